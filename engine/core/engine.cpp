@@ -1,0 +1,210 @@
+#include "engine/core/engine.h"
+
+#include "engine/core/cache_links.h"
+#include "engine/core/post_services.h"
+#include "engine/forms/setup_data.h"
+#include "uefi/device_path.h"
+#include "uefi/firmware.h"
+#include "uefi/text_console.h"
+
+namespace engine {
+
+using base::Result;
+using base::Status;
+
+namespace {
+
+constexpr uefi::Guid kConsoleControlGuid = uefi::MakeGuid("F42F7782-012E-4C12-9956-49F94304F721");
+constexpr uefi::Guid kPointerDeviceGuid = uefi::MakeGuid("C7A7030C-C3D8-45EE-BED9-5D9E76762953");
+
+Engine* installed = nullptr;
+
+}  // namespace
+
+Engine::Engine(const HookTable& hooks, uefi::Handle image) : hooks_(hooks), image_(image) {
+  consoles_[0] = {&uefi::GraphicsOutput::kGuid, console_kind::kGraphicsOutput, true};
+  consoles_[1] = {&kConsoleControlGuid, console_kind::kConsoleControl, false};
+  consoles_[2] = {&uefi::SimpleTextInput::kGuid, console_kind::kTextInput, false};
+  consoles_[3] = {&uefi::SimpleTextOutput::kGuid, console_kind::kTextOutput, false};
+  consoles_[4] = {&kPointerDeviceGuid, console_kind::kPointer, false};
+}
+
+Engine::~Engine() {
+  StopWatchingConsoles();
+  UninstallProtocols();
+  if (installed == this) installed = nullptr;
+}
+
+Engine* Engine::Installed() { return installed; }
+
+Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Handle image) {
+  std::unique_ptr<Engine> engine(new (std::nothrow) Engine(hooks, image));
+  if (!engine) return base::kOutOfResources;
+
+  engine->RegisterPackageList();  // the engine runs without its own strings when this fails
+
+  base::Buffer section = TRY(LoadSetupDataSection(image));
+  SetupDataImage data = TRY(SetupDataImage::Parse(std::move(section)));
+  SetupTitleRecord& title = data.title();
+  if (title.title != kTitleString) title.title = kTitleString;
+  if (title.version != kVersionString) title.version = kVersionString;
+  engine->tables_.emplace(std::move(data));
+
+  engine->links_.reset(new (std::nothrow) CacheLinks());
+  if (!engine->links_) return base::kOutOfResources;
+  engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
+  if (!engine->variables_) return base::kOutOfResources;
+  TRY(engine->variables_->LoadVariableCache(Defaults::kCurrent));
+
+  engine->hooks().Call(*engine, Hook::kEngineEntry, nullptr);
+  engine->post_.state = PostState::kDriverLoaded;
+
+  installed = engine.get();
+  const Status installing = engine->InstallProtocols();
+  if (installing.IsError()) {
+    installed = nullptr;
+    return installing;
+  }
+  const Status watching = engine->WatchConsoleProtocols();
+  if (watching.IsError()) {
+    // The destructor closes every event and uninstalls every protocol, so nothing points into an unloaded image.
+    installed = nullptr;
+    return watching;
+  }
+  return engine;
+}
+
+Status Engine::RegisterPackageList() {
+  void* packages = nullptr;
+  const uefi::EfiStatus opened = uefi::Boot().OpenProtocol(image_, &uefi::HiiPackageListProtocol::kGuid, &packages,
+                                                           image_, nullptr, uefi::kOpenGetProtocol);
+  if (opened != 0 || packages == nullptr) return uefi::ToStatus(opened);
+  uefi::HiiDatabase* database = TRY(uefi::LocateProtocol<uefi::HiiDatabase>());
+  return uefi::ToStatus(database->NewPackageList(
+      database, static_cast<const uefi::HiiPackageListHeader*>(packages), nullptr, &hii_handle_));
+}
+
+Status Engine::InstallProtocols() {
+  post_services_ = PostServicesTable();
+  logo_status_ = LogoStatusTable();
+  const uefi::EfiStatus services = uefi::Boot().InstallProtocolInterface(
+      &protocol_handle_, &protocols::PostServicesProtocol::kGuid, uefi::InterfaceType::kNative, &post_services_);
+  if (services != 0) {
+    protocol_handle_ = nullptr;
+    return uefi::ToStatus(services);
+  }
+  const uefi::EfiStatus logo = uefi::Boot().InstallProtocolInterface(
+      &protocol_handle_, &protocols::LogoStatusProtocol::kGuid, uefi::InterfaceType::kNative, &logo_status_);
+  if (logo != 0) {
+    UninstallProtocols();
+    return uefi::ToStatus(logo);
+  }
+  return base::kSuccess;
+}
+
+void Engine::UninstallProtocols() {
+  if (protocol_handle_ == nullptr) return;
+  uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::LogoStatusProtocol::kGuid, &logo_status_);
+  uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::PostServicesProtocol::kGuid,
+                                          &post_services_);
+  protocol_handle_ = nullptr;
+}
+
+Status Engine::WatchConsoleProtocols() {
+  for (ConsoleWatch& watch : consoles_) {
+    uefi::EfiStatus status = uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnConsoleProtocol,
+                                                      &watch, &watch.event);
+    if (status != 0) {
+      watch.event = nullptr;
+      continue;
+    }
+    status = uefi::Boot().RegisterProtocolNotify(watch.protocol, watch.event, &watch.registration);
+    if (status != 0) {
+      uefi::Boot().CloseEvent(watch.event);
+      watch.event = nullptr;
+      continue;
+    }
+    uefi::Boot().SignalEvent(watch.event);  // protocols installed before now are seen too
+  }
+  uefi::EfiStatus status =
+      uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnGraphicsOutput, this, &gop_event_);
+  if (status != 0) {
+    gop_event_ = nullptr;
+    return uefi::ToStatus(status);
+  }
+  status = uefi::Boot().RegisterProtocolNotify(&uefi::GraphicsOutput::kGuid, gop_event_, &gop_registration_);
+  if (status == 0) uefi::Boot().SignalEvent(gop_event_);
+  return uefi::ToStatus(status);
+}
+
+void Engine::StopWatchingConsoles() {
+  for (ConsoleWatch& watch : consoles_) {
+    if (watch.event != nullptr) uefi::Boot().CloseEvent(watch.event);
+    watch.event = nullptr;
+  }
+  if (gop_event_ != nullptr) uefi::Boot().CloseEvent(gop_event_);
+  gop_event_ = nullptr;
+}
+
+void EFIAPI Engine::OnConsoleProtocol(uefi::Event, void* context) {
+  Engine* engine = installed;
+  if (engine == nullptr || context == nullptr) return;
+  engine->RecordConsole(*static_cast<ConsoleWatch*>(context));
+}
+
+void Engine::RecordConsole(ConsoleWatch& watch) {
+  if (post_.state >= PostState::kEnteringSetup) return;
+  for (;;) {
+    uefi::Handle* handles = nullptr;
+    uint64_t count = 0;
+    if (uefi::Boot().LocateHandleBuffer(uefi::LocateSearch::kByRegisterNotify, watch.protocol, watch.registration,
+                                        &count, &handles) != 0) {
+      return;
+    }
+    const uefi::HandleBuffer owned(handles, count);
+    if (count == 0) return;
+    uefi::Handle handle = handles[0];
+    void* path = nullptr;
+    if (uefi::Boot().HandleProtocol(handle, &uefi::DevicePathNode::kGuid, &path) != 0) path = nullptr;
+    if (watch.needs_device_path && path == nullptr) continue;
+
+    watch.handle = handle;
+    if (uefi::Boot().HandleProtocol(handle, watch.protocol, &watch.interface) != 0) watch.interface = nullptr;
+    if (watch.kind == console_kind::kGraphicsOutput) screen_ = static_cast<uefi::GraphicsOutput*>(watch.interface);
+    if (watch.kind == console_kind::kConsoleControl) console_control_ = watch.interface;
+    if ((post_.consoles_present & watch.kind) != 0) return;
+
+    // Text input counts only once the system table has a console input; the console-in handle stays as it is.
+    if (watch.kind == console_kind::kTextInput) {
+      if (uefi::Fw().system->ConIn != nullptr) post_.consoles_present |= watch.kind;
+    } else {
+      post_.consoles_present |= watch.kind;
+    }
+    return;
+  }
+}
+
+void EFIAPI Engine::OnGraphicsOutput(uefi::Event, void* context) { static_cast<Engine*>(context)->FindPrimaryGop(); }
+
+void Engine::FindPrimaryGop() {
+  screen_ = nullptr;
+  Result<uefi::HandleBuffer> handles = uefi::LocateHandles<uefi::GraphicsOutput>();
+  if (!handles.ok()) return;
+  for (uefi::Handle handle : handles->handles()) {
+    if (!uefi::HandleProtocol<uefi::DevicePathNode>(handle).ok()) continue;
+    Result<uefi::GraphicsOutput*> gop = uefi::LocateProtocol<uefi::GraphicsOutput>();
+    screen_ = gop.ok() ? *gop : nullptr;
+  }
+}
+
+Status Engine::Unload(Status status) {
+  if (variables_) variables_->Release();
+  if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) {
+    out->Reset(out, 0);
+    out->ClearScreen(out);
+    out->EnableCursor(out, 0);
+  }
+  return status;
+}
+
+}  // namespace engine

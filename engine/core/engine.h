@@ -1,0 +1,98 @@
+// The setup engine: one object for the life of the driver. It owns the form tables, the variable caches, the POST
+// state and the consoles it has seen, and publishes the POST services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/result.h"
+#include "engine/core/post_state.h"
+#include "engine/forms/form_tables.h"
+#include "engine/hooks/hook_table.h"
+#include "engine/variables/variable_cache.h"
+#include "protocols/post_services.h"
+#include "uefi/graphics_output.h"
+#include "uefi/hii.h"
+#include "uefi/system_table.h"
+
+namespace engine {
+
+class CacheLinks;
+
+// One console protocol that the engine watches for.
+struct ConsoleWatch {
+  const uefi::Guid* protocol;
+  uint32_t kind;
+  bool needs_device_path;
+  uefi::Handle handle = nullptr;
+  uefi::Event event = nullptr;
+  void* registration = nullptr;
+  void* interface = nullptr;
+};
+
+class Engine {
+ public:
+  // The engine's string ids of the title and version line in the setup title record.
+  static constexpr uint16_t kTitleString = 3;
+  static constexpr uint16_t kVersionString = 4;
+
+  // Brings the engine up: registers its strings, loads its setup data and caches, installs its protocols and
+  // watches the consoles. On failure nothing stays installed and nothing points into the driver.
+  static base::Result<std::unique_ptr<Engine>> Start(const HookTable& hooks, uefi::Handle image);
+  ~Engine();
+
+  // Releases the engine's state in mid-life; the caches and tables can be built again afterwards.
+  base::Status Unload(base::Status status);
+
+  // The engine whose protocols are installed; the POST services' members, which carry no context, reach it here.
+  static Engine* Installed();
+
+  const HookTable& hooks() const { return hooks_; }
+  PostGlobals& post() { return post_; }
+  ProgressBar& progress() { return progress_; }
+  FormTables& tables() { return *tables_; }
+  bool has_tables() const { return tables_.has_value(); }
+  VariableCaches& variables() { return *variables_; }
+  uefi::HiiHandle hii_handle() const { return hii_handle_; }
+  uefi::GraphicsOutput* screen() const { return screen_; }
+  void* console_control() const { return console_control_; }
+  uint64_t text_columns() const { return 100; }
+  uint64_t text_rows() const { return 31; }
+
+  // Sets the engine's screen to the graphics output of a handle that has a device path.
+  void FindPrimaryGop();
+
+ private:
+  Engine(const HookTable& hooks, uefi::Handle image);
+
+  base::Status RegisterPackageList();
+  base::Status InstallProtocols();
+  base::Status WatchConsoleProtocols();
+  void StopWatchingConsoles();
+  void UninstallProtocols();
+  static void EFIAPI OnConsoleProtocol(uefi::Event event, void* context);
+  static void EFIAPI OnGraphicsOutput(uefi::Event event, void* context);
+  void RecordConsole(ConsoleWatch& watch);
+
+  const HookTable& hooks_;
+  uefi::Handle image_;
+  PostGlobals post_;
+  ProgressBar progress_;
+  std::optional<FormTables> tables_;
+  std::unique_ptr<CacheLinks> links_;
+  std::unique_ptr<VariableCaches> variables_;
+  uefi::HiiHandle hii_handle_ = nullptr;
+  uefi::GraphicsOutput* screen_ = nullptr;
+  void* console_control_ = nullptr;
+
+  ConsoleWatch consoles_[5];
+  uefi::Event gop_event_ = nullptr;
+  void* gop_registration_ = nullptr;
+
+  protocols::PostServicesProtocol post_services_{};
+  protocols::LogoStatusProtocol logo_status_{};
+  uefi::Handle protocol_handle_ = nullptr;
+};
+
+}  // namespace engine

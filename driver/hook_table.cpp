@@ -1,0 +1,54 @@
+// The hook table of this firmware build: for each hook point, the handlers that run there, in order. A hook point
+// absent from the table runs its caller's default; one listed with no handlers runs nothing.
+#include "driver/hook_table.h"
+
+#include "engine/hooks/key_action.h"
+
+namespace driver {
+namespace {
+
+using engine::EmptyHookRoutine;
+using engine::Hook;
+using engine::HookGroup;
+using engine::HookHandler;
+
+constexpr HookHandler kEmpty[] = {EmptyHookRoutine};
+constexpr HookHandler kKeyAction[] = {engine::KeyToActionHandler};
+constexpr HookHandler kMouseAction[] = {engine::DefaultMouseActionHandler};
+
+constexpr HookGroup kGroups[] = {
+    {Hook::kBeforeBoot, kEmpty},
+    {Hook::kMainStartBegins, kEmpty},
+    {Hook::kKeyAction, kKeyAction},
+    {Hook::kBeforeLegacyBoot, kEmpty},
+    {Hook::kLegacyBootReturned, kEmpty},
+    {Hook::kBeforeEfiBoot, kEmpty},
+    {Hook::kEfiBootReturned, kEmpty},
+    {Hook::kVariablesSaved, kEmpty},
+    {Hook::kDefaultsLoaded, kEmpty},
+    {Hook::kPostWaitRound, kEmpty},
+    {Hook::kResult10, kEmpty},
+    {Hook::kResult11, kEmpty},
+    {Hook::kResult12, kEmpty},
+    {Hook::kResult13, kEmpty},
+    {Hook::kEditFieldKey, kEmpty},
+    {Hook::kUserDefaultsApplied, kEmpty},
+    {Hook::kDefaultsCachesBuilt, kEmpty},
+    {Hook::kSavedValuesReloaded, kEmpty},
+    {Hook::kCachedValueWritten, kEmpty},
+    {Hook::kMouseAction, kMouseAction},
+    {Hook::kBeforeBootMenuBoot, kEmpty},
+    {Hook::kPostScreenComplete, kEmpty},
+    {Hook::kPostScreenRedrawn, kEmpty},
+    {Hook::kTwoArguments, kEmpty},
+    {Hook::kLogoLeftForText, kEmpty},
+    {Hook::kUnused, {}},
+};
+
+constexpr engine::HookTable kHookTable(kGroups);
+
+}  // namespace
+
+const engine::HookTable& BuildHookTable() { return kHookTable; }
+
+}  // namespace driver

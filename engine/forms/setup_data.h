@@ -53,10 +53,12 @@ inline uint32_t ControlOffset(const SetupPage& page, uint32_t index) {
   return LoadU32(reinterpret_cast<const uint8_t*>(&page) + sizeof(SetupPage) + 4 * size_t{index});
 }
 
+#pragma pack(push, 1)
 struct FormsetSizeEntry {
   uint32_t package_length;  // 24-bit HII package length of the forms package the records were made from
   uint32_t reserved;
 };
+#pragma pack(pop)
 static_assert(sizeof(FormsetSizeEntry) == 8);
 
 class SetupDataImage {
@@ -74,6 +76,8 @@ class SetupDataImage {
   const RecordList& variables() const { return variables_; }
   const RecordList& page_ids() const { return page_ids_; }
   const RecordList& guids() const { return guids_; }
+  // The GUID that starts record `index` of the GUID list; records need not be aligned.
+  uefi::Guid guid(uint32_t index) const { return uefi::GuidFromBytes(guids_.At<uint8_t>(index)); }
   PageIdInfo* first_page_id() const { return first_page_id_; }
   uint8_t* control_data() const { return control_data_; }
   uint8_t* image_start() const { return image_; }

@@ -124,6 +124,7 @@ TEST(NvarStore, GetVariableReportsTheSizeBeforeCopying) {
 
 TEST(NvarStore, MalformedRecordsEndOrSkipTheWalk) {
   const Bytes good = Record({.data = {4}});
+  const Bytes other = Record({.name = u"Other", .data = {1}});
   const struct {
     const char* what;
     Bytes store;
@@ -133,9 +134,11 @@ TEST(NvarStore, MalformedRecordsEndOrSkipTheWalk) {
       {"size of 10 ends the walk", Concat({{'N', 'V', 'A', 'R', 10, 0, 0xFF, 0xFF, 0xFF, 0x80}, good}), false},
       {"size past the end", Bytes{'N', 'V', 'A', 'R', 0x40, 0, 0xFF, 0xFF, 0xFF, 0x84, 1, 2}, false},
       {"erased record is stepped over",
-       Concat({Bytes{'N', 'V', 'A', 'R', 12, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, good}), true},
-      {"bad signature is stepped over", Concat({Bytes{'X', 'V', 'A', 'R', 12, 0, 0xFF, 0xFF, 0xFF, 0x84, 0, 0}, good}),
-       true},
+       Concat({other, Bytes{'N', 'V', 'A', 'R', 12, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, good}), true},
+      {"bad signature is stepped over",
+       Concat({other, Bytes{'X', 'V', 'A', 'R', 12, 0, 0xFF, 0xFF, 0xFF, 0x84, 0, 0}, good}), true},
+      {"a store that starts with an unreadable record is empty",
+       Concat({Bytes{'N', 'V', 'A', 'R', 12, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, good}), false},
       {"next before the record's end ends the chain", Record({.data = {4}, .next = 3}), false},
       {"name without terminator", Bytes{'N', 'V', 'A', 'R', 30, 0, 0xFF, 0xFF, 0xFF, 0x86, 0, 'S', 'e', 't', 'u', 'p',
                                         'S', 'e', 't', 'u', 'p', 'S', 'e', 't', 'u', 'p', 'S', 'e', 't', 'u'},

@@ -111,7 +111,7 @@ TEST(SetupDataImage, RefusesDamagedImages) {
     Bytes section;
   } cases[] = {
       {"wrong sub-type GUID", [] { Bytes s = MakeSection(); s[0] ^= 1; return s; }()},
-      {"shorter than its header", Bytes(MakeSection().begin(), MakeSection().begin() + 60)},
+      {"shorter than its header", [] { Bytes s = MakeSection(); s.resize(60); return s; }()},
       {"title past the end", with(40, L::kEnd - 4)},
       {"page list past the end", with(44, 0xFFFFFFF0)},
       {"page count beyond the section", with(L::kPages, 0x40000000)},

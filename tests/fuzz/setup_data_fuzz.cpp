@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const engine::SetupPage& page = *image->pages().At<engine::SetupPage>(p);
     for (uint32_t c = 0; c < page.control_count; ++c) {
       const engine::SetupControl* control = image->control(engine::ControlOffset(page, c));
-      sum = sum + control->standard_default()[control->default_width == 0 ? 0 : control->default_width - 1];
+      if (control->default_width != 0) sum = sum + control->standard_default()[control->default_width - 1];
     }
   }
   for (uint32_t v = 0; v < image->variables().count(); ++v) sum = sum + image->variables().At<engine::SetupVariable>(v)->size;

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Boots the reference board in QEMU.
+
+  launch.py [--firmware DIR] [--state DIR]                     a window, or loopback VNC without a display
+  launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [-- QEMU ARGS]
+
+The machine is a q35 without KVM running the platform's UEFI firmware. The board's launcher starts as the
+kernel image; the board's firmware volume travels as the initial ramdisk and the switches as the kernel command
+line, both of which the firmware hands to the launcher. The state folder keeps, from run to run:
+
+  vars.fd    the firmware's variable store
+  usb.img    a FAT stick without a partition table, attached over USB
+  flash.bin  the board's flash part
+  debug.log  what the board logs on its debug port: debug lines, signals and status codes
+"""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+FIRMWARE_CODE = Path("/usr/share/OVMF/OVMF_CODE_4M.fd")
+FIRMWARE_VARS = Path("/usr/share/OVMF/OVMF_VARS_4M.fd")
+LAUNCHER = "launcher.efi"
+VOLUME = "QuorSetup.fv"
+
+DEBUG_PORT = 0x402  # the board's debug log; the platform firmware writes nothing there
+MEMORY_MIB = 512
+STICK_KIB = 32 * 1024
+FLASH_BYTES = 16 * 1024 * 1024
+SWITCH = re.compile(r"^[A-Za-z][A-Za-z0-9_.-]*=[^\s\"']*$")
+
+KEYS = [
+    ("Delete, F2 or keypad '.'", "enter setup while the logo shows"),
+    ("F8", "open the boot menu"),
+    ("Ctrl+Alt+2 in the window", "QEMU's monitor (Ctrl+Alt+1 returns)"),
+]
+
+
+class LaunchError(Exception):
+    pass
+
+
+def create_missing_state(state):
+    """Creates the state files that are missing; existing ones are kept as the last run left them."""
+    state.mkdir(parents=True, exist_ok=True)
+    vars_fd = state / "vars.fd"
+    if not vars_fd.exists():
+        if not FIRMWARE_VARS.exists():
+            raise LaunchError("%s is missing: install the ovmf package" % FIRMWARE_VARS)
+        shutil.copyfile(FIRMWARE_VARS, vars_fd)
+    stick = state / "usb.img"
+    if not stick.exists():
+        made = subprocess.run(["mkfs.fat", "-C", "-n", "QUORSTICK", str(stick), str(STICK_KIB)],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            stick.unlink(missing_ok=True)
+            raise LaunchError("mkfs.fat failed: %s" % made.stderr.strip())
+    flash = state / "flash.bin"
+    if not flash.exists():
+        flash.write_bytes(b"\xff" * FLASH_BYTES)  # an erased part
+    (state / "debug.log").touch()
+
+
+def board_command_line(switches):
+    """The switches as the launcher receives them: KEY=VALUE words separated by spaces."""
+    for switch in switches:
+        if not SWITCH.match(switch):
+            raise LaunchError("--board wants KEY=VALUE without spaces or quotes, got %r" % switch)
+    return " ".join(switches)
+
+
+def free_vnc_display():
+    for display in range(0, 100):
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", 5900 + display))
+            except OSError:
+                continue
+            return display
+    raise LaunchError("no free VNC port on 127.0.0.1")
+
+
+def qemu_command(firmware, state, switches, display_args, qmp=None, extra=()):
+    launcher = firmware / LAUNCHER
+    volume = firmware / VOLUME
+    for built in (launcher, volume):
+        if not built.exists():
+            raise LaunchError("%s is missing: build the board first (./run --build-only)" % built)
+    if not FIRMWARE_CODE.exists():
+        raise LaunchError("%s is missing: install the ovmf package" % FIRMWARE_CODE)
+    command = [
+        "qemu-system-x86_64", "-machine", "q35", "-accel", "tcg", "-m", str(MEMORY_MIB), "-smp", "1",
+        "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % FIRMWARE_CODE,
+        "-drive", "if=pflash,format=raw,unit=1,file=%s" % (state / "vars.fd"),
+        "-kernel", str(launcher), "-initrd", str(volume),
+        "-device", "qemu-xhci,id=xhci",
+        "-drive", "if=none,id=stick,format=raw,file=%s" % (state / "usb.img"),
+        "-device", "usb-storage,bus=xhci.0,drive=stick,removable=on",
+        "-device", "usb-tablet,bus=xhci.0",
+        "-chardev", "file,id=boardlog,path=%s,append=on" % (state / "debug.log"),
+        "-device", "isa-debugcon,iobase=0x%x,chardev=boardlog" % DEBUG_PORT,
+        "-nic", "none",
+        "-serial", "none",
+    ]
+    line = board_command_line(switches)
+    if line:
+        command += ["-append", line]
+    if qmp:
+        command += ["-qmp", "unix:%s,server=on,wait=off" % qmp]
+    return command + list(display_args) + list(extra)
+
+
+def main(argv):
+    extra = []
+    if "--" in argv:
+        split = argv.index("--")
+        argv, extra = argv[:split], argv[split + 1:]
+    parser = argparse.ArgumentParser(description="Boots the reference board in QEMU.")
+    parser.add_argument("--headless", action="store_true", help="no window, for scripts")
+    parser.add_argument("--qmp", help="QMP socket to create")
+    parser.add_argument("--state", help="folder of vars.fd, usb.img, flash.bin and debug.log")
+    parser.add_argument("--board", action="append", default=[], metavar="KEY=VALUE", help="a board switch")
+    parser.add_argument("--firmware", default=str(REPO / "build" / "firmware"),
+                        help="folder holding %s and %s" % (LAUNCHER, VOLUME))
+    args = parser.parse_args(argv)
+    if args.headless and not (args.qmp and args.state):
+        parser.error("--headless needs --qmp and --state")
+    state = Path(args.state) if args.state else REPO / "build" / "state"
+
+    try:
+        create_missing_state(state)
+        if args.headless:
+            display = ["-display", "none"]
+        elif os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
+            display = ["-display", "gtk"]
+        else:
+            vnc = free_vnc_display()
+            display = ["-display", "none", "-vnc", "127.0.0.1:%d" % vnc]
+            print("No display: connect a VNC viewer to 127.0.0.1:%d" % (5900 + vnc))
+        command = qemu_command(Path(args.firmware), state, args.board, display, args.qmp, extra)
+    except LaunchError as error:
+        print("launch: %s" % error, file=sys.stderr)
+        return 2
+    if not args.headless:
+        print("State in %s; the board's log is %s" % (state, state / "debug.log"))
+        for keys, does in KEYS:
+            print("  %-28s %s" % (keys, does))
+    sys.stdout.flush()
+    try:
+        os.execvp(command[0], command)
+    except OSError as error:
+        print("launch: cannot start %s: %s" % (command[0], error), file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

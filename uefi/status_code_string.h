@@ -1,0 +1,31 @@
+// The data that carries a debug line with a status code: a string of the reporter's, by pointer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "uefi/guid.h"
+#include "uefi/status_code.h"
+
+namespace uefi {
+
+// The software class, DXE boot-service driver subclass of status-code values.
+inline constexpr uint32_t kSoftwareDxeBootServiceDriver = 0x03050000;
+
+enum class StatusCodeStringType : uint32_t { kAscii, kUnicode, kToken };
+
+struct StatusCodeStringData {
+  static constexpr Guid kGuid = MakeGuid("92D11080-496F-4D95-BE7E-037488382B0A");
+
+  StatusCodeData DataHeader;
+  StatusCodeStringType StringType;
+  union {
+    const char* Ascii;
+    const char16_t* Unicode;
+  } String;
+};
+static_assert(offsetof(StatusCodeStringData, StringType) == 20);
+static_assert(offsetof(StatusCodeStringData, String) == 24);
+static_assert(sizeof(StatusCodeStringData) == 32);
+
+}  // namespace uefi

@@ -1,0 +1,39 @@
+// Any bytes as UCS-2 configuration text and as language lists: the hex decoders, the value stripper, the colour
+// escape and the language matching stay inside their input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "engine/strings/color_escape.h"
+#include "engine/strings/language_match.h"
+#include "engine/support/config_string.h"
+#include "engine/support/format_string.h"
+#include "engine/support/hex_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<char16_t> text(size / 2);
+  if (!text.empty()) std::memcpy(text.data(), data, text.size() * 2);
+  const base::Ucs2View view(text.data(), text.size());
+
+  uint8_t number[16];
+  (void)engine::HexTextToBytes(number, view);
+  (void)engine::HexTextToUnits(view);
+  (void)engine::ParseFieldWidth(view);
+  engine::ColorEscapeNumbers colours;
+  if (engine::ParseColorEscape(view, colours) >= text.size() && !text.empty()) std::abort();
+  if (engine::StripConfigValues(text) > text.size()) std::abort();
+
+  const std::string_view ascii(reinterpret_cast<const char*>(data), size);
+  const size_t split = ascii.find('|');
+  const std::string_view supported = ascii.substr(0, split);
+  const std::string_view wanted = split == std::string_view::npos ? ascii : ascii.substr(split + 1);
+  const auto chosen = engine::GetBestLanguage(supported, {wanted, "en-US"});
+  if (chosen && (chosen->data() < supported.data() || chosen->data() + chosen->size() > supported.end())) {
+    std::abort();
+  }
+  (void)engine::FindLanguageByPrefix(supported, wanted);
+  return 0;
+}

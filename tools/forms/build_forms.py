@@ -10,6 +10,8 @@ DIR holds setup_data.txt and, for each formset it names, NAME.form and NAME.stri
     mfg_defaults.bin       the NVAR store for the MfgDefaults variable
     NAME.hiipkg            a package list per formset: its forms package and nine string packages
     NAME.forms             the formset's forms package alone
+    form_ids.h             C++ names for the variable slots and, per formset, its string ids, question ids and
+                           where each question stores its value
 """
 
 import argparse
@@ -43,10 +45,48 @@ def load(board_dir):
     return board, formsets
 
 
+def _camel(name):
+    return "".join(part[:1].upper() + part[1:] for part in name.replace("-", "_").split("_"))
+
+
+def ids_header(board, formsets):
+    lines = ["// Names for the numbers of the board's setup data.",
+             "// Made by tools/forms from boards/qemu/forms; do not edit.", "#pragma once", "", "#include <cstdint>",
+             "", "namespace board_forms {", "",
+             "// Where a question keeps its value: engine variable index, byte offset and width.",
+             "struct Storage {", "  uint32_t variable;", "  uint16_t offset;", "  uint16_t width;", "};", "",
+             "// The engine's variable slots.", "namespace variables {"]
+    for v in board.variables:
+        if not v.name.startswith("Reserved"):
+            lines.append(f"inline constexpr uint32_t k{_camel(v.name)} = {v.index};")
+            lines.append(f"inline constexpr uint16_t k{_camel(v.name)}Size = {v.size};")
+    lines.append("}  // namespace variables")
+    for formset, _, _ in formsets:
+        lines += ["", f"namespace {formset.name}_formset {{", "", "namespace strings {"]
+        for s in sorted(formset.strings.values(), key=lambda s: s.id):
+            lines.append(f"inline constexpr uint16_t k{s.name} = {s.id};")
+        lines += ["}  // namespace strings", "", "namespace questions {"]
+        stored = []
+        names = {qid: name for name, qid in formset.question_ids.items()}
+        for op in formset.root.walk():
+            info = op.info
+            if info.get("qid") and not info.get("check"):
+                name = names[info["qid"]]
+                lines.append(f"inline constexpr uint16_t k{name} = {info['qid']};")
+                if info.get("variable") is not None and "storage_width" in info:
+                    stored.append(f"inline constexpr Storage k{name}{{{info['variable'].index}, {info['offset']}, "
+                                  f"{info['storage_width']}}};")
+        lines += ["}  // namespace questions", "", "namespace storage {"] + stored + ["}  // namespace storage", "",
+                                                                                    f"}}  // namespace {formset.name}_formset"]
+    lines += ["", "}  // namespace board_forms", ""]
+    return "\n".join(lines)
+
+
 def build(board_dir):
     board, formsets = load(board_dir)
     image, std, mfg = setup_data.build(board, [(f, p) for f, p, _ in formsets])
-    outputs = {"setup_data.bin": image, "std_defaults.bin": std, "mfg_defaults.bin": mfg}
+    outputs = {"setup_data.bin": image, "std_defaults.bin": std, "mfg_defaults.bin": mfg,
+               "form_ids.h": ids_header(board, formsets).encode()}
     for formset, package, package_list in formsets:
         outputs[f"{formset.name}.forms"] = package
         outputs[f"{formset.name}.hiipkg"] = package_list

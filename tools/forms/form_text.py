@@ -276,6 +276,7 @@ class _FormsetBuilder:
                                title=title, help=help_, class_guids=[PLATFORM_SETUP_CLASS_GUID])
         self.formset.title = title
         self.formset.help = help_
+        self.formset.question_ids = dict(self.question_ids)
         form_ids = {f.fields["form_id"] for f in self.formset.forms}
         for op in self.formset.root.walk():
             target = op.info.get("dest_form")

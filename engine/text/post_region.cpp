@@ -29,7 +29,9 @@ uint32_t TextScreen::ScrollPostRegion() {
   const uint32_t right = RegionRight();
   const uint32_t bottom = RegionBottom();
   if (left >= right || region_.top > bottom) return region_.top;
-  for (uint32_t row = region_.top; row < bottom; ++row) MoveCells(CellOf(left, row), CellOf(left, row + 1), right - left);
+  for (uint32_t row = region_.top; row < bottom; ++row) {
+    MoveCells(CellOf(left, row), CellOf(left, row + 1), right - left);
+  }
   BlankCells(CellOf(left, bottom), CellOf(right, bottom));
   return region_.top;
 }

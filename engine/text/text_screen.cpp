@@ -75,7 +75,8 @@ void TextScreen::ClearTextScreen() {
   }
   const uint32_t last_row = rows_ - 1;
   dirty_.first = 0;
-  dirty_.last = static_cast<uint16_t>(dirty_.last == kNoDirtyRow ? last_row : std::max<uint32_t>(dirty_.last, last_row));
+  dirty_.last =
+      static_cast<uint16_t>(dirty_.last == kNoDirtyRow ? last_row : std::max<uint32_t>(dirty_.last, last_row));
 }
 
 base::Result<SavedTextScreen> TextScreen::SaveTextScreen() const {

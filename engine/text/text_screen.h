@@ -98,8 +98,12 @@ class TextScreen {
   void MarkRowsDirty(uint32_t first, uint32_t last);
   void MarkAllRowsDirty();
 
-  // Console output.
+  // Console output. FlushScreen writes the dirty rows where they differ from the shadow and empties the range;
+  // without a console it writes nothing and keeps the range. Neither ever writes the screen's last cell, which would
+  // scroll the console.
   void FlushScreen();
+  // One character per OutputString, shadow and dirty range untouched. FlushScreen's line buffer is bounded by the
+  // largest screen and needs no allocation, so it never falls back to this.
   void FlushRowsPlain(uint32_t first, uint32_t last);
   base::Result<void> SetTextModeForScreen();
   static base::Result<void> ClearGopScreen();

@@ -22,11 +22,11 @@ class [[nodiscard]] ScopeExit {
 };
 
 // Owns a resource known by a value of type T with a release function; the empty value is T{}.
-template <typename T, typename Release>
+template <typename T, typename ReleaseFunction>
 class UniqueHandle {
  public:
   UniqueHandle() = default;
-  explicit UniqueHandle(T value, Release release = Release()) : value_(value), release_(std::move(release)) {}
+  explicit UniqueHandle(T value, ReleaseFunction release = ReleaseFunction()) : value_(value), release_(std::move(release)) {}
   UniqueHandle(UniqueHandle&& other) noexcept : value_(other.value_), release_(std::move(other.release_)) {
     other.value_ = T{};
   }
@@ -52,7 +52,7 @@ class UniqueHandle {
 
  private:
   T value_{};
-  Release release_{};
+  ReleaseFunction release_{};
 };
 
 }  // namespace base

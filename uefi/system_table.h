@@ -38,6 +38,7 @@ enum class ResetType : uint32_t { kCold, kWarm, kShutdown, kPlatformSpecific };
 inline constexpr uint32_t kEvtTimer = 0x80000000;
 inline constexpr uint32_t kEvtNotifyWait = 0x00000100;
 inline constexpr uint32_t kEvtNotifySignal = 0x00000200;
+inline constexpr uint32_t kEvtSignalExitBootServices = 0x00000201;
 
 // OpenProtocol attributes.
 inline constexpr uint32_t kOpenByHandleProtocol = 0x01;

@@ -15,7 +15,7 @@ from board import FIRMWARE, Board  # noqa: E402
 @pytest.fixture
 def firmware():
     """The built board: the launcher and the volume holding the driver."""
-    for name in ("launcher.efi", "QuorSetup.fv", "QuorSetup.efi"):
+    for name in ("QuorBoard.efi", "launcher.efi", "QuorSetup.efi"):
         if not (FIRMWARE / name).exists():
             pytest.fail("%s is not built: run ./run --build-only" % (FIRMWARE / name))
     return FIRMWARE

@@ -80,8 +80,7 @@ def test_reads_the_stick(tmp_path):
 @pytest.mark.parametrize("switch", ["novalue", "KEY=two words", "=x", 'KEY="quoted"'])
 def test_launch_refuses_malformed_switches(tmp_path, switch):
     (tmp_path / "fw").mkdir()
-    for name in ("launcher.efi", "QuorSetup.fv"):
-        (tmp_path / "fw" / name).write_bytes(b"")
+    (tmp_path / "fw" / "QuorBoard.efi").write_bytes(b"")
     run = subprocess.run([PYTHON, str(LAUNCH), "--headless", "--qmp", str(tmp_path / "q"), "--state",
                           str(tmp_path / "state"), "--firmware", str(tmp_path / "fw"), "--board", switch],
                          capture_output=True, text=True, timeout=30)

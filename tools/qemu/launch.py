@@ -4,9 +4,10 @@
   launch.py [--firmware DIR] [--state DIR]                     a window, or loopback VNC without a display
   launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [-- QEMU ARGS]
 
-The machine is a q35 without KVM running the platform's UEFI firmware. The board's launcher starts as the
-kernel image; the board's firmware volume travels as the initial ramdisk and the switches as the kernel command
-line, both of which the firmware hands to the launcher. The state folder keeps, from run to run:
+The machine is a q35 without KVM running the platform's UEFI firmware. The board's image starts as the kernel:
+the launcher with the board's firmware volume attached behind it (tools/volume/board_image.py). The switches
+travel as the kernel command line, which the firmware hands to the launcher. The state folder keeps, from run to
+run:
 
   vars.fd    the firmware's variable store
   usb.img    a FAT stick without a partition table, attached over USB
@@ -26,8 +27,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 FIRMWARE_CODE = Path("/usr/share/OVMF/OVMF_CODE_4M.fd")
 FIRMWARE_VARS = Path("/usr/share/OVMF/OVMF_VARS_4M.fd")
-LAUNCHER = "launcher.efi"
-VOLUME = "QuorSetup.fv"
+BOARD_IMAGE = "QuorBoard.efi"
 
 DEBUG_PORT = 0x402  # the board's debug log; the platform firmware writes nothing there
 MEMORY_MIB = 512
@@ -87,18 +87,16 @@ def free_vnc_display():
 
 
 def qemu_command(firmware, state, switches, display_args, qmp=None, extra=()):
-    launcher = firmware / LAUNCHER
-    volume = firmware / VOLUME
-    for built in (launcher, volume):
-        if not built.exists():
-            raise LaunchError("%s is missing: build the board first (./run --build-only)" % built)
+    board_image = firmware / BOARD_IMAGE
+    if not board_image.exists():
+        raise LaunchError("%s is missing: build the board first (./run --build-only)" % board_image)
     if not FIRMWARE_CODE.exists():
         raise LaunchError("%s is missing: install the ovmf package" % FIRMWARE_CODE)
     command = [
         "qemu-system-x86_64", "-machine", "q35", "-accel", "tcg", "-m", str(MEMORY_MIB), "-smp", "1",
         "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % FIRMWARE_CODE,
         "-drive", "if=pflash,format=raw,unit=1,file=%s" % (state / "vars.fd"),
-        "-kernel", str(launcher), "-initrd", str(volume),
+        "-kernel", str(board_image),
         "-device", "qemu-xhci,id=xhci",
         "-drive", "if=none,id=stick,format=raw,file=%s" % (state / "usb.img"),
         "-device", "usb-storage,bus=xhci.0,drive=stick,removable=on",
@@ -127,7 +125,7 @@ def main(argv):
     parser.add_argument("--state", help="folder of vars.fd, usb.img, flash.bin and debug.log")
     parser.add_argument("--board", action="append", default=[], metavar="KEY=VALUE", help="a board switch")
     parser.add_argument("--firmware", default=str(REPO / "build" / "firmware"),
-                        help="folder holding %s and %s" % (LAUNCHER, VOLUME))
+                        help="folder holding %s" % BOARD_IMAGE)
     args = parser.parse_args(argv)
     if args.headless and not (args.qmp and args.state):
         parser.error("--headless needs --qmp and --state")

@@ -126,3 +126,18 @@ def test_command_line(tmp_path):
     for extra in bad:
         result = subprocess.run(run + extra, capture_output=True, text=True)
         assert result.returncode != 0 and result.stderr, extra
+
+
+def test_board_image_carries_the_volume_page_aligned():
+    import board_image
+
+    launcher = b"MZ" + bytes(5000)
+    volume = fv.driver_volume(DRIVER, b"MZ", "QuorSetup")
+    image = board_image.board_image(launcher, volume)
+    magic, offset, length = struct.unpack("<8sII", image[-16:])
+    assert magic == b"QUORFV\0\0" and offset == 8192 and length == len(volume)
+    assert image[:len(launcher)] == launcher and image[offset:offset + length] == volume
+    assert len(image) == offset + length + 16
+    for bad_launcher, bad_volume in ((b"XX" + bytes(10), volume), (launcher, b"\xff" * 4096)):
+        with pytest.raises(ValueError):
+            board_image.board_image(bad_launcher, bad_volume)

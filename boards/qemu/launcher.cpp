@@ -1,0 +1,150 @@
+// The board's launcher: what a motherboard's other firmware does before the driver takes over. QEMU starts it as
+// the kernel image; it brings up the board's devices, lets the platform's dispatcher load the driver from the
+// board's firmware volume and finds what the driver installed.
+#include <string_view>
+
+#include "boards/qemu/board_volume.h"
+#include "boards/qemu/console_control.h"
+#include "boards/qemu/debug_log.h"
+#include "boards/qemu/key_code.h"
+#include "boards/qemu/signal_log.h"
+#include "boards/qemu/status_code_log.h"
+#include "boards/qemu/switches.h"
+#include "boards/qemu/variable_overlay.h"
+#include "uefi/device_path.h"
+#include "uefi/firmware.h"
+#include "uefi/loaded_image.h"
+#include "uefi/text_console.h"
+
+namespace board {
+namespace {
+
+struct DriverProtocol {
+  std::string_view name;
+  uefi::Guid guid;
+};
+
+// What the driver installs once its entry has succeeded. The platform has a Form Browser 2 of its own, so the
+// driver's shows as a second handle.
+constexpr DriverProtocol kDriverProtocols[] = {
+    {"PostServicesProtocol", uefi::MakeGuid("8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF")},
+    {"FormBrowser2", uefi::MakeGuid("B9D4C360-BCFB-4F9B-9298-53C136982258")},
+    {"LogoStatusProtocol", uefi::MakeGuid("73905351-EB4D-4637-A83B-D1BF6C1C48EB")},
+};
+
+void LogResult(std::string_view what, base::Status status) {
+  LogLine line("board");
+  line.Text(what);
+  if (status.ok()) {
+    line.Text(": ok");
+  } else {
+    line.Text(": failed ").Hex(status.raw());
+  }
+}
+
+void LogSwitches() {
+  for (size_t i = 0; i < Switches::count(); ++i) {
+    LogLine("board").Text("switch ").Text(Switches::at(i).key).Text("=").Text(Switches::at(i).value);
+  }
+  if (Switches::ignored() != 0) LogLine("board").Text("ignored words on the command line: ").Decimal(Switches::ignored());
+}
+
+// Without this the platform has connected only the consoles: no disks, no network, no Disk Info.
+void ConnectAllControllers() {
+  auto handles = uefi::LocateHandles(uefi::DevicePathNode::kGuid);
+  if (!handles) {
+    LogResult("connect controllers", handles.status());
+    return;
+  }
+  for (uefi::Handle handle : handles->handles()) uefi::Boot().ConnectController(handle, nullptr, nullptr, 1);
+  LogLine("board").Text("connected controllers: ").Decimal(handles->handles().size());
+}
+
+void InstallDevices() {
+  LogResult("status code log", StatusCodeLog::Start().status());
+  LogResult("signal log", SignalLog::Start().status());
+  LogResult("console control", ConsoleControlDevice::Install().status());
+  LogResult("key code", KeyCodeDevice::Install().status());
+  LogResult("variable overlay", VariableOverlay::Install().status());
+}
+
+void RemoveDevices() {
+  VariableOverlay::Remove();
+  KeyCodeDevice::Uninstall();
+  ConsoleControlDevice::Uninstall();
+  SignalLog::Stop();
+  StatusCodeLog::Stop();
+}
+
+void LoadDriver(const uefi::LoadedImage& self) {
+  auto published = PublishBoardVolume(self);
+  if (!published) {
+    LogResult("board volume", published.status());
+    return;
+  }
+  LogLine("board").Text("board volume of ").Decimal(published->size).Text(" bytes, dispatch ").Hex(
+      published->dispatch_status);
+}
+
+size_t FindDriverProtocols() {
+  size_t found = 0;
+  for (const DriverProtocol& protocol : kDriverProtocols) {
+    auto handles = uefi::LocateHandles(protocol.guid);
+    const size_t count = handles ? handles->handles().size() : 0;
+    LogLine line("board");
+    if (count == 0) {
+      line.Text("missing ").Text(protocol.name);
+      continue;
+    }
+    ++found;
+    line.Text("found ").Text(protocol.name).Text(" on ").Decimal(count).Text(count == 1 ? " handle" : " handles");
+  }
+  return found;
+}
+
+void Say(const char16_t* text) {
+  uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut;
+  if (out != nullptr) out->OutputString(out, text);
+}
+
+// The driver's boot phase is not started yet: the board stays up, with its devices, until a key is pressed.
+void WaitForKey() {
+  uefi::SimpleTextInput* in = uefi::Fw().system->ConIn;
+  if (in == nullptr) return;
+  uint64_t index = 0;
+  uefi::InputKey key;
+  while (in->ReadKeyStroke(in, &key) == 0) {
+  }
+  uefi::Boot().WaitForEvent(1, &in->WaitForKey, &index);
+  in->ReadKeyStroke(in, &key);
+}
+
+base::Status Launch(uefi::Handle image) {
+  LogLine("board").Text("launcher started");
+  auto self = uefi::HandleProtocol<uefi::LoadedImage>(image);
+  if (!self) {
+    LogResult("launcher image", self.status());
+    return self.status();
+  }
+  Switches::Parse((*self)->LoadOptions, (*self)->LoadOptionsSize);
+  LogSwitches();
+  ConnectAllControllers();
+  InstallDevices();
+  LoadDriver(**self);
+  const size_t found = FindDriverProtocols();
+  LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");
+
+  Say(found == std::size(kDriverProtocols) ? u"Quor board: the driver is loaded.\r\n"
+                                           : u"Quor board: the driver did not load; see debug.log.\r\n");
+  Say(u"Press a key to leave the board.\r\n");
+  WaitForKey();
+  RemoveDevices();
+  LogLine("board").Text("launcher done");
+  return base::kSuccess;
+}
+
+}  // namespace
+}  // namespace board
+
+// The runtime has bound the firmware by now.
+base::Status ApplicationEntry(uefi::Handle image, uefi::SystemTable* system) { return board::Launch(image); }

@@ -1,0 +1,44 @@
+// Listening to status codes: the platform's router calls every registered handler with each code reported
+// through the Status Code protocol. A debug line travels as a code of type debug carrying string data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "uefi/guid.h"
+#include "uefi/status_code.h"
+#include "uefi/types.h"
+
+namespace uefi {
+
+using StatusCodeHandler = EfiStatus(EFIAPI*)(uint32_t type, uint32_t value, uint32_t instance, const Guid* caller_id,
+                                             const StatusCodeData* data);
+
+struct StatusCodeHandlerRegistry {
+  static constexpr Guid kGuid = MakeGuid("86212936-0E76-41C8-A03A-2AF2FC1C39E2");
+
+  // The handler runs at the given priority level or, when the reporter is already above it, later.
+  EfiStatus(EFIAPI* Register)(StatusCodeHandler handler, Tpl tpl);
+  EfiStatus(EFIAPI* Unregister)(StatusCodeHandler handler);
+};
+
+// The data of a code that carries a string: Type is kStatusCodeStringDataGuid.
+inline constexpr Guid kStatusCodeStringDataGuid = MakeGuid("92D11080-496F-4D95-BE7E-037488382B0A");
+
+enum class StatusCodeStringType : uint32_t { kAscii = 0, kUnicode = 1, kStringId = 2 };
+
+struct StatusCodeStringData {
+  StatusCodeData DataHeader;
+  StatusCodeStringType StringType;
+  union {
+    const char* Ascii;
+    const char16_t* Unicode;
+  } String;
+};
+static_assert(offsetof(StatusCodeStringData, String) == 24);
+static_assert(sizeof(StatusCodeStringData) == 32);
+
+// The severity bits of an error code's type.
+inline constexpr uint32_t kStatusCodeTypeMask = 0x000000FF;
+
+}  // namespace uefi

@@ -35,7 +35,7 @@ ENGINE_KIND = {
     "NUMERIC": 11, "PASSWORD": 13, "ORDERED_LIST": 15, "STRING": 19, "NO_SUBMIT_IF": 22, "ACTION": 27,
     "RESET_BUTTON": 28,
 }
-STATEMENTS = ("subtitle", "text")
+STATEMENTS = ("subtitle", "text", "resetbutton")
 CONDITIONS = {"suppressif": "SUPPRESS_IF", "grayoutif": "GRAY_OUT_IF", "disableif": "DISABLE_IF"}
 CHECKS = {"inconsistentif": "INCONSISTENT_IF", "nosubmitif": "NO_SUBMIT_IF"}
 
@@ -624,6 +624,8 @@ class _FormsetBuilder:
         if opcode == "TEXT":
             value = line.option("value")
             fields["text_two"] = self.string(value, line.where) if value else 0
+        elif opcode == "RESET_BUTTON":
+            fields["default_id"] = line.number("defaults", str(ifr.DEFAULT_ID_STANDARD))
         line.finish(2)
         op = Op(opcode, **fields)
         op.info = info
@@ -633,6 +635,7 @@ class _FormsetBuilder:
 QUESTIONS = {
     "subtitle": lambda b, l: b.statement(l, "SUBTITLE"),
     "text": lambda b, l: b.statement(l, "TEXT"),
+    "resetbutton": lambda b, l: b.statement(l, "RESET_BUTTON"),
     "numeric": _FormsetBuilder.numeric,
     "oneof": _FormsetBuilder.oneof,
     "checkbox": _FormsetBuilder.checkbox,

@@ -117,7 +117,7 @@ def test_controls_point_at_their_opcodes(board):
                 name, raw = opcode_at[c["question"]]
                 assert name == kinds[c["kind"]]
                 assert struct.unpack_from("<H", raw, 2)[0] == c["prompt"]
-                if name not in ("SUBTITLE", "TEXT"):
+                if name not in ("SUBTITLE", "TEXT", "RESET_BUTTON"):
                     assert struct.unpack_from("<H", raw, 6)[0] == c["question_id"]
                 if c["condition"]:  # counted back from the question, modulo 2^64
                     seen_conditions += 1

@@ -1,16 +1,26 @@
 #!/usr/bin/python3
-"""Reads a setup-data image (and optionally defaults stores) back, checks its layout and prints it.
+"""Reads a setup-data image (and optionally its forms packages and defaults stores) back, checks it and prints it.
 
-    dump_setup_data.py setup_data.bin [--store std_defaults.bin]... [--quiet]
+    dump_setup_data.py setup_data.bin [--forms main.forms]... [--std std_defaults.bin] [--mfg mfg_defaults.bin]
+                       [--quiet]
 
 Every offset and count is checked against the image's size; a page's control offsets must name records of the
-control data, and each record's length (64 + 2W + (W + 2) x count) must stay inside it. Exits 1 on a fault.
+control data, and each record's length (64 + 2W + (W + 2) x count) must stay inside it. With the forms packages
+(one per formset, in page-id order) each control's question position must hold a question with the control's
+prompt, each formset-size entry must be its package's length, and with the stores each control's standard and
+manufacturing defaults must be the bytes that the stores hold at the question's offset. Exits 1 on a fault.
 """
 
 import argparse
+import pathlib
 import struct
 import sys
 import uuid
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "strings"))
+
+import ifr  # noqa: E402
+import nvar  # noqa: E402
 
 HEADER_FIELDS = ("title", "pages", "controls", "variables", "sizes", "guids", "page_ids")
 
@@ -165,23 +175,76 @@ def describe(image):
     return "\n".join(lines)
 
 
-def main(argv):
-    import nvar
+# Questions whose defaults sit at the storage offset of bytes 10-11, and variables that take no control defaults.
+_STORED_QUESTIONS = ("ONE_OF", "NUMERIC", "CHECKBOX", "ORDERED_LIST")
+_NO_CONTROL_DEFAULTS = (1, 7, 8)
 
+
+def check_against(image, packages, stores):
+    """Cross-checks the image with its forms packages and its {"std": store, "mfg": store} variables."""
+    if packages and len(packages) != len(image["formset_sizes"]):
+        raise ImageError(f"{len(packages)} forms packages for {len(image['formset_sizes'])} formset-size entries")
+    for k, package in enumerate(packages):
+        if image["formset_sizes"][k] != struct.unpack_from("<I", package)[0] & 0xFFFFFF:
+            raise ImageError(f"formset-size entry {k} is not the length of its forms package")
+    checked = 0
+    for page in image["pages"][1:]:
+        if not packages:
+            break
+        package = packages[page["page_id"] - 1]
+        length = struct.unpack_from("<I", package)[0] & 0xFFFFFF
+        if length > len(package):
+            raise ImageError(f"forms package {page['page_id']} claims {length} bytes of {len(package)}")
+        try:
+            opcodes = {pos + 4: (name, raw) for pos, name, _, _, raw in ifr.decode(package[4:length])}
+        except ifr.IfrError as e:
+            raise ImageError(f"forms package {page['page_id']}: {e}")
+        for offset in page["controls"]:
+            c = image["controls"][offset]
+            if not c["question"]:
+                continue
+            if c["question"] not in opcodes:
+                raise ImageError(f"control at {offset} names position {c['question']}, where no opcode starts")
+            name, raw = opcodes[c["question"]]
+            if len(raw) < 4 or struct.unpack_from("<H", raw, 2)[0] != c["prompt"]:
+                raise ImageError(f"control at {offset}: the {name} at {c['question']} has another prompt")
+            if not c["width"] or name not in _STORED_QUESTIONS or c["variable"] in _NO_CONTROL_DEFAULTS:
+                continue
+            variable = image["variables"][c["variable"]]
+            key = (variable["name"], bytes(uuid.UUID(variable["guid"]).bytes_le))
+            at = struct.unpack_from("<H", raw, 10)[0]
+            for slot, store in stores.items():
+                if key in store and store[key][at : at + c["width"]] != c[slot]:
+                    raise ImageError(f"control at {offset}: {slot} default {c[slot].hex()} but {variable['name']} "
+                                     f"holds {store[key][at : at + c['width']].hex()} at {at}")
+                checked += key in store
+    return checked
+
+
+def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("image")
-    parser.add_argument("--store", action="append", default=[])
+    parser.add_argument("--forms", action="append", default=[])
+    parser.add_argument("--std")
+    parser.add_argument("--mfg")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args(argv)
     try:
         with open(args.image, "rb") as f:
             image = read_image(f.read())
         text = [describe(image)]
-        for path in args.store:
+        packages = []
+        for path in args.forms:
             with open(path, "rb") as f:
-                store = nvar.NvarStore(f.read())
-            for (name, guid), data in store.variables().items():
-                text.append(f"{path}: {name} {guid_text(guid)} {len(data)} bytes {data.hex()}")
+                packages.append(f.read())
+        stores = {}
+        for slot, path in (("std", args.std), ("mfg", args.mfg)):
+            if path:
+                with open(path, "rb") as f:
+                    stores[slot] = nvar.NvarStore(f.read()).variables()
+                for (name, guid), data in stores[slot].items():
+                    text.append(f"{path}: {name} {guid_text(guid)} {len(data)} bytes {data.hex()}")
+        check_against(image, packages, stores)
     except (ImageError, nvar.NvarError, OSError) as e:
         print(f"dump_setup_data: {e}", file=sys.stderr)
         return 1

@@ -34,15 +34,22 @@ function(quor_board_forms)
   file(GLOB strings CONFIGURE_DEPENDS ${F_BOARD}/*.strings)
   set(outputs ${F_OUTPUT_DIR}/setup_data.bin ${F_OUTPUT_DIR}/std_defaults.bin ${F_OUTPUT_DIR}/mfg_defaults.bin
               ${F_OUTPUT_DIR}/form_ids.h)
+  set(forms_packages)
   foreach(form ${forms})
     get_filename_component(name ${form} NAME_WE)
     list(APPEND outputs ${F_OUTPUT_DIR}/${name}.hiipkg ${F_OUTPUT_DIR}/${name}.forms)
+  endforeach()
+  # The check reads the forms packages in the order of the formsets in setup_data.txt.
+  file(STRINGS ${F_BOARD}/setup_data.txt formset_lines REGEX "^formset[ \t]+")
+  foreach(line ${formset_lines})
+    string(REGEX REPLACE "^formset[ \t]+([^ \t#]+).*" "\\1" name "${line}")
+    list(APPEND forms_packages --forms ${F_OUTPUT_DIR}/${name}.forms)
   endforeach()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${QUOR_PYTHON} ${QUOR_GENERATORS_DIR}/forms/build_forms.py --board ${F_BOARD} --out ${F_OUTPUT_DIR}
     COMMAND ${QUOR_PYTHON} ${QUOR_GENERATORS_DIR}/forms/dump_setup_data.py --quiet ${F_OUTPUT_DIR}/setup_data.bin
-            --store ${F_OUTPUT_DIR}/std_defaults.bin --store ${F_OUTPUT_DIR}/mfg_defaults.bin
+            ${forms_packages} --std ${F_OUTPUT_DIR}/std_defaults.bin --mfg ${F_OUTPUT_DIR}/mfg_defaults.bin
     DEPENDS ${F_BOARD}/setup_data.txt ${forms} ${strings} ${tool_sources}
     COMMENT "Making the board's forms, setup data and defaults"
     VERBATIM)

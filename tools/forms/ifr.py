@@ -99,6 +99,8 @@ OPCODES = {
     "VERSION": (0x28, []),
     "END": (0x29, []),
     "MATCH": (0x2A, []),
+    "GET": (0x2B, [("varstore_id", "u16"), ("varstore_info", "u16"), ("varstore_type", "u8")]),
+    "SET": (0x2C, [("varstore_id", "u16"), ("varstore_info", "u16"), ("varstore_type", "u8")]),
     "READ": (0x2D, []),
     "WRITE": (0x2E, []),
     "EQUAL": (0x2F, []),
@@ -136,6 +138,8 @@ OPCODES = {
     "STRING_REF2": (0x4F, []),
     "CONDITIONAL": (0x50, []),
     "QUESTION_REF3": (0x51, []),
+    "QUESTION_REF3_2": (0x51, [("device_path", "u16")]),
+    "QUESTION_REF3_3": (0x51, [("device_path", "u16"), ("guid", "guid")]),
     "ZERO": (0x52, []),
     "ONE": (0x53, []),
     "ONES": (0x54, []),
@@ -147,12 +151,15 @@ OPCODES = {
     "VALUE": (0x5A, []),
     "DEFAULT": (0x5B, [("default_id", "u16"), ("type", "u8"), ("value", "typed")]),
     "DEFAULTSTORE": (0x5C, [("name", "u16"), ("default_id", "u16")]),
+    # FORM_MAP: the form id, then 18-byte methods {u16 title, method GUID} as bytes.
+    "FORM_MAP": (0x5D, [("form_id", "u16"), ("methods", "bytes")]),
     "CATENATE": (0x5E, []),
     "GUID": (0x5F, [("guid", "guid"), ("data", "bytes")]),
     "SECURITY": (0x60, [("guid", "guid")]),
     "MODAL_TAG": (0x61, []),
     "REFRESH_ID": (0x62, [("guid", "guid")]),
     "WARNING_IF": (0x63, [("warning", "u16"), ("timeout", "u8")]),
+    "MATCH2": (0x64, [("guid", "guid")]),
 }
 
 OPCODE_NUMBERS = {number: name for name, (number, _) in reversed(list(OPCODES.items()))}

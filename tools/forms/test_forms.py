@@ -289,3 +289,20 @@ def test_board_description_pads_the_variable_slots():
     assert board_desc.variables[3].flags & form_text.VARIABLE_FLAG_NO_WRITE_BACK
     with pytest.raises(form_text.FormsError, match="already"):
         form_text.parse_board(BOARD_TEXT + "variable 0 Again E25F81FF-98FD-4E8B-A86E-1BF7A35D3B23\n", "board")
+
+
+def test_dump_cross_checks_image_forms_and_stores(board):
+    outputs = board["outputs"]
+    image, package = board["image"], outputs["main.forms"]
+    stores = {"std": board["std"], "mfg": board["mfg"]}
+    assert dump_setup_data.check_against(image, [package], stores) >= 8
+    timeout = ("Timeout", hii_strings.guid_bytes(image["variables"][2]["guid"]))
+    wrong_default = dict(stores, std={**board["std"], timeout: b"\x07\x00"})
+    with pytest.raises(dump_setup_data.ImageError, match="std default 0500"):
+        dump_setup_data.check_against(image, [package], wrong_default)
+    with pytest.raises(dump_setup_data.ImageError, match="formset-size"):
+        grown = corrupt(package, 0, "<I", (len(package) + 2) | (2 << 24)) + ifr.encode("END")
+        dump_setup_data.check_against(image, [grown], stores)  # a stale size entry
+    shifted = package[:4] + package[5:] + b"\0"  # every question one byte off its recorded position
+    with pytest.raises(dump_setup_data.ImageError):
+        dump_setup_data.check_against(image, [shifted], stores)

@@ -76,8 +76,8 @@ def ids_header(board, formsets):
                 if info.get("variable") is not None and "storage_width" in info:
                     stored.append(f"inline constexpr Storage k{name}{{{info['variable'].index}, {info['offset']}, "
                                   f"{info['storage_width']}}};")
-        lines += ["}  // namespace questions", "", "namespace storage {"] + stored + ["}  // namespace storage", "",
-                                                                                    f"}}  // namespace {formset.name}_formset"]
+        lines += ["}  // namespace questions", "", "namespace storage {", *stored, "}  // namespace storage", "",
+                  f"}}  // namespace {formset.name}_formset"]
     lines += ["", "}  // namespace board_forms", ""]
     return "\n".join(lines)
 

@@ -21,8 +21,6 @@ the formset's strings file (main.strings); a question's prompt is the string of 
 its name followed by Help when that exists. See boards/qemu/forms/main.form for every statement.
 """
 
-import re
-
 import ifr
 from expressions import ExpressionError, compile_expression
 from ifr import Op
@@ -202,6 +200,16 @@ class Formset:
         self.varstores = {}  # varstore id -> Variable
 
 
+def _le(value, width):
+    """A number as `width` little-endian bytes, negative numbers in two's complement."""
+    return ((value or 0) & ((1 << (8 * width)) - 1)).to_bytes(width, "little")
+
+
+def _no_children(line):
+    if line.children:
+        raise FormsError(f"{line.children[0].where}: {line.keyword} holds no lines")
+
+
 def _value(text, where):
     try:
         return int(text, 0)
@@ -259,9 +267,8 @@ class _FormsetBuilder:
         if self.formset.guid is None:
             raise FormsError(f"{top.where}: the formset has no guid")
         extension = [
-            Op("GUID", guid=ifr.EXTENSION_GUID, data=bytes([ifr.EXTENSION_CLASS]) + self.formset.class_.to_bytes(2, "little")),
-            Op("GUID", guid=ifr.EXTENSION_GUID,
-               data=bytes([ifr.EXTENSION_SUBCLASS]) + self.formset.subclass.to_bytes(2, "little")),
+            Op("GUID", guid=ifr.EXTENSION_GUID, data=bytes([ifr.EXTENSION_CLASS]) + _le(self.formset.class_, 2)),
+            Op("GUID", guid=ifr.EXTENSION_GUID, data=bytes([ifr.EXTENSION_SUBCLASS]) + _le(self.formset.subclass, 2)),
             Op("DEFAULTSTORE", name=self.optional_string("StandardDefaults"), default_id=ifr.DEFAULT_ID_STANDARD),
             Op("DEFAULTSTORE", name=self.optional_string("ManufacturingDefaults"),
                default_id=ifr.DEFAULT_ID_MANUFACTURING),
@@ -461,8 +468,7 @@ class _FormsetBuilder:
         if mfg is None:
             mfg = std  # a setting without a fail-safe value of its own falls back to its standard one
         body = self.default_ops(info, type_, std, mfg) + self.scope_extras(line, info)
-        info["std"] = (std or 0).to_bytes(width, "little")
-        info["mfg"] = (mfg or 0).to_bytes(width, "little")
+        info["std"], info["mfg"] = _le(std, width), _le(mfg, width)
         op = Op("NUMERIC", body, min=lo, max=hi, step=step, **fields)
         op.info = info
         return op
@@ -494,8 +500,7 @@ class _FormsetBuilder:
             raise FormsError(f"{line.where}: a oneof needs options")
         line.children = [c for c in line.children if c.keyword != "option"]
         extras = self.scope_extras(line, info)
-        info["std"] = (std or 0).to_bytes(width, "little")
-        info["mfg"] = (mfg or 0).to_bytes(width, "little")
+        info["std"], info["mfg"] = _le(std, width), _le(mfg, width)
         op = Op("ONE_OF", options + extras, min=0, max=0, step=0, **fields)
         op.info = info
         return op
@@ -581,7 +586,7 @@ class _FormsetBuilder:
             values = [_value(v, line.where) for v in default.split(",")]
             if len(values) != count:
                 raise FormsError(f"{line.where}: the default lists {len(values)} entries, max is {count}")
-            buffer = b"".join(v.to_bytes(width, "little") for v in values)
+            buffer = b"".join(_le(v, width) for v in values)
             body += self.default_ops(info, ifr.TYPE_BUFFER, buffer, None)
             info["std"] = info["mfg"] = buffer[:count]
         else:
@@ -599,6 +604,7 @@ class _FormsetBuilder:
         info = self.common(line, name, "REF")
         qflags = self.question_flags(line, info)
         line.finish(3)
+        _no_children(line)
         info["dest_form"] = form_id
         op = Op("REF", prompt=info["prompt"], help=info["help"], question_id=info["qid"], question_flags=qflags,
                 form_id=form_id)
@@ -612,6 +618,7 @@ class _FormsetBuilder:
         info["control_flags"] |= 0x20
         config = line.option("config")
         line.finish(2)
+        _no_children(line)
         op = Op("ACTION", prompt=info["prompt"], help=info["help"], question_id=info["qid"], question_flags=qflags,
                 config=self.string(config, line.where) if config else 0)
         op.info = info
@@ -627,6 +634,7 @@ class _FormsetBuilder:
         elif opcode == "RESET_BUTTON":
             fields["default_id"] = line.number("defaults", str(ifr.DEFAULT_ID_STANDARD))
         line.finish(2)
+        _no_children(line)
         op = Op(opcode, **fields)
         op.info = info
         return op

@@ -272,6 +272,8 @@ def formset_source(body, varstores="  varstore Setup\n"):
     ("default out of range", "    numeric A var=Setup:0 min=1 max=5 default=9\n", "outside"),
     ("goto to a missing form", "    goto 9 A\n", "no form 9"),
     ("check without error text", "    numeric A var=Setup:0\n      inconsistentif A == 1\n", "needs error"),
+    ("lines under a statement", "    subtitle A\n      checkbox A var=Setup:0\n", "holds no lines"),
+    ("an option under a checkbox", "    checkbox A var=Setup:0\n      option A 1\n", "does not belong under"),
 ])
 def test_refuses_bad_forms(what, body, message):
     board_desc = form_text.parse_board(BOARD_TEXT, "board")

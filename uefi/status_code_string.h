@@ -12,11 +12,12 @@ namespace uefi {
 // The software class, DXE boot-service driver subclass of status-code values.
 inline constexpr uint32_t kSoftwareDxeBootServiceDriver = 0x03050000;
 
-enum class StatusCodeStringType : uint32_t { kAscii, kUnicode, kToken };
+// The data of a code that carries a string: its header's Type is kStatusCodeStringDataGuid.
+inline constexpr Guid kStatusCodeStringDataGuid = MakeGuid("92D11080-496F-4D95-BE7E-037488382B0A");
+
+enum class StatusCodeStringType : uint32_t { kAscii = 0, kUnicode = 1, kStringId = 2 };
 
 struct StatusCodeStringData {
-  static constexpr Guid kGuid = MakeGuid("92D11080-496F-4D95-BE7E-037488382B0A");
-
   StatusCodeData DataHeader;
   StatusCodeStringType StringType;
   union {

@@ -34,7 +34,7 @@ base::Status SendDebugLine(const char16_t* format, std::span<const uint64_t> arg
   uefi::StatusCodeStringData data{};
   data.DataHeader.HeaderSize = sizeof(uefi::StatusCodeData);
   data.DataHeader.Size = sizeof(data) - sizeof(uefi::StatusCodeData);
-  data.DataHeader.Type = uefi::StatusCodeStringData::kGuid;
+  data.DataHeader.Type = uefi::kStatusCodeStringDataGuid;
   data.StringType = uefi::StatusCodeStringType::kUnicode;
   data.String.Unicode = line;
   return uefi::ToStatus((*protocol)->ReportStatusCode(uefi::status_code::kDebugCode,

@@ -7,6 +7,7 @@
 
 #include "uefi/guid.h"
 #include "uefi/status_code.h"
+#include "uefi/status_code_string.h"
 #include "uefi/types.h"
 
 namespace uefi {
@@ -21,22 +22,6 @@ struct StatusCodeHandlerRegistry {
   EfiStatus(EFIAPI* Register)(StatusCodeHandler handler, Tpl tpl);
   EfiStatus(EFIAPI* Unregister)(StatusCodeHandler handler);
 };
-
-// The data of a code that carries a string: Type is kStatusCodeStringDataGuid.
-inline constexpr Guid kStatusCodeStringDataGuid = MakeGuid("92D11080-496F-4D95-BE7E-037488382B0A");
-
-enum class StatusCodeStringType : uint32_t { kAscii = 0, kUnicode = 1, kStringId = 2 };
-
-struct StatusCodeStringData {
-  StatusCodeData DataHeader;
-  StatusCodeStringType StringType;
-  union {
-    const char* Ascii;
-    const char16_t* Unicode;
-  } String;
-};
-static_assert(offsetof(StatusCodeStringData, String) == 24);
-static_assert(sizeof(StatusCodeStringData) == 32);
 
 // The severity bits of an error code's type.
 inline constexpr uint32_t kStatusCodeTypeMask = 0x000000FF;

@@ -301,6 +301,11 @@ uint64_t HiiStrings::GetStringGlyphWidth(const char16_t* text) {
   return pixels / kColumnPixels * kWidthUnitsPerColumn;
 }
 
+bool HiiStrings::IsWide(char16_t c) {
+  auto width = GlyphPixelWidth(c);
+  return width && *width > kColumnPixels;
+}
+
 base::Result<RenderedLine> HiiStrings::RenderStringImage(const char16_t* text, uint32_t foreground,
                                                         uint32_t background) {
   if (font_ == nullptr) return base::kNotFound;

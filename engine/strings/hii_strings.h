@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "base/text.h"
 #include "base/ucs2.h"
+#include "engine/text/glyph_widths.h"
 #include "uefi/hii.h"
 #include "uefi/unicode_collation.h"
 
@@ -43,7 +44,7 @@ struct RenderedLine {
   uint32_t height = 0;
 };
 
-class HiiStrings {
+class HiiStrings final : public GlyphWidths {
  public:
   // The glyph-width table: one byte per UCS-2 code point, the width in pixels, 0 while not measured.
   static constexpr size_t kGlyphTableSize = 0x10000;
@@ -104,6 +105,8 @@ class HiiStrings {
   // (sum of the glyphs' pixel widths / 8) x 19: callers divide by 19 for text columns. A glyph error ends the sum
   // there. 0 for null or without the table.
   uint64_t GetStringGlyphWidth(const char16_t* text);
+  // For the text screen: a glyph wider than one 8-pixel column takes two. Without a font every glyph is narrow.
+  bool IsWide(char16_t c) override;
 
   // The text drawn in one line in the two colours (0xRRGGBB, as a frame-buffer pixel holds them).
   base::Result<RenderedLine> RenderStringImage(const char16_t* text, uint32_t foreground, uint32_t background);

@@ -1,0 +1,5 @@
+/* The FreeType modules this project registers: the TrueType driver, the sfnt tables it reads and the smooth
+   renderer. */
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )

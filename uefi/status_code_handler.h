@@ -1,5 +1,6 @@
 // Listening to status codes: the platform's router calls every registered handler with each code reported
-// through the Status Code protocol. A debug line travels as a code of type debug carrying string data.
+// through the Status Code protocol. A debug line travels as a code of type debug carrying string data
+// (uefi/status_code_string.h).
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ struct StatusCodeHandlerRegistry {
   EfiStatus(EFIAPI* Unregister)(StatusCodeHandler handler);
 };
 
-// The severity bits of an error code's type.
+// The kind of code in a code's type; the bits above it carry an error's severity.
 inline constexpr uint32_t kStatusCodeTypeMask = 0x000000FF;
 
 }  // namespace uefi

@@ -11,8 +11,10 @@
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
 #include "boards/qemu/variable_overlay.h"
+#include "protocols/post_services.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
+#include "uefi/form_browser.h"
 #include "uefi/loaded_image.h"
 #include "uefi/text_console.h"
 
@@ -24,12 +26,12 @@ struct DriverProtocol {
   uefi::Guid guid;
 };
 
-// What the driver installs once its entry has succeeded. The platform has a Form Browser 2 of its own, so the
-// driver's shows as a second handle.
+// What the board needs once the driver's entry has succeeded. Form Browser 2 may be the platform's own; the log
+// gives the number of handles that carry each.
 constexpr DriverProtocol kDriverProtocols[] = {
-    {"PostServicesProtocol", uefi::MakeGuid("8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF")},
-    {"FormBrowser2", uefi::MakeGuid("B9D4C360-BCFB-4F9B-9298-53C136982258")},
-    {"LogoStatusProtocol", uefi::MakeGuid("73905351-EB4D-4637-A83B-D1BF6C1C48EB")},
+    {"PostServicesProtocol", protocols::PostServicesProtocol::kGuid},
+    {"FormBrowser2", uefi::FormBrowser2::kGuid},
+    {"LogoStatusProtocol", protocols::LogoStatusProtocol::kGuid},
 };
 
 void LogResult(std::string_view what, base::Status status) {

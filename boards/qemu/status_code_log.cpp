@@ -6,6 +6,7 @@
 #include "boards/qemu/debug_log.h"
 #include "uefi/firmware.h"
 #include "uefi/status_code_handler.h"
+#include "uefi/status_code_string.h"
 
 namespace board {
 namespace {

@@ -18,7 +18,6 @@ PYTHON = "/usr/bin/python3"
 
 BOOT_SECONDS = 60  # to the launcher under emulation, with room for a loaded machine running boots side by side
 POINTER_RANGE = 0x7FFF  # absolute axes of the USB tablet
-SCREEN = (1024, 768)
 
 
 class BoardError(AssertionError):
@@ -30,6 +29,7 @@ class Board:
         self.state = Path(state)
         self.state.mkdir(parents=True, exist_ok=True)
         self.firmware = Path(firmware)
+        self._screen_size = None
         # A socket path must stay short; the state folder may be deep.
         self._socket_dir = tempfile.mkdtemp(prefix="quor-qmp-")
         self.socket = Path(self._socket_dir) / "qmp"
@@ -93,11 +93,19 @@ class Board:
             else:
                 self.press(names.get(c, c))
 
+    def screen_size(self):
+        """The screen's width and height in pixels, as the last screenshot found them (one is taken if none was)."""
+        if self._screen_size is None:
+            with tempfile.TemporaryDirectory() as folder:
+                self.screenshot(Path(folder) / "size.png")
+        return self._screen_size
+
     def move_pointer(self, x, y):
         """Moves the tablet's pointer to the screen pixel (x, y)."""
+        width, height = self.screen_size()
         self.qmp.command("input-send-event", events=[
-            {"type": "abs", "data": {"axis": "x", "value": x * POINTER_RANGE // (SCREEN[0] - 1)}},
-            {"type": "abs", "data": {"axis": "y", "value": y * POINTER_RANGE // (SCREEN[1] - 1)}},
+            {"type": "abs", "data": {"axis": "x", "value": x * POINTER_RANGE // max(1, width - 1)}},
+            {"type": "abs", "data": {"axis": "y", "value": y * POINTER_RANGE // max(1, height - 1)}},
         ])
 
     def click(self, x, y, button="left"):
@@ -115,6 +123,7 @@ class Board:
         raw = path.with_suffix(".ppm")
         self.qmp.command("screendump", filename=str(raw))
         with Image.open(raw) as image:
+            self._screen_size = image.size
             image.save(path)
         raw.unlink()
         return path
@@ -166,8 +175,12 @@ class Board:
         """The stick's files, {path: bytes}, read with mtools."""
         image = str(self.state / "usb.img")
         env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
-        listing = subprocess.run(["mdir", "-i", image, "-/", "-b", "::/"], capture_output=True, text=True, env=env)
+        listing = subprocess.run(["mdir", "-i", image, "-/", "-b"], capture_output=True, text=True, env=env)
         if listing.returncode != 0:
+            # A bare listing of an empty volume fails; the plain one tells emptiness from damage.
+            plain = subprocess.run(["mdir", "-i", image], capture_output=True, text=True, env=env)
+            if plain.returncode == 0 and "No files" in plain.stdout:
+                return {}
             raise BoardError("mdir failed: %s" % listing.stderr)
         files = {}
         for line in listing.stdout.splitlines():

@@ -7,7 +7,7 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "volume"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "volume"))  # the volume tools and their tests
 
 from board import FIRMWARE, Board  # noqa: E402
 

@@ -71,10 +71,13 @@ def test_reads_the_stick(tmp_path):
     image = tmp_path / "usb.img"
     subprocess.run(["mkfs.fat", "-C", str(image), "4096"], check=True, capture_output=True)
     (tmp_path / "hello.txt").write_bytes(b"hello")
-    subprocess.run(["mcopy", "-i", str(image), str(tmp_path / "hello.txt"), "::/HELLO.TXT"], check=True)
     board = Board.__new__(Board)
     board.state = tmp_path
-    assert board.stick_files() == {"/HELLO.TXT": b"hello"}
+    assert board.stick_files() == {}
+    subprocess.run(["mcopy", "-i", str(image), str(tmp_path / "hello.txt"), "::/HELLO.TXT"], check=True)
+    subprocess.run(["mmd", "-i", str(image), "::/EFI"], check=True)
+    subprocess.run(["mcopy", "-i", str(image), str(tmp_path / "hello.txt"), "::/EFI/BOOT.TXT"], check=True)
+    assert board.stick_files() == {"/HELLO.TXT": b"hello", "/EFI/BOOT.TXT": b"hello"}
 
 
 @pytest.mark.parametrize("switch", ["novalue", "KEY=two words", "=x", 'KEY="quoted"'])

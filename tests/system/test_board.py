@@ -1,0 +1,85 @@
+"""The reference board boots, loads the driver from its volume through the platform's dispatcher, and finds what
+the driver installs; a volume whose setup data is missing or damaged leaves nothing installed."""
+
+import re
+import uuid
+
+import pytest
+
+import board_image
+import firmware_volume as fv
+
+SETUP_DATA = "FE612B72-203C-47B1-8560-A66D946EB371"
+DRIVER_FILE = "F4F60E39-B6F8-47E3-A12F-5986EBE3E4F8"
+READY = r"^board: driver (ready|not ready)$"
+
+
+def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
+    board = boot(switches=["fan=slow", "fault=none"])
+    assert board.wait_for_log(READY).group(1) == "ready", board.log()
+    log = board.log()
+    for line in ("board: switch fan=slow", "board: switch fault=none", "board: console control: ok",
+                 "board: key code: ok", "board: variable overlay: ok", "board: status code log: ok",
+                 "board: signal log: ok", "board: found PostServicesProtocol on 1 handle",
+                 "board: found LogoStatusProtocol on 1 handle"):
+        assert line in log.splitlines(), line
+    assert re.search(r"^board: board volume of \d+ bytes, dispatch 0x0$", log, re.MULTILINE)
+    # The platform reports loading and starting the driver; the status code log hears both.
+    assert re.search(r"^status: type 0x1 value 0x3040002 ", log, re.MULTILINE)
+    assert re.search(r"^status: type 0x1 value 0x3040003 ", log, re.MULTILINE)
+
+    text = board.wait_for_text(r"the driver is loaded")
+    assert "Press a key" in text
+    board.screenshot(tmp_path / "ready.png")
+    board.press("ret")
+    board.wait_for_log(r"^board: launcher done$")
+
+
+def volume_firmware(tmp_path, firmware, freeforms):
+    """A firmware folder whose board image carries the driver with the given freeform sections."""
+    driver = (firmware / "QuorSetup.efi").read_bytes()
+    volume = fv.driver_volume(DRIVER_FILE, driver, "QuorSetup", True, freeforms)
+    folder = tmp_path / "firmware"
+    folder.mkdir()
+    (folder / "QuorBoard.efi").write_bytes(board_image.board_image((firmware / "launcher.efi").read_bytes(), volume))
+    return folder
+
+
+def damaged_setup_data(firmware):
+    """The built setup-data image with every table offset of its header pointing far past its end."""
+    volume = (firmware / "QuorSetup.fv").read_bytes()
+    at = volume.index(uuid.UUID(SETUP_DATA).bytes_le)
+    size = int.from_bytes(volume[at - 4:at - 1], "little")
+    assert volume[at - 1] == 0x18, "the setup data is a freeform section"
+    damaged = bytearray(volume[at + 16:at - 4 + size])
+    for offset in range(40, 68, 4):
+        damaged[offset:offset + 4] = (0x7FFFFFF0).to_bytes(4, "little")
+    return bytes(damaged)
+
+
+@pytest.mark.parametrize("case", ["no setup data", "damaged setup data"])
+def test_volume_without_sound_setup_data_leaves_nothing_installed(boot, tmp_path, firmware, case):
+    freeforms = [] if case == "no setup data" else [(SETUP_DATA, damaged_setup_data(firmware))]
+    board = boot(firmware_dir=volume_firmware(tmp_path, firmware, freeforms))
+    assert board.wait_for_log(READY).group(1) == "not ready", board.log()
+    log = board.log().splitlines()
+    assert "board: missing PostServicesProtocol" in log
+    assert "board: missing LogoStatusProtocol" in log
+    assert any(re.match(r"board: board volume of \d+ bytes, dispatch 0x0$", line) for line in log)
+
+
+def test_state_is_kept_from_run_to_run(boot, tmp_path):
+    state = tmp_path / "kept"
+    first = boot(state=state)
+    first.wait_for_log(READY)
+    first.stop()
+    stored = first.variables()
+    assert ("BootOrder", uuid.UUID("8BE4DF61-93CA-11D2-AA0D-00E098032B8C")) in stored
+    assert first.stick_files() == {}
+
+    second = boot(state=state, switches=["run=two"])
+    second.wait_for_log(READY)
+    # The log keeps the first run's lines; the board reads only this run's.
+    assert second.log().splitlines()[0] == "board: launcher started"
+    assert "board: switch run=two" in second.log().splitlines()
+    assert (state / "debug.log").read_text().count("board: launcher started") == 2

@@ -42,6 +42,7 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   if (!engine) return base::kOutOfResources;
 
   engine->RegisterPackageList();  // the engine runs without its own strings when this fails
+  TRY(engine->text_.AllocScreenBuffers());
 
   base::Buffer section = TRY(LoadSetupDataSection(image));
   SetupDataImage data = TRY(SetupDataImage::Parse(std::move(section)));
@@ -195,6 +196,26 @@ void Engine::FindPrimaryGop() {
     Result<uefi::GraphicsOutput*> gop = uefi::LocateProtocol<uefi::GraphicsOutput>();
     screen_ = gop.ok() ? *gop : nullptr;
   }
+}
+
+Result<protocols::PostServicesOverride*> Engine::GetPostOverride() {
+  namespace datum = protocols::override_datum;
+  if (override_ == nullptr) override_ = TRY(uefi::LocateProtocol<protocols::PostServicesOverride>());
+  protocols::PostServicesOverride* other = override_;
+  constexpr uint8_t kHandOver = 1;
+  other->SetDatum(datum::kHiiHandle, kHandOver, &hii_handle_, nullptr);
+  other->SetDatum(datum::kLanguages, kHandOver, shared_.languages, reinterpret_cast<void*>(shared_.language_count));
+  other->SetDatum(datum::kScreen, kHandOver, &screen_, nullptr);
+  other->SetDatum(datum::kPostState, kHandOver, nullptr, &post_.state);
+  other->SetDatum(datum::kLogoActive, kHandOver, nullptr, &post_.logo_active);
+  other->SetDatum(datum::kPostFlags, kHandOver, nullptr, &post_.flags);
+  other->SetDatum(datum::kBootPlaceholder, kHandOver, nullptr, &shared_.boot_placeholder);
+  other->SetDatum(datum::kDriverPlaceholder, kHandOver, nullptr, &shared_.driver_placeholder);
+  other->SetDatum(datum::kLogoTable, kHandOver, nullptr, &shared_.logo_table);
+  const uefi::EfiStatus last = other->SetDatum(datum::kLogoTableKey, kHandOver, nullptr, &shared_.logo_table_key);
+  other->Start(image_, uefi::Fw().system);
+  if (last != 0) return uefi::ToStatus(last);
+  return other;
 }
 
 Status Engine::Unload(Status status) {

@@ -10,8 +10,10 @@
 #include "engine/core/post_state.h"
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
+#include "engine/text/text_screen.h"
 #include "engine/variables/variable_cache.h"
 #include "protocols/post_services.h"
+#include "protocols/post_services_override.h"
 #include "uefi/graphics_output.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
@@ -57,8 +59,14 @@ class Engine {
   uefi::HiiHandle hii_handle() const { return hii_handle_; }
   uefi::GraphicsOutput* screen() const { return screen_; }
   void* console_control() const { return console_control_; }
-  uint64_t text_columns() const { return 100; }
-  uint64_t text_rows() const { return 31; }
+  TextScreen& text() { return text_; }
+  SharedPostData& shared() { return shared_; }
+
+  // The outside override of the POST services when one is present, handed the engine's current data first.
+  base::Result<protocols::PostServicesOverride*> GetPostOverride();
+
+  // The hidden (modal) flag of a page; false before the setup data is loaded.
+  bool IsPageHidden(uint32_t index) const { return tables_.has_value() && tables_->IsPageHidden(index); }
 
   // Sets the engine's screen to the graphics output of a handle that has a device path.
   void FindPrimaryGop();
@@ -79,6 +87,9 @@ class Engine {
   uefi::Handle image_;
   PostGlobals post_;
   ProgressBar progress_;
+  SharedPostData shared_;
+  TextScreen text_;
+  protocols::PostServicesOverride* override_ = nullptr;
   std::optional<FormTables> tables_;
   std::unique_ptr<CacheLinks> links_;
   std::unique_ptr<VariableCaches> variables_;

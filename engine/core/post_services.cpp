@@ -1,25 +1,48 @@
-// The members of the POST services. They carry no context, so each reaches the installed engine.
+// The members of the POST services. They carry no context, so each reaches the installed engine. A member that an
+// outside override may take over hands it its arguments unchanged when one is present.
 #include "engine/core/post_services.h"
 
 #include "engine/core/engine.h"
+#include "protocols/post_services_override.h"
 #include "uefi/firmware.h"
 #include "uefi/text_console.h"
 
 namespace engine {
 namespace {
 
+using base::Result;
+using protocols::PostServicesOverride;
 using uefi::EfiStatus;
 using uefi::ToRaw;
 
+bool HasConsoleOutput() { return uefi::Fw().system->ConOut != nullptr; }
 
-// Members whose behaviour this build does not contain say so.
-EfiStatus EFIAPI NotInThisBuild() { return ToRaw(base::kUnsupported); }
+// The override when one is present, refreshed with the engine's data.
+PostServicesOverride* Override(Engine& engine) {
+  Result<PostServicesOverride*> found = engine.GetPostOverride();
+  return found.ok() ? *found : nullptr;
+}
+
+EfiStatus PrintPostLines(const char16_t* text, PostPrint mode) {
+  Engine* engine = Engine::Installed();
+  if (engine == nullptr || engine->post().flags.post_messages_enabled == 0) return ToRaw(base::kUnsupported);
+  if (!HasConsoleOutput()) return ToRaw(base::kNotReady);
+  if (text != nullptr) engine->text().PrintPostLines(base::Ucs2Of(text), mode, engine->post().post_text_attribute);
+  return ToRaw(base::kSuccess);
+}
+
+EfiStatus EFIAPI ShowLine(const char16_t* text) { return PrintPostLines(text, PostPrint::kScrolling); }
+
+EfiStatus EFIAPI ShowLineEx(const char16_t* text, uint64_t mode) {
+  if (mode != 1) return ToRaw(base::kUnsupported);
+  return PrintPostLines(text, PostPrint::kAtCursor);
+}
 
 EfiStatus EFIAPI SetCursor(uint64_t column, uint64_t row) {
   Engine* engine = Engine::Installed();
-  if (engine == nullptr || column >= engine->text_columns() || row >= engine->text_rows()) {
-    return ToRaw(base::kUnsupported);
-  }
+  if (engine == nullptr) return ToRaw(base::kNotReady);
+  const ScreenSize size = engine->text().size();
+  if (column >= size.columns || row >= size.rows) return ToRaw(base::kUnsupported);
   engine->post().cursor_column = column;
   engine->post().cursor_row = row;
   return ToRaw(base::kSuccess);
@@ -27,9 +50,11 @@ EfiStatus EFIAPI SetCursor(uint64_t column, uint64_t row) {
 
 EfiStatus EFIAPI GetCursor(uint64_t* column, uint64_t* row) {
   Engine* engine = Engine::Installed();
-  if (column == nullptr || row == nullptr || engine == nullptr) return ToRaw(base::kInvalidParameter);
-  const uint64_t last_column = engine->text_columns() - 1;
-  const uint64_t last_row = engine->text_rows() - 1;
+  if (column == nullptr || row == nullptr) return ToRaw(base::kInvalidParameter);
+  if (engine == nullptr) return ToRaw(base::kNotReady);
+  const ScreenSize size = engine->text().size();
+  const uint64_t last_column = size.columns - 1;
+  const uint64_t last_row = size.rows - 1;
   *column = engine->post().cursor_column < last_column ? engine->post().cursor_column : last_column;
   *row = engine->post().cursor_row < last_row ? engine->post().cursor_row : last_row;
   return ToRaw(base::kSuccess);
@@ -38,6 +63,7 @@ EfiStatus EFIAPI GetCursor(uint64_t* column, uint64_t* row) {
 EfiStatus EFIAPI ProgressOpen(uint64_t x, uint64_t y, uint64_t width, uint64_t height, uint64_t steps) {
   Engine* engine = Engine::Installed();
   if (engine == nullptr) return ToRaw(base::kNotReady);
+  if (PostServicesOverride* other = Override(*engine)) return other->ProgressOpen(x, y, width, height, steps);
   if (steps == 0) return ToRaw(base::kInvalidParameter);  // a bar of no steps has no step width
   ProgressBar& bar = engine->progress();
   const uint64_t step = width / steps;
@@ -64,8 +90,10 @@ void FillRectangle(uefi::GraphicsOutput* screen, uint32_t colour, uint64_t x, ui
 
 EfiStatus EFIAPI ProgressStep() {
   Engine* engine = Engine::Installed();
-  if (engine == nullptr || engine->progress().open == 0) return ToRaw(base::kUnsupported);
+  if (engine == nullptr) return ToRaw(base::kNotReady);
+  if (PostServicesOverride* other = Override(*engine)) return other->ProgressStep();
   ProgressBar& bar = engine->progress();
+  if (bar.open == 0) return ToRaw(base::kUnsupported);
   bar.position += bar.step;
   uefi::GraphicsOutput* screen = engine->screen();
   if (bar.visible != 0 && bar.position <= bar.width && screen != nullptr) {
@@ -97,36 +125,84 @@ EfiStatus EFIAPI GetLineAttribute(uint8_t* attribute) {
   return ToRaw(base::kSuccess);
 }
 
+// The members below draw message boxes, pop-ups and the logo. Their own drawing comes with the engine's text-mode
+// pop-ups and POST screen; until then they serve only through an override, and say so otherwise.
+EfiStatus ForwardedOnly(Engine*& engine, bool needs_console) {
+  engine = Engine::Installed();
+  if (needs_console && !HasConsoleOutput()) return ToRaw(base::kNotReady);
+  if (engine == nullptr) return ToRaw(base::kNotReady);
+  return ToRaw(base::kSuccess);
+}
+
+EfiStatus EFIAPI MessageBox(const char16_t* title, const char16_t* message, uint8_t type, uint8_t* result) {
+  Engine* engine;
+  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (PostServicesOverride* other = Override(*engine)) return other->MessageBox(title, message, type, result);
+  return ToRaw(base::kUnsupported);
+}
+
+EfiStatus EFIAPI InfoBox(const char16_t* title, const char16_t* message, uint64_t seconds, uefi::Event* event) {
+  Engine* engine;
+  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (PostServicesOverride* other = Override(*engine)) return other->InfoBox(title, message, seconds, event);
+  return ToRaw(base::kUnsupported);
+}
+
+EfiStatus EFIAPI PopupMenu(void* hii_handle, uint16_t title_id, uint16_t help_id, void* items, uint16_t count,
+                           uint16_t* selection) {
+  Engine* engine;
+  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (engine->post().state < PostState::kPostWait) return ToRaw(base::kNotReady);
+  if (PostServicesOverride* other = Override(*engine)) {
+    return other->PopupMenu(hii_handle, title_id, help_id, items, count, selection);
+  }
+  return ToRaw(base::kUnsupported);
+}
+
+EfiStatus EFIAPI OptionsBox(const char16_t* title, const char16_t* message, const char16_t* legend, uint32_t type,
+                            uint8_t style, const uint16_t* buttons, uint16_t button_count, const void* key_filters,
+                            uint16_t key_filter_count, uint8_t* result, void* key_pressed) {
+  Engine* engine;
+  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (PostServicesOverride* other = Override(*engine)) {
+    return other->OptionsBox(title, message, legend, type, style, buttons, button_count, key_filters,
+                             key_filter_count, result, key_pressed);
+  }
+  return ToRaw(base::kUnsupported);
+}
+
+EfiStatus EFIAPI ProgressBox(uint8_t action, const char16_t* title, const char16_t* message, const char16_t* text,
+                             uint64_t value, void** handle, uint8_t* result) {
+  Engine* engine;
+  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (PostServicesOverride* other = Override(*engine)) {
+    return other->ProgressBox(action, title, message, text, value, handle, result);
+  }
+  return ToRaw(base::kUnsupported);
+}
+
+EfiStatus EFIAPI EditBox(void* hii_handle, uint16_t title_id, void* fields, uint16_t count,
+                         uint8_t(EFIAPI* validate)(uint64_t, uint64_t, const char16_t*)) {
+  Engine* engine;
+  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (PostServicesOverride* other = Override(*engine)) return other->EditBox(hii_handle, title_id, fields, count, validate);
+  return ToRaw(base::kUnsupported);
+}
+
+// The boot phase, the text POST screen and text images arrive with the POST and boot code.
+EfiStatus EFIAPI MainStart() { return ToRaw(base::kUnsupported); }
+EfiStatus EFIAPI ShowTextScreen() { return ToRaw(base::kUnsupported); }
+EfiStatus EFIAPI DrawTextImage(const char16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t) {
+  return HasConsoleOutput() ? ToRaw(base::kUnsupported) : ToRaw(base::kNotReady);
+}
 EfiStatus EFIAPI OnLogoRemoved() { return ToRaw(base::kUnsupported); }
 
 }  // namespace
 
 protocols::PostServicesProtocol PostServicesTable() {
-  protocols::PostServicesProtocol table{};
-  table.MainStart = NotInThisBuild;
-  table.ShowLine = [](const char16_t*) EFIAPI { return NotInThisBuild(); };
-  table.ShowLineEx = [](const char16_t*, uint64_t) EFIAPI { return NotInThisBuild(); };
-  table.DrawTextImage = [](const char16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t) EFIAPI {
-    return NotInThisBuild();
-  };
-  table.MessageBox = [](const char16_t*, const char16_t*, uint8_t, uint8_t*) EFIAPI { return NotInThisBuild(); };
-  table.ShowTextScreen = NotInThisBuild;
-  table.SetCursor = SetCursor;
-  table.GetCursor = GetCursor;
-  table.ProgressOpen = ProgressOpen;
-  table.ProgressStep = ProgressStep;
-  table.GetState = GetState;
-  table.InfoBox = [](const char16_t*, const char16_t*, uint64_t, uefi::Event*) EFIAPI { return NotInThisBuild(); };
-  table.SetLineAttribute = SetLineAttribute;
-  table.PopupMenu = [](void*, uint16_t, uint16_t, void*, uint16_t, uint16_t*) EFIAPI { return NotInThisBuild(); };
-  table.OptionsBox = [](const char16_t*, const char16_t*, const char16_t*, uint32_t, uint8_t, const uint16_t*,
-                        uint16_t, const void*, uint16_t, uint8_t*, void*) EFIAPI { return NotInThisBuild(); };
-  table.ProgressBox = [](uint8_t, const char16_t*, const char16_t*, const char16_t*, uint64_t, void**,
-                         uint8_t*) EFIAPI { return NotInThisBuild(); };
-  table.GetLineAttribute = GetLineAttribute;
-  table.EditBox = [](void*, uint16_t, void*, uint16_t, uint8_t(EFIAPI*)(uint64_t, uint64_t, const char16_t*))
-      EFIAPI { return NotInThisBuild(); };
-  return table;
+  return {MainStart, ShowLine,   ShowLineEx, DrawTextImage,    MessageBox, ShowTextScreen,
+          SetCursor, GetCursor,  ProgressOpen, ProgressStep,   GetState,   InfoBox,
+          SetLineAttribute, PopupMenu, OptionsBox, ProgressBox, GetLineAttribute, EditBox};
 }
 
 protocols::LogoStatusProtocol LogoStatusTable() { return {OnLogoRemoved}; }

@@ -1,0 +1,2 @@
+quor_fuzz_target(setup_data SOURCE setup_data_fuzz.cpp DEPENDS base uefi engine)
+quor_fuzz_target(nvar SOURCE nvar_fuzz.cpp DEPENDS base uefi engine)

@@ -1,0 +1,253 @@
+#include "engine/core/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/forms/setup_data.h"
+#include "engine/variables/nvar.h"
+#include "protocols/post_services.h"
+#include "tests/support/firmware_test.h"
+#include "tests/unit/engine/forms/setup_data_builder.h"
+#include "uefi/firmware.h"
+#include "uefi/firmware_volume.h"
+
+namespace engine {
+namespace {
+
+using test::kSetupGuid;
+
+int cached_value_hooks = 0;
+uint64_t CountCachedValueHook(Engine&, uint64_t, uint64_t) {
+  ++cached_value_hooks;
+  return 0;
+}
+constexpr HookHandler kCountCachedValue[] = {CountCachedValueHook};
+constexpr HookHandler kKeys[] = {KeyToActionHandler};
+constexpr HookGroup kGroups[] = {{Hook::kCachedValueWritten, kCountCachedValue}, {Hook::kKeyAction, kKeys}};
+constexpr HookTable kHooks(kGroups);
+
+class EngineTest : public test::FirmwareTest {
+ protected:
+  void Install(const std::vector<uint8_t>& section) {
+    firmware.volume().AddFile(fake::kDriverFile, uefi::fv_file::kDriver,
+                              {{uefi::section::kFreeformSubtypeGuid, section}});
+  }
+
+  base::Result<std::unique_ptr<Engine>> Start(test::SetupDataBuilder image = test::StandardBoardImage()) {
+    Install(image.Build());
+    cached_value_hooks = 0;
+    return Engine::Start(kHooks, firmware.image());
+  }
+
+  protocols::PostServicesProtocol* PostServices() {
+    base::Result<protocols::PostServicesProtocol*> found = uefi::LocateProtocol<protocols::PostServicesProtocol>();
+    return found.ok() ? *found : nullptr;
+  }
+
+  void SeedSetup(std::vector<uint8_t> bytes) { firmware.variables().Seed(u"Setup", kSetupGuid, 7, std::move(bytes)); }
+};
+
+TEST_F(EngineTest, StartsFromItsOwnSectionAndPublishesItsProtocols) {
+  // Another freeform section comes first in the file: the engine skips it.
+  std::vector<uint8_t> other(32, 0xAB);
+  firmware.volume().AddFile(fake::kDriverFile, uefi::fv_file::kDriver,
+                            {{uefi::section::kFreeformSubtypeGuid, other},
+                             {uefi::section::kFreeformSubtypeGuid, test::StandardBoardImage().Build()}});
+  SeedSetup(std::vector<uint8_t>(452, 0x5A));
+  base::Result<std::unique_ptr<Engine>> engine = Engine::Start(kHooks, firmware.image());
+  ASSERT_TRUE(engine.ok()) << std::hex << engine.status().raw();
+
+  protocols::PostServicesProtocol* services = PostServices();
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(services->GetState(), 0u);
+  EXPECT_TRUE(uefi::LocateProtocol<protocols::LogoStatusProtocol>().ok());
+
+  Engine& e = **engine;
+  EXPECT_EQ(e.tables().image().title().title, Engine::kTitleString);
+  EXPECT_EQ(e.tables().image().title().version, Engine::kVersionString);
+  ASSERT_NE(e.variables().current(), nullptr);
+  const CacheEntry& setup = (*e.variables().current())[0];
+  ASSERT_EQ(setup.data.size(), 452u);
+  EXPECT_EQ(setup.data[451], 0x5A);
+  EXPECT_TRUE((e.post().consoles_present & console_kind::kTextOutput) != 0);
+  EXPECT_TRUE((e.post().consoles_present & console_kind::kGraphicsOutput) != 0);
+  EXPECT_NE(e.screen(), nullptr);
+
+  engine->reset();
+  EXPECT_EQ(PostServices(), nullptr) << "the protocols go with the engine";
+}
+
+TEST_F(EngineTest, LeavesNothingInstalledWithoutAUsableSection) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> section;
+  } cases[] = {
+      {"another driver's section only", std::vector<uint8_t>(64, 0x11)},
+      {"a damaged image", [] {
+         std::vector<uint8_t> section = test::StandardBoardImage().Build();
+         section[16 + 52] = 0xF0;  // the variable list now lies far outside the section
+         return section;
+       }()},
+  };
+  for (const auto& c : cases) {
+    firmware.volume().RemoveFile(fake::kDriverFile);
+    Install(c.section);
+    base::Result<std::unique_ptr<Engine>> engine = Engine::Start(kHooks, firmware.image());
+    EXPECT_FALSE(engine.ok()) << c.what;
+    EXPECT_EQ(PostServices(), nullptr) << c.what;
+    EXPECT_EQ(Engine::Installed(), nullptr) << c.what;
+  }
+}
+
+TEST_F(EngineTest, ProgressBarRules) {
+  base::Result<std::unique_ptr<Engine>> engine = Start();
+  ASSERT_TRUE(engine.ok());
+  protocols::PostServicesProtocol* services = PostServices();
+  EXPECT_EQ(services->ProgressStep(), base::kUnsupported.raw()) << "no bar is open yet";
+  EXPECT_EQ(services->ProgressOpen(10, 10, 100, 8, 0), base::kInvalidParameter.raw()) << "zero steps";
+  EXPECT_EQ(services->ProgressOpen(10, 10, 100, 8, 3), 0u);
+  const ProgressBar& bar = (*engine)->progress();
+  EXPECT_EQ(bar.step, 33u);
+  EXPECT_EQ(bar.width, 99u);
+  EXPECT_EQ(services->ProgressStep(), 0u);
+  EXPECT_EQ(bar.position, 33u);
+  EXPECT_EQ(bar.visible, 0) << "a bar opened before the POST screen stays invisible";
+}
+
+TEST_F(EngineTest, CursorAndLineMembersKeepToTheScreen) {
+  base::Result<std::unique_ptr<Engine>> engine = Start();
+  ASSERT_TRUE(engine.ok());
+  protocols::PostServicesProtocol* services = PostServices();
+  const ScreenSize size = (*engine)->text().size();
+  EXPECT_EQ(services->SetCursor(size.columns, 0), base::kUnsupported.raw());
+  EXPECT_EQ(services->SetCursor(size.columns - 1, size.rows - 1), 0u);
+  uint64_t column = 0, row = 0;
+  EXPECT_EQ(services->GetCursor(&column, &row), 0u);
+  EXPECT_EQ(column, size.columns - 1u);
+  EXPECT_EQ(services->GetCursor(nullptr, &row), base::kInvalidParameter.raw());
+
+  EXPECT_EQ(services->ShowLineEx(u"x", 0), base::kUnsupported.raw());
+  EXPECT_EQ(services->ShowLineEx(u"x", 2), base::kUnsupported.raw());
+  EXPECT_EQ(services->ShowLine(u"POST message"), 0u);
+  (*engine)->post().flags.post_messages_enabled = 0;
+  EXPECT_EQ(services->ShowLine(u"while setup runs"), base::kUnsupported.raw());
+  EXPECT_EQ(services->PopupMenu(nullptr, 1, 2, nullptr, 0, nullptr), base::kNotReady.raw())
+      << "pop-ups wait for the POST wait";
+}
+
+// The caches, on an engine whose defaults and stores the test controls.
+class VariableCacheTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    SeedSetup(std::vector<uint8_t>(452, 0));
+    base::Result<std::unique_ptr<Engine>> started = Start();
+    ASSERT_TRUE(started.ok());
+    engine_ = std::move(*started);
+  }
+  VariableCaches& caches() { return engine_->variables(); }
+
+  std::unique_ptr<Engine> engine_;
+};
+
+std::vector<uint8_t> NvarRecord(std::u16string_view name, const uefi::Guid& guid, std::vector<uint8_t> data) {
+  std::vector<uint8_t> record = {'N', 'V', 'A', 'R', 0, 0, 0xFF, 0xFF, 0xFF,
+                                 nvar_attribute::kValid | nvar_attribute::kGuidInline};
+  const auto* g = reinterpret_cast<const uint8_t*>(&guid);
+  record.insert(record.end(), g, g + 16);
+  for (char16_t c : name) {
+    record.push_back(static_cast<uint8_t>(c));
+    record.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  record.push_back(0);
+  record.push_back(0);
+  record.insert(record.end(), data.begin(), data.end());
+  record[4] = static_cast<uint8_t>(record.size());
+  record[5] = static_cast<uint8_t>(record.size() >> 8);
+  return record;
+}
+
+TEST_F(VariableCacheTest, MissingVariablesStartAtTheirStandardDefault) {
+  // Timeout is not in NVRAM; the standard defaults store has it.
+  firmware.variables().Seed(u"StdDefaults", kDefaultsStoreGuid, 3,
+                            NvarRecord(u"Timeout", uefi::kGlobalVariableGuid, {5, 0}));
+  ASSERT_TRUE(caches().LoadDefaultsCaches().ok());
+  ASSERT_TRUE(caches().LoadVariableCache(Defaults::kStandard).ok());
+  uint8_t timeout[2] = {};
+  EXPECT_TRUE(caches().ReadCachedValue(var_index::kTimeout, 0, 2, timeout, Defaults::kCurrent).ok());
+  EXPECT_EQ(timeout[0], 5);
+
+  // Without defaults it stays empty, and the first write makes offset + width zero-filled bytes.
+  ASSERT_TRUE(caches().LoadVariableCache(Defaults::kCurrent).ok());
+  EXPECT_TRUE((*caches().current())[var_index::kTimeout].data.empty());
+  const uint8_t seven = 7;
+  EXPECT_TRUE(caches().SetCachedValue(var_index::kTimeout, 1, 1, &seven).ok());
+  const base::Buffer& written = (*caches().current())[var_index::kTimeout].data;
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0], 0);
+  EXPECT_EQ(written[1], 7);
+  EXPECT_EQ(firmware.variables().Find(u"Timeout", uefi::kGlobalVariableGuid), nullptr) << "NVRAM waits for a save";
+}
+
+TEST_F(VariableCacheTest, ReadsBeyondTheEndAreZeros) {
+  uint8_t out[4] = {1, 2, 3, 4};
+  EXPECT_TRUE(caches().ReadCachedValue(0, 450, 4, out, Defaults::kCurrent).ok());
+  EXPECT_EQ(out[2], 0) << "bytes past the variable read as zeros";
+  EXPECT_TRUE(caches().ReadCachedValue(0, 1000, 4, out, Defaults::kCurrent).ok());
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(caches().ReadCachedValue(0, 0, 0, out, Defaults::kCurrent), base::kInvalidParameter);
+  EXPECT_EQ(caches().ReadCachedValue(9999, 0, 1, out, Defaults::kCurrent), base::kInvalidParameter);
+}
+
+TEST_F(VariableCacheTest, DefaultsNeverReplaceThePasswordSlots) {
+  std::vector<uint8_t> stored(81, 0);
+  stored[0] = 0x11;   // a user password slot
+  stored[80] = 0x00;  // quiet boot off
+  firmware.variables().Seed(u"QelZebSetup", kSetupGuid, 3, stored);
+  std::vector<uint8_t> defaults(81, 0xEE);
+  defaults[80] = 1;
+  firmware.variables().Seed(u"StdDefaults", kDefaultsStoreGuid, 3, NvarRecord(u"QelZebSetup", kSetupGuid, defaults));
+  ASSERT_TRUE(caches().LoadDefaultsCaches().ok());
+  const base::Buffer& standard = (*caches().standard())[var_index::kEngineSettings].data;
+  ASSERT_EQ(standard.size(), 81u);
+  EXPECT_EQ(standard[0], 0x11);
+  EXPECT_EQ(standard[79], 0x00);
+  EXPECT_EQ(standard[80], 1) << "the quiet-boot byte takes its default";
+}
+
+TEST_F(VariableCacheTest, ChangeFlagAndHookFollowTheVariable) {
+  const uint8_t one = 1;
+  EXPECT_TRUE(caches().SetCachedValue(var_index::kFormLinks, 0, 1, &one).ok());
+  EXPECT_FALSE(caches().settings_changed);
+  EXPECT_EQ(cached_value_hooks, 0);
+  EXPECT_TRUE(caches().SetCachedValue(0, 10, 1, &one).ok());
+  EXPECT_TRUE(caches().settings_changed);
+  EXPECT_EQ(cached_value_hooks, 1);
+}
+
+TEST_F(VariableCacheTest, RefusesALanguageIndexThatNamesNoLanguage) {
+  firmware.variables().Seed(u"PlatformLang", uefi::kGlobalVariableGuid, 7, {'e', 'n', '-', 'U', 'S', 0});
+  ASSERT_TRUE(caches().LoadVariableCache(Defaults::kCurrent).ok());
+  const uint8_t index[2] = {9, 0};
+  EXPECT_EQ(caches().SetCachedValue(var_index::kLanguage, 0, 2, index), base::kInvalidParameter);
+  const auto* stored = firmware.variables().Find(u"PlatformLang", uefi::kGlobalVariableGuid);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->data, (std::vector<uint8_t>{'e', 'n', '-', 'U', 'S', 0})) << "NVRAM keeps the language";
+}
+
+TEST_F(VariableCacheTest, WritesReachNvramAndTheCache) {
+  std::vector<uint8_t> contents(452, 3);
+  EXPECT_TRUE(caches().WriteVariableByIndex(0, contents).ok());
+  const auto* stored = firmware.variables().Find(u"Setup", kSetupGuid);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->data, contents);
+  EXPECT_EQ((*caches().current())[0].data[100], 3);
+
+  firmware.variables().FailNextSets(base::kDeviceError);
+  contents[0] = 9;
+  EXPECT_EQ(caches().WriteVariableByIndex(0, contents), base::kDeviceError);
+  EXPECT_EQ((*caches().current())[0].data[0], 3) << "a failed write leaves the cache as stored";
+}
+
+}  // namespace
+}  // namespace engine

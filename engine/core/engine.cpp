@@ -42,6 +42,8 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   if (!engine) return base::kOutOfResources;
 
   engine->RegisterPackageList();  // the engine runs without its own strings when this fails
+  engine->strings_.SetEngineHandle(engine->hii_handle_);
+  TRY(engine->strings_.LocateHiiProtocols());
   TRY(engine->text_.AllocScreenBuffers());
 
   base::Buffer section = TRY(LoadSetupDataSection(image));
@@ -80,7 +82,7 @@ Status Engine::RegisterPackageList() {
   const uefi::EfiStatus opened = uefi::Boot().OpenProtocol(image_, &uefi::HiiPackageListProtocol::kGuid, &packages,
                                                            image_, nullptr, uefi::kOpenGetProtocol);
   if (opened != 0 || packages == nullptr) return uefi::ToStatus(opened);
-  uefi::HiiDatabase* database = TRY(uefi::LocateProtocol<uefi::HiiDatabase>());
+  uefi::HiiDatabase* database = TRY(uefi::LocateProtocol<uefi::HiiDatabase>());  // the strings locate it again
   return uefi::ToStatus(database->NewPackageList(
       database, static_cast<const uefi::HiiPackageListHeader*>(packages), nullptr, &hii_handle_));
 }

@@ -10,10 +10,12 @@
 #include "engine/core/post_state.h"
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
+#include "engine/strings/hii_strings.h"
 #include "engine/text/text_screen.h"
 #include "engine/variables/variable_cache.h"
 #include "protocols/post_services.h"
 #include "protocols/post_services_override.h"
+#include "resources/strings/string_ids.h"
 #include "uefi/graphics_output.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
@@ -21,6 +23,19 @@
 namespace engine {
 
 class CacheLinks;
+
+// The text screen measures characters by their HII font glyphs: a wide glyph takes two columns.
+class HiiGlyphWidths final : public GlyphWidths {
+ public:
+  explicit HiiGlyphWidths(HiiStrings& strings) : strings_(strings) {}
+  bool IsWide(char16_t character) override {
+    const char16_t text[2] = {character, 0};
+    return strings_.GetStringGlyphWidth(text) / HiiStrings::kWidthUnitsPerColumn == 2;
+  }
+
+ private:
+  HiiStrings& strings_;
+};
 
 // One console protocol that the engine watches for.
 struct ConsoleWatch {
@@ -36,8 +51,8 @@ struct ConsoleWatch {
 class Engine {
  public:
   // The engine's string ids of the title and version line in the setup title record.
-  static constexpr uint16_t kTitleString = 3;
-  static constexpr uint16_t kVersionString = 4;
+  static constexpr uint16_t kTitleString = strings::kSetupTitle;
+  static constexpr uint16_t kVersionString = strings::kVersionLine;
 
   // Brings the engine up: registers its strings, loads its setup data and caches, installs its protocols and
   // watches the consoles. On failure nothing stays installed and nothing points into the driver.
@@ -60,6 +75,7 @@ class Engine {
   uefi::GraphicsOutput* screen() const { return screen_; }
   void* console_control() const { return console_control_; }
   TextScreen& text() { return text_; }
+  HiiStrings& strings() { return strings_; }
   SharedPostData& shared() { return shared_; }
 
   // The outside override of the POST services when one is present, handed the engine's current data first.
@@ -88,7 +104,9 @@ class Engine {
   PostGlobals post_;
   ProgressBar progress_;
   SharedPostData shared_;
-  TextScreen text_;
+  HiiStrings strings_;
+  HiiGlyphWidths glyph_widths_{strings_};
+  TextScreen text_{&glyph_widths_};
   protocols::PostServicesOverride* override_ = nullptr;
   std::optional<FormTables> tables_;
   std::unique_ptr<CacheLinks> links_;

@@ -127,7 +127,8 @@ Status Engine::WatchConsoleProtocols() {
       watch.event = nullptr;
       continue;
     }
-    uefi::Boot().SignalEvent(watch.event);  // protocols installed before now are seen too
+    // A registration reports only what is installed after it, so what is already installed is looked at now.
+    if (post_.state < PostState::kEnteringSetup) RecordInstalledConsole(watch);
   }
   uefi::EfiStatus status =
       uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnGraphicsOutput, this, &gop_event_);
@@ -166,25 +167,36 @@ void Engine::RecordConsole(ConsoleWatch& watch) {
     }
     const uefi::HandleBuffer owned(handles, count);
     if (count == 0) return;
-    uefi::Handle handle = handles[0];
-    void* path = nullptr;
-    if (uefi::Boot().HandleProtocol(handle, &uefi::DevicePathNode::kGuid, &path) != 0) path = nullptr;
-    if (watch.needs_device_path && path == nullptr) continue;
-
-    watch.handle = handle;
-    if (uefi::Boot().HandleProtocol(handle, watch.protocol, &watch.interface) != 0) watch.interface = nullptr;
-    if (watch.kind == console_kind::kGraphicsOutput) screen_ = static_cast<uefi::GraphicsOutput*>(watch.interface);
-    if (watch.kind == console_kind::kConsoleControl) console_control_ = watch.interface;
-    if ((post_.consoles_present & watch.kind) != 0) return;
-
-    // Text input counts only once the system table has a console input; the console-in handle stays as it is.
-    if (watch.kind == console_kind::kTextInput) {
-      if (uefi::Fw().system->ConIn != nullptr) post_.consoles_present |= watch.kind;
-    } else {
-      post_.consoles_present |= watch.kind;
-    }
-    return;
+    if (RecordHandle(watch, handles[0])) return;
   }
+}
+
+void Engine::RecordInstalledConsole(ConsoleWatch& watch) {
+  Result<uefi::HandleBuffer> handles = uefi::LocateHandles(*watch.protocol);
+  if (!handles.ok()) return;
+  for (uefi::Handle handle : handles->handles()) {
+    if (RecordHandle(watch, handle)) return;
+  }
+}
+
+bool Engine::RecordHandle(ConsoleWatch& watch, uefi::Handle handle) {
+  void* path = nullptr;
+  if (uefi::Boot().HandleProtocol(handle, &uefi::DevicePathNode::kGuid, &path) != 0) path = nullptr;
+  if (watch.needs_device_path && path == nullptr) return false;
+
+  watch.handle = handle;
+  if (uefi::Boot().HandleProtocol(handle, watch.protocol, &watch.interface) != 0) watch.interface = nullptr;
+  if (watch.kind == console_kind::kGraphicsOutput) screen_ = static_cast<uefi::GraphicsOutput*>(watch.interface);
+  if (watch.kind == console_kind::kConsoleControl) console_control_ = watch.interface;
+  if ((post_.consoles_present & watch.kind) != 0) return true;
+
+  // Text input counts only once the system table has a console input; the console-in handle stays as it is.
+  if (watch.kind == console_kind::kTextInput) {
+    if (uefi::Fw().system->ConIn != nullptr) post_.consoles_present |= watch.kind;
+  } else {
+    post_.consoles_present |= watch.kind;
+  }
+  return true;
 }
 
 void EFIAPI Engine::OnGraphicsOutput(uefi::Event, void* context) { static_cast<Engine*>(context)->FindPrimaryGop(); }

@@ -98,6 +98,8 @@ class Engine {
   static void EFIAPI OnConsoleProtocol(uefi::Event event, void* context);
   static void EFIAPI OnGraphicsOutput(uefi::Event event, void* context);
   void RecordConsole(ConsoleWatch& watch);
+  void RecordInstalledConsole(ConsoleWatch& watch);
+  bool RecordHandle(ConsoleWatch& watch, uefi::Handle handle);
 
   const HookTable& hooks_;
   uefi::Handle image_;

@@ -89,8 +89,10 @@ uint64_t DefaultMouseActionHandler(Engine&, uint64_t mouse_record, uint64_t) {
   return static_cast<uint64_t>(DefaultMouseAction(reinterpret_cast<const MouseRecord*>(mouse_record)));
 }
 
-KeyAction GetKeyAction(Engine& engine, const KeyRecord& key) {
-  const std::optional<std::span<const HookHandler>> handlers = engine.hooks().Find(Hook::kKeyAction);
+KeyAction GetKeyAction(Engine& engine, const KeyRecord& key) { return GetKeyAction(engine.hooks(), engine, key); }
+
+KeyAction GetKeyAction(const HookTable& hooks, Engine& engine, const KeyRecord& key) {
+  const std::optional<std::span<const HookHandler>> handlers = hooks.Find(Hook::kKeyAction);
   KeyRecord copy = key;
   if (!handlers) return KeyToAction(copy);
   uint64_t result = 0;

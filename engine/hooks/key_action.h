@@ -69,8 +69,10 @@ KeyAction KeyToAction(const KeyRecord& key);
 KeyAction DefaultMouseAction(const MouseRecord* mouse);
 
 class Engine;
+class HookTable;
 // Through hook 0xFFFF0007 (default KeyToAction); each handler sees the record as the caller passed it.
 KeyAction GetKeyAction(Engine& engine, const KeyRecord& key);
+KeyAction GetKeyAction(const HookTable& hooks, Engine& engine, const KeyRecord& key);
 // Through hook 0xFFFF001F (default DefaultMouseAction).
 KeyAction GetMouseAction(Engine& engine, const MouseRecord* mouse);
 

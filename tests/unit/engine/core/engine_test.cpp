@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/forms/setup_data.h"
+#include "engine/hooks/key_action.h"
 #include "engine/variables/nvar.h"
 #include "protocols/post_services.h"
 #include "tests/support/firmware_test.h"
@@ -247,6 +248,60 @@ TEST_F(VariableCacheTest, WritesReachNvramAndTheCache) {
   contents[0] = 9;
   EXPECT_EQ(caches().WriteVariableByIndex(0, contents), base::kDeviceError);
   EXPECT_EQ((*caches().current())[0].data[0], 3) << "a failed write leaves the cache as stored";
+}
+
+int order = 0;
+uint64_t First(Engine&, uint64_t a, uint64_t) {
+  order = order * 10 + 1;
+  return 0x101 + a;
+}
+uint64_t Second(Engine&, uint64_t, uint64_t) {
+  order = order * 10 + 2;
+  return 0x210;
+}
+uint64_t Fallback(Engine&, uint64_t a, uint64_t) {
+  order = -1;
+  return 77 + a;
+}
+uint64_t ChangeTheKey(Engine&, uint64_t record, uint64_t) {
+  auto* key = reinterpret_cast<KeyRecord*>(record);
+  const uint64_t seen = key->unicode_char;
+  key->unicode_char = u'z';
+  return seen;
+}
+
+TEST_F(EngineTest, HookCallsRunHandlersInOrderOrTheDefaultWhenAbsent) {
+  base::Result<std::unique_ptr<Engine>> started = Start();
+  ASSERT_TRUE(started.ok());
+  Engine& e = **started;
+  static constexpr HookHandler kBoth[] = {First, Second};
+  static constexpr HookHandler kKeyHandlers[] = {ChangeTheKey, ChangeTheKey};
+  static constexpr HookGroup kTable[] = {
+      {Hook::kPostPassword, kBoth},
+      {Hook::kBeforeBoot, kBoth},
+      {Hook::kKeyAction, kKeyHandlers},
+      {Hook::kUnused, {}},
+  };
+  const HookTable table(kTable);
+
+  order = 0;
+  table.Call(e, Hook::kUnused, Fallback);
+  EXPECT_EQ(order, 0) << "a listed hook without handlers runs neither handlers nor the default";
+  EXPECT_EQ(table.CallWithResult(e, Hook::kUnused, Fallback, 1), 0u);
+
+  EXPECT_EQ(table.CallWithResult(e, Hook::kSetupPagesReady, Fallback, 3), 80u) << "absent: the default";
+  EXPECT_EQ(order, -1);
+
+  order = 0;
+  EXPECT_EQ(table.CallWithResult(e, Hook::kBeforeBoot, Fallback, 0), 0x210u) << "the last handler's result";
+  EXPECT_EQ(order, 12);
+
+  EXPECT_EQ(table.CallPasswordHook(e, Fallback), 0x211u) << "low bytes of all handlers, ORed";
+
+  // Each key handler sees the record as the caller passed it, even after the one before changed its copy.
+  KeyRecord key{};
+  key.unicode_char = u'a';
+  EXPECT_EQ(GetKeyAction(table, e, key), static_cast<KeyAction>(u'a'));
 }
 
 }  // namespace

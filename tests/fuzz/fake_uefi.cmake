@@ -1,0 +1,1 @@
+quor_fuzz_target(hii_string_package SOURCE hii_string_package_fuzz.cpp DEPENDS base uefi fake_uefi)

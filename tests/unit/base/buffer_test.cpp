@@ -1,0 +1,36 @@
+// Buffers sized by outside data must fail with a status, never abort, and keep their contents when they cannot
+// grow.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "base/buffer.h"
+#include "base/text.h"
+#include "tests/support/hex.h"
+
+namespace {
+
+using base::Buffer;
+
+TEST(Buffer, AllocationsAreZeroedAndImpossibleOnesFail) {
+  Buffer empty = Buffer::Allocate(0).ReleaseValue();
+  EXPECT_TRUE(empty.empty());
+  Buffer buffer = Buffer::Allocate(16).ReleaseValue();
+  for (size_t i = 0; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0) << i;
+  EXPECT_EQ(Buffer::Allocate(SIZE_MAX / 2).status(), base::kOutOfResources);
+  EXPECT_EQ(base::Text::WithLength(SIZE_MAX / 4).status(), base::kOutOfResources);
+}
+
+TEST(Buffer, ResizeKeepsThePrefixAndFailsWithoutLosingData) {
+  Buffer buffer = Buffer::CopyOf(test::AsSpan(test::Hex("01020304"))).ReleaseValue();
+  ASSERT_TRUE(buffer.Resize(6).ok());
+  EXPECT_EQ(std::vector<uint8_t>(buffer.data(), buffer.data() + 6), test::Hex("010203040000"));
+  ASSERT_TRUE(buffer.Resize(2).ok());
+  EXPECT_EQ(buffer.size(), 2u);
+  EXPECT_FALSE(buffer.Resize(SIZE_MAX / 2).ok());
+  EXPECT_EQ(std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size()), test::Hex("0102"));
+  buffer.Wipe();
+  EXPECT_EQ(buffer[0] | buffer[1], 0);
+}
+
+}  // namespace

@@ -223,7 +223,7 @@ std::string_view HiiStrings::engine_language() {
 
 void HiiStrings::SetEngineLanguage(std::string_view language) {
   const size_t length = language.size() < kEngineLanguageSize ? language.size() : kEngineLanguageSize - 1;
-  std::memcpy(engine_language_, language.data(), length);
+  if (length != 0) std::memcpy(engine_language_, language.data(), length);
   engine_language_[length] = 0;
   engine_language_set_ = true;
 }

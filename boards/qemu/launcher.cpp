@@ -11,6 +11,7 @@
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
 #include "boards/qemu/variable_overlay.h"
+#include "protocols/key_code.h"
 #include "protocols/post_services.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
@@ -109,16 +110,37 @@ void Say(const char16_t* text) {
   if (out != nullptr) out->OutputString(out, text);
 }
 
-// The driver's boot phase is not started yet: the board stays up, with its devices, until a key is pressed.
+// The driver's boot phase is not started yet: the board stays up, with its devices, until a key is pressed. The
+// key comes through the board's own key-code device, and the log shows its record.
 void WaitForKey() {
-  uefi::SimpleTextInput* in = uefi::Fw().system->ConIn;
-  if (in == nullptr) return;
-  uint64_t index = 0;
-  uefi::InputKey key;
-  while (in->ReadKeyStroke(in, &key) == 0) {
+  const uefi::SystemTable& system = *uefi::Fw().system;
+  auto keys = uefi::HandleProtocol<protocols::KeyCode>(system.ConsoleInHandle);
+  if (!keys) {
+    LogResult("waiting for a key", keys.status());
+    return;
   }
-  uefi::Boot().WaitForEvent(1, &in->WaitForKey, &index);
-  in->ReadKeyStroke(in, &key);
+  protocols::KeyCode& key_code = **keys;
+  protocols::KeyRecord record;
+  while (key_code.ReadKey(&key_code, &record) == 0) {
+  }
+  for (;;) {
+    uint64_t index = 0;
+    uefi::Event event = key_code.WaitForKey;
+    uefi::Boot().WaitForEvent(1, &event, &index);
+    if (key_code.ReadKey(&key_code, &record) != 0) continue;
+    // A record that carries only a change of the key state is no key press.
+    if (record.ScanCode == 0 && record.UnicodeChar == 0) continue;
+    break;
+  }
+  LogLine("board")
+      .Text("key scan ")
+      .Hex(record.ScanCode)
+      .Text(" char ")
+      .Hex(record.UnicodeChar)
+      .Text(" shift ")
+      .Hex(record.KeyShiftState)
+      .Text(" toggle ")
+      .Hex(record.KeyToggleState);
 }
 
 base::Status Launch(uefi::Handle image) {

@@ -38,8 +38,8 @@ SWITCH = re.compile(r"^[A-Za-z][A-Za-z0-9_.-]*=[^\s\"']*$")
 KEYS = [
     ("Delete, F2 or keypad '.'", "enter setup while the logo shows"),
     ("F8", "open the boot menu"),
-    ("Ctrl+Alt+2 in the window", "QEMU's monitor (Ctrl+Alt+1 returns)"),
 ]
+WINDOW_KEYS = [("Ctrl+Alt+G", "releases the pointer from the window")]
 
 
 class LaunchError(Exception):
@@ -131,12 +131,14 @@ def main(argv):
         parser.error("--headless needs --qmp and --state")
     state = Path(args.state) if args.state else REPO / "build" / "state"
 
+    keys = KEYS
     try:
         create_missing_state(state)
         if args.headless:
             display = ["-display", "none"]
         elif os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):
             display = ["-display", "gtk"]
+            keys = KEYS + WINDOW_KEYS
         else:
             vnc = free_vnc_display()
             display = ["-display", "none", "-vnc", "127.0.0.1:%d" % vnc]
@@ -147,8 +149,8 @@ def main(argv):
         return 2
     if not args.headless:
         print("State in %s; the board's log is %s" % (state, state / "debug.log"))
-        for keys, does in KEYS:
-            print("  %-28s %s" % (keys, does))
+        for key, does in keys:
+            print("  %-28s %s" % (key, does))
     sys.stdout.flush()
     try:
         os.execvp(command[0], command)

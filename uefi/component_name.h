@@ -23,8 +23,8 @@ struct ComponentName {
   static constexpr Guid kGuid = MakeGuid("107A772C-D5E1-11D4-9A46-0090273FC14D");
 
   EfiStatus(EFIAPI* GetDriverName)(const ComponentName* self, const char* language, char16_t** driver_name);
-  EfiStatus(EFIAPI* GetControllerName)(const ComponentName* self, Handle controller, Handle child,
-                                       const char* language, char16_t** controller_name);
+  EfiStatus(EFIAPI* GetControllerName)(const ComponentName* self, Handle controller, Handle child, const char* language,
+                                       char16_t** controller_name);
   const char* SupportedLanguages;
 };
 static_assert(sizeof(ComponentName) == 24);

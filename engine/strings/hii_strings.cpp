@@ -93,8 +93,7 @@ base::Status HiiStrings::LocateUnicodeCollation() {
   return first.status();
 }
 
-base::Result<base::Text> HiiStrings::GetHiiString(uefi::HiiHandle handle, uefi::StringId id,
-                                                 const char16_t* language) {
+base::Result<base::Text> HiiStrings::GetHiiString(uefi::HiiHandle handle, uefi::StringId id, const char16_t* language) {
   if (string_ == nullptr) return base::kNotFound;
   handle = Resolve(handle);
   LanguageCode wanted;
@@ -127,7 +126,7 @@ base::Result<base::Text> HiiStrings::GetHiiString(uefi::HiiHandle handle, uefi::
 }
 
 base::Result<base::Ucs2View> HiiStrings::GetHiiStringGrow(uefi::HiiHandle handle, uefi::StringId id,
-                                                         base::Buffer& storage) {
+                                                          base::Buffer& storage) {
   uint64_t size = storage.size() & ~uint64_t{1};
   base::Status status = GetLocalizedString(handle, id, reinterpret_cast<char16_t*>(storage.data()), size);
   if (status == base::kBufferTooSmall) {
@@ -198,8 +197,7 @@ base::Result<LanguageList> HiiStrings::GetSupportedLanguages(uefi::HiiHandle han
   const base::Status asked = uefi::ToStatus(string_->GetLanguages(string_, handle, nullptr, &size));
   if (asked != base::kBufferTooSmall) return asked.IsError() ? asked : base::kNotFound;
   base::Buffer list = TRY(base::Buffer::Allocate(size + 1));
-  TRY(base::Check(
-      uefi::ToStatus(string_->GetLanguages(string_, handle, reinterpret_cast<char*>(list.data()), &size))));
+  TRY(base::Check(uefi::ToStatus(string_->GetLanguages(string_, handle, reinterpret_cast<char*>(list.data()), &size))));
   return LanguageList(std::move(list));
 }
 
@@ -307,7 +305,7 @@ bool HiiStrings::IsWide(char16_t c) {
 }
 
 base::Result<RenderedLine> HiiStrings::RenderStringImage(const char16_t* text, uint32_t foreground,
-                                                        uint32_t background) {
+                                                         uint32_t background) {
   if (font_ == nullptr) return base::kNotFound;
   if (text == nullptr) return base::kInvalidParameter;
   uefi::FontDisplayInfo colours{};
@@ -318,8 +316,8 @@ base::Result<RenderedLine> HiiStrings::RenderStringImage(const char16_t* text, u
   uefi::ImageOutput* probe = nullptr;
   uefi::HiiRowInfo* rows = nullptr;
   uint64_t row_count = 0;
-  base::Status status = uefi::ToStatus(font_->StringToImage(font_, uefi::hii_out::kWrap, text, &colours, &probe, 0,
-                                                            0, &rows, &row_count, nullptr));
+  base::Status status = uefi::ToStatus(
+      font_->StringToImage(font_, uefi::hii_out::kWrap, text, &colours, &probe, 0, 0, &rows, &row_count, nullptr));
   uint64_t width = probe != nullptr ? probe->Width : 0;
   uint64_t height = probe != nullptr ? probe->Height : 0;
   if (rows != nullptr && row_count != 0) {
@@ -342,8 +340,8 @@ base::Result<RenderedLine> HiiStrings::RenderStringImage(const char16_t* text, u
   uefi::ImageOutput* target = &image;
   rows = nullptr;
   row_count = 0;
-  status = uefi::ToStatus(font_->StringToImage(font_, uefi::hii_out::kWrap, text, &colours, &target, 0, 0, &rows,
-                                               &row_count, nullptr));
+  status = uefi::ToStatus(
+      font_->StringToImage(font_, uefi::hii_out::kWrap, text, &colours, &target, 0, 0, &rows, &row_count, nullptr));
   uefi::PoolFree(rows);
   if (status.IsError()) return status;
   return line;

@@ -112,12 +112,9 @@ class HiiStrings final : public GlyphWidths {
   base::Result<RenderedLine> RenderStringImage(const char16_t* text, uint32_t foreground, uint32_t background);
 
  private:
-  uefi::HiiHandle Resolve(uefi::HiiHandle handle) const {
-    return handle == kEngineStrings ? engine_handle_ : handle;
-  }
+  uefi::HiiHandle Resolve(uefi::HiiHandle handle) const { return handle == kEngineStrings ? engine_handle_ : handle; }
   base::Status GetStringPreferring(uefi::HiiHandle handle, uefi::StringId id,
-                                   std::initializer_list<std::string_view> preferred, char16_t* buffer,
-                                   uint64_t& size);
+                                   std::initializer_list<std::string_view> preferred, char16_t* buffer, uint64_t& size);
 
   uefi::HiiHandle engine_handle_ = nullptr;
   uefi::HiiFont* font_ = nullptr;

@@ -44,8 +44,8 @@ base::Status WriteBrowserVarBlock(base::Bytes block, const uefi::Guid& varstore_
   if (!request) return request.status();
   auto* text = reinterpret_cast<char16_t*>(request->data());
   std::memcpy(text, kRequestHeader, kHeaderChars * sizeof(char16_t));
-  status = uefi::ToStatus(
-      browser->BrowserCallback(browser, &size, text + kHeaderChars, 1, &varstore_guid, varstore_name));
+  status =
+      uefi::ToStatus(browser->BrowserCallback(browser, &size, text + kHeaderChars, 1, &varstore_guid, varstore_name));
   if (status.IsError()) return status;
   StripConfigValues(std::span<char16_t>(text, request->size() / sizeof(char16_t)));
 

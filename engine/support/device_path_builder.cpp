@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "base/buffer.h"
-
 #include "uefi/firmware.h"
 
 namespace engine {
@@ -70,9 +69,7 @@ DevicePathExtent MeasureDevicePath(const uefi::DevicePathNode* path) {
   return Walk(reinterpret_cast<const uint8_t*>(path), kUnknownSize);
 }
 
-base::Result<DevicePath> CopyDevicePath(const uefi::DevicePathNode* path) {
-  return AppendDevicePath(path, nullptr);
-}
+base::Result<DevicePath> CopyDevicePath(const uefi::DevicePathNode* path) { return AppendDevicePath(path, nullptr); }
 
 base::Result<DevicePath> AppendDevicePathNode(const uefi::DevicePathNode* path, const uefi::DevicePathNode* node) {
   const size_t body = Body(path);

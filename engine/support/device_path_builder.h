@@ -18,7 +18,7 @@ namespace engine {
 inline constexpr size_t kEndNodeSize = sizeof(uefi::DevicePathNode);
 
 struct DevicePathExtent {
-  size_t body = 0;        // bytes before the end node, or before the node that ended the walk
+  size_t body = 0;          // bytes before the end node, or before the node that ended the walk
   bool terminated = false;  // the walk met an end node
 
   // What DevicePathSize reports: the body and the end node when there was one.

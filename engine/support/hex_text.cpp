@@ -10,9 +10,7 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-char16_t Digit(unsigned value, bool upper) {
-  return (upper ? u"0123456789ABCDEF" : u"0123456789abcdef")[value & 0xF];
-}
+char16_t Digit(unsigned value, bool upper) { return (upper ? u"0123456789ABCDEF" : u"0123456789abcdef")[value & 0xF]; }
 
 class HexOut {
  public:

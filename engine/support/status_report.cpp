@@ -37,9 +37,8 @@ base::Status SendDebugLine(const char16_t* format, std::span<const uint64_t> arg
   data.DataHeader.Type = uefi::kStatusCodeStringDataGuid;
   data.StringType = uefi::StatusCodeStringType::kUnicode;
   data.String.Unicode = line;
-  return uefi::ToStatus((*protocol)->ReportStatusCode(uefi::status_code::kDebugCode,
-                                                      uefi::kSoftwareDxeBootServiceDriver, 0, nullptr,
-                                                      &data.DataHeader));
+  return uefi::ToStatus((*protocol)->ReportStatusCode(
+      uefi::status_code::kDebugCode, uefi::kSoftwareDxeBootServiceDriver, 0, nullptr, &data.DataHeader));
 }
 
 }  // namespace engine

@@ -49,8 +49,8 @@ class HiiStringsTest : public test::FirmwareTest {
 };
 
 TEST_F(HiiStringsTest, FallsBackFromTheUsersLanguage) {
-  const uefi::HiiHandle both = Register({fake::MakeStringPackage("en-US", {u"One", u"Two"}),
-                                         fake::MakeStringPackage("fr-FR", {u"Un", u"Deux"})});
+  const uefi::HiiHandle both = Register(
+      {fake::MakeStringPackage("en-US", {u"One", u"Two"}), fake::MakeStringPackage("fr-FR", {u"Un", u"Deux"})});
   const uefi::HiiHandle french = Register({fake::MakeStringPackage("fr-FR", {u"Un", u"Deux"})});
 
   EXPECT_EQ(Get(both, 2), u"Two");  // no PlatformLang: en-US
@@ -62,8 +62,8 @@ TEST_F(HiiStringsTest, FallsBackFromTheUsersLanguage) {
 }
 
 TEST_F(HiiStringsTest, UsesTheEngineHandleAndItsCachedLanguage) {
-  const uefi::HiiHandle engine = Register({fake::MakeStringPackage("en-US", {u"Main"}),
-                                           fake::MakeStringPackage("fr-FR", {u"Principal"})});
+  const uefi::HiiHandle engine =
+      Register({fake::MakeStringPackage("en-US", {u"Main"}), fake::MakeStringPackage("fr-FR", {u"Principal"})});
   strings.SetEngineHandle(engine);
   SetPlatformLanguage("fr-FR");
   EXPECT_EQ(Get(kEngineStrings, 1), u"Principal");
@@ -83,8 +83,8 @@ TEST_F(HiiStringsTest, PlatformLanguageIsReadAgainOnlyWhenAsked) {
   EXPECT_EQ(strings.GetPlatformLanguage(LanguageRefresh::kReread), "ja-JP");
 
   // GetLocalizedString reads it again each time.
-  const uefi::HiiHandle handle = Register({fake::MakeStringPackage("en-US", {u"Yes"}),
-                                           fake::MakeStringPackage("ja-JP", {u"\u306F\u3044"})});
+  const uefi::HiiHandle handle =
+      Register({fake::MakeStringPackage("en-US", {u"Yes"}), fake::MakeStringPackage("ja-JP", {u"\u306F\u3044"})});
   base::Buffer storage;
   auto text = strings.GetHiiStringGrow(handle, 1, storage);
   ASSERT_TRUE(text);
@@ -98,8 +98,8 @@ TEST_F(HiiStringsTest, PlatformLanguageIsReadAgainOnlyWhenAsked) {
 }
 
 TEST_F(HiiStringsTest, SupportedLanguagesAndAnyLanguage) {
-  const uefi::HiiHandle handle = Register({fake::MakeStringPackage("en-US", {u"A"}),
-                                           fake::MakeStringPackage("de-DE", {u"B"})});
+  const uefi::HiiHandle handle =
+      Register({fake::MakeStringPackage("en-US", {u"A"}), fake::MakeStringPackage("de-DE", {u"B"})});
   auto languages = strings.GetSupportedLanguages(handle);
   ASSERT_TRUE(languages);
   EXPECT_EQ(languages->view(), "en-US;de-DE");
@@ -113,8 +113,8 @@ TEST_F(HiiStringsTest, SupportedLanguagesAndAnyLanguage) {
 }
 
 TEST_F(HiiStringsTest, SetStringInLanguageMatchesTheHandlesLanguages) {
-  const uefi::HiiHandle handle = Register({fake::MakeStringPackage("en-US", {u"Old"}),
-                                           fake::MakeStringPackage("fr-FR", {u"Vieux"})});
+  const uefi::HiiHandle handle =
+      Register({fake::MakeStringPackage("en-US", {u"Old"}), fake::MakeStringPackage("fr-FR", {u"Vieux"})});
   EXPECT_EQ(strings.SetStringInLanguage(handle, 1, u"fr", u"Nouveau"), 1);
   EXPECT_EQ(Get(handle, 1, u"fr-FR"), u"Nouveau");
   EXPECT_EQ(strings.SetStringInLanguage(handle, 1, u"en-US-x-board", u"New"), 1);

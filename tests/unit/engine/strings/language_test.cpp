@@ -45,14 +45,10 @@ TEST(ParseColorEscape, ReadsUpToThreeNumbers) {
     size_t result;
     ColorEscapeNumbers numbers;
   } cases[] = {
-      {esc + u"1;37;44mText", 9, {1, 37, 44}},
-      {esc + u"44m", 4, {100, 101, 44}},
-      {esc + u"1;44m", 6, {1, 101, 44}},
-      {esc + u";37;m", 6, {255, 37, 255}},
-      {esc + u"m", 2, {100, 101, 102}},
-      {esc + u"1;37;44;1m", 0, {100, 101, 102}},  // the 'm' comes too late
-      {esc + u"1;37", 0, {100, 101, 102}},
-      {u"[1m", 0, {100, 101, 102}},
+      {esc + u"1;37;44mText", 9, {1, 37, 44}}, {esc + u"44m", 4, {100, 101, 44}},
+      {esc + u"1;44m", 6, {1, 101, 44}},       {esc + u";37;m", 6, {255, 37, 255}},
+      {esc + u"m", 2, {100, 101, 102}},        {esc + u"1;37;44;1m", 0, {100, 101, 102}},  // the 'm' comes too late
+      {esc + u"1;37", 0, {100, 101, 102}},     {u"[1m", 0, {100, 101, 102}},
       {u"\x1b", 0, {100, 101, 102}},
   };
   for (const auto& c : cases) {

@@ -104,9 +104,9 @@ TEST_F(SupportTest, BuildFileDevicePathFollowsTheDevicesPath) {
       firmware.handles().InstallOwned(nullptr, uefi::DevicePathNode::kGuid, const_cast<uint8_t*>(disk));
   auto path = BuildFileDevicePath(device, u"\\A.EFI");
   ASSERT_TRUE(path);
-  const std::vector<uint8_t> expected = {1, 1, 6, 0, 0, 3,                                   // the device
-                                         4, 4, 18, 0, '\\', 0, 'A', 0, '.', 0, 'E', 0, 'F', 0, 'I', 0, 0, 0,
-                                         0x7F, 0xFF, 4, 0};
+  const std::vector<uint8_t> expected = {1, 1,   6,  0,   0,    3,  // the device
+                                         4, 4,   18, 0,   '\\', 0, 'A', 0,    '.',  0, 'E',
+                                         0, 'F', 0,  'I', 0,    0, 0,   0x7F, 0xFF, 4, 0};
   EXPECT_EQ(Bytes(*path), expected);
   auto alone = BuildFileDevicePath(nullptr, u"X");
   ASSERT_TRUE(alone);
@@ -175,9 +175,11 @@ TEST_F(NoStatusCodeTest, DebugLinesMarkAnOverflow) {
 
 // A driver that names controllers through Component Name 2 in plain "en" only.
 struct Namer2 {
-  static uefi::EfiStatus EFIAPI Name(const uefi::ComponentName2*, const char*, char16_t**) { return base::kUnsupported.raw(); }
-  static uefi::EfiStatus EFIAPI Controller(const uefi::ComponentName2*, uefi::Handle, uefi::Handle, const char* language,
-                                           char16_t** name) {
+  static uefi::EfiStatus EFIAPI Name(const uefi::ComponentName2*, const char*, char16_t**) {
+    return base::kUnsupported.raw();
+  }
+  static uefi::EfiStatus EFIAPI Controller(const uefi::ComponentName2*, uefi::Handle, uefi::Handle,
+                                           const char* language, char16_t** name) {
     if (std::string(language) != "en") return base::kUnsupported.raw();
     *name = const_cast<char16_t*>(u"Disk controller");
     return 0;
@@ -187,9 +189,11 @@ struct Namer2 {
 
 // An older driver that names its children through Component Name in "eng".
 struct Namer1 {
-  static uefi::EfiStatus EFIAPI Name(const uefi::ComponentName*, const char*, char16_t**) { return base::kUnsupported.raw(); }
-  static uefi::EfiStatus EFIAPI Controller(const uefi::ComponentName*, uefi::Handle, uefi::Handle child, const char* language,
-                                           char16_t** name) {
+  static uefi::EfiStatus EFIAPI Name(const uefi::ComponentName*, const char*, char16_t**) {
+    return base::kUnsupported.raw();
+  }
+  static uefi::EfiStatus EFIAPI Controller(const uefi::ComponentName*, uefi::Handle, uefi::Handle child,
+                                           const char* language, char16_t** name) {
     if (std::string(language) != "eng" || child == nullptr) return base::kUnsupported.raw();
     *name = const_cast<char16_t*>(u"Partition");
     return 0;

@@ -38,7 +38,7 @@ TEST(FormatString, ZeroPaddingKeepsTheSignFirst) { EXPECT_EQ(Format(u"%05d", -42
 
 TEST(FormatString, TextAndCharacters) {
   EXPECT_EQ(Format(u"[%s] [%S] [%a] [%c]", u"wide", "narrow", "bytes", u'Z'), u"[wide] [narrow] [bytes] [Z]");
-  EXPECT_EQ(Format(u"%10s|", u"ab"), u"ab|");  // strings ignore the width
+  EXPECT_EQ(Format(u"%10s|", u"ab"), u"ab|");             // strings ignore the width
   EXPECT_EQ(Format(u"100%% %q %-5d", 7), u"100% q -5d");  // unknown directives print themselves, using no argument
   EXPECT_EQ(Format(u"%s|%g|", static_cast<const char16_t*>(nullptr), nullptr), u"||");
   EXPECT_EQ(Format(u"%d %d", 1), u"1 0");  // a missing argument reads as 0

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/status.h"
+#include "tests/fake_uefi/collation.h"
 #include "uefi/firmware.h"
 
 namespace fake {
@@ -296,29 +297,22 @@ Firmware::Firmware(Options options)
   console_out_ = std::make_unique<TextOutput>(options_.text_mode);
   standard_error_ = std::make_unique<TextOutput>(0);
   console_in_ = std::make_unique<TextInput>(*this);
-  if (options_.console_out) {
-    InstallOrAbort(handles_, &console_out_handle_, uefi::SimpleTextOutput::kGuid, console_out_->protocol());
-  }
-  if (options_.console_in) {
-    InstallOrAbort(handles_, &console_in_handle_, uefi::SimpleTextInput::kGuid, console_in_->protocol());
-    InstallOrAbort(handles_, &console_in_handle_, uefi::SimpleTextInputEx::kGuid, console_in_->protocol_ex());
-  }
+  if (options_.console_out) InstallConsoleOut();
+  if (options_.console_in) InstallConsoleIn();
   InstallOrAbort(handles_, &standard_error_handle_, uefi::SimpleTextOutput::kGuid, standard_error_->protocol());
 
   graphics_ = std::make_unique<Graphics>(*this, options_.graphics_mode);
-  if (options_.graphics) {
-    // PciRoot(0)/Pci(0x2,0x0): the video device.
-    graphics_path_ = {uefi::device_path::kAcpi, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
-                      uefi::device_path::kHardware, 0x01, 6, 0, 0x00, 0x02,
-                      uefi::device_path::kEnd, uefi::device_path::kEndEntire, 4, 0};
-    InstallOrAbort(handles_, &graphics_handle_, uefi::GraphicsOutput::kGuid, graphics_->protocol());
-    InstallOrAbort(handles_, &graphics_handle_, uefi::DevicePathNode::kGuid, graphics_path_.data());
-  }
+  if (options_.graphics) InstallGraphics();
 
   status_codes_ = std::make_unique<StatusCodes>();
   if (options_.status_code) {
     uefi::Handle handle = nullptr;
     InstallOrAbort(handles_, &handle, uefi::StatusCodeProtocol::kGuid, status_codes_->protocol());
+  }
+
+  if (options_.collation) {
+    uefi::Handle handle = nullptr;
+    InstallOrAbort(handles_, &handle, uefi::UnicodeCollation2::kGuid, Collation());
   }
 
   hii_database_ = std::make_unique<HiiDatabase>(*this);
@@ -440,6 +434,47 @@ void Firmware::SetImagePackageList(std::vector<uint8_t> package_list) {
   if (old != nullptr) handles_.Uninstall(image_handle_, &uefi::HiiPackageListProtocol::kGuid, old);
   image_package_list_ = std::move(package_list);
   InstallOrAbort(handles_, &image_handle_, uefi::HiiPackageListProtocol::kGuid, image_package_list_.data());
+}
+
+void Firmware::InstallConsoleIn() {
+  if (console_in_handle_ != nullptr) return;
+  uefi::Handle handle = nullptr;
+  InstallOrAbort(handles_, &handle, uefi::SimpleTextInput::kGuid, console_in_->protocol());
+  InstallOrAbort(handles_, &handle, uefi::SimpleTextInputEx::kGuid, console_in_->protocol_ex());
+  console_in_handle_ = handle;
+}
+
+void Firmware::InstallConsoleOut() {
+  if (console_out_handle_ != nullptr) return;
+  uefi::Handle handle = nullptr;
+  InstallOrAbort(handles_, &handle, uefi::SimpleTextOutput::kGuid, console_out_->protocol());
+  console_out_handle_ = handle;
+}
+
+void Firmware::InstallGraphics() {
+  if (graphics_handle_ != nullptr) return;
+  // PciRoot(0)/Pci(0x2,0x0): the video device.
+  graphics_path_ = {uefi::device_path::kAcpi, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
+                    uefi::device_path::kHardware, 0x01, 6, 0, 0x00, 0x02,
+                    uefi::device_path::kEnd, uefi::device_path::kEndEntire, 4, 0};
+  uefi::Handle handle = nullptr;
+  InstallOrAbort(handles_, &handle, uefi::DevicePathNode::kGuid, graphics_path_.data());
+  InstallOrAbort(handles_, &handle, uefi::GraphicsOutput::kGuid, graphics_->protocol());
+  graphics_handle_ = handle;
+}
+
+void Firmware::SetSystemTableConsoleIn() {
+  InstallConsoleIn();
+  system_.ConsoleInHandle = console_in_handle_;
+  system_.ConIn = console_in_->protocol();
+  TablesChanged();
+}
+
+void Firmware::SetSystemTableConsoleOut() {
+  InstallConsoleOut();
+  system_.ConsoleOutHandle = console_out_handle_;
+  system_.ConOut = console_out_->protocol();
+  TablesChanged();
 }
 
 uefi::EfiStatus Firmware::GetTime(uefi::Time* time, uefi::TimeCapabilities* capabilities) {

@@ -41,6 +41,7 @@ struct Options {
   bool graphics = true;       // a video device handle with Graphics Output and a device path
   bool hii = true;            // HII Database, String, Font and Config Routing
   bool status_code = true;    // the Status Code protocol
+  bool collation = true;      // Unicode Collation 2 (English)
   uint32_t text_mode = 0;     // 0: 80x25, 2: 100x31
   uint32_t graphics_mode = 2;  // index into Graphics::Modes(); 2 is 1024x768
   uefi::Guid driver_file = kDriverFile;
@@ -95,6 +96,15 @@ class Firmware {
 
   // Installs the HII package list protocol on the image handle, as the loader does for an image with resources.
   void SetImagePackageList(std::vector<uint8_t> package_list);
+
+  // Consoles that arrive late, for a firmware built without them (Options): each installs its protocols on its
+  // handle, which signals whoever watches for them, and leaves the system table as it is.
+  void InstallConsoleIn();
+  void InstallConsoleOut();
+  void InstallGraphics();
+  // Then the console splitter names them in the system table.
+  void SetSystemTableConsoleIn();
+  void SetSystemTableConsoleOut();
 
   // Requests to reset the system, in order; the call returns to the caller instead of resetting.
   const std::vector<Reset>& resets() const { return resets_; }

@@ -41,7 +41,7 @@ struct Options {
   bool graphics = true;       // a video device handle with Graphics Output and a device path
   bool hii = true;            // HII Database, String, Font and Config Routing
   bool status_code = true;    // the Status Code protocol
-  bool collation = true;      // Unicode Collation 2 (English)
+  bool collation = false;     // Unicode Collation 2 (English); off, so tests can offer their own
   uint32_t text_mode = 0;     // 0: 80x25, 2: 100x31
   uint32_t graphics_mode = 2;  // index into Graphics::Modes(); 2 is 1024x768
   uefi::Guid driver_file = kDriverFile;

@@ -68,7 +68,17 @@ TEST(LateConsoles, AConsoleInstalledLaterIsSeenByItsWatcherButNotInTheSystemTabl
   test::ExpectClean(firmware);
 }
 
-TEST_F(Wrappers, CollationMatchesWithoutCase) {
+class Collation : public FirmwareTest {
+ protected:
+  Collation() : FirmwareTest(WithCollation()) {}
+  static fake::Options WithCollation() {
+    fake::Options options;
+    options.collation = true;
+    return options;
+  }
+};
+
+TEST_F(Collation, MatchesWithoutCase) {
   auto collation = uefi::LocateProtocol<uefi::UnicodeCollation2>();
   ASSERT_TRUE(collation.ok());
   uefi::UnicodeCollation* c = *collation;

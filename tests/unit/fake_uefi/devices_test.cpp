@@ -4,6 +4,7 @@
 #include "base/status.h"
 #include "tests/support/firmware_test.h"
 #include "uefi/firmware.h"
+#include "uefi/hardware.h"
 #include "uefi/loaded_image.h"
 
 namespace {
@@ -96,6 +97,25 @@ TEST_F(Devices, TheDriverReadsItsOwnSectionsInstanceByInstance) {
     uefi::Boot().FreePool(buffer);
   }
   EXPECT_EQ(raw, (std::vector<std::vector<uint8_t>>{{1, 2}, {3}}));
+}
+
+TEST_F(Devices, TheSimulatedMachineKeepsCmosAndCountsTimeInTheTsc) {
+  uefi::HardwareAccess& machine = uefi::Hardware();
+  machine.Out8(0x70, 0x80 | 0x0E);  // NMI masked, index 0x0E
+  machine.Out8(0x71, 0x5A);
+  EXPECT_EQ(firmware.hardware().cmos[0x0E], 0x5A);
+  machine.Out8(0x72, 0x10);
+  machine.Out8(0x73, 0xA5);
+  EXPECT_EQ(firmware.hardware().cmos[0x90], 0xA5);
+  EXPECT_EQ(machine.In8(0x71), 0x5A);
+
+  const uint64_t before = machine.ReadTimeStampCounter();
+  uefi::Boot().Stall(1000);
+  EXPECT_EQ(machine.ReadTimeStampCounter() - before, firmware.hardware().tsc_frequency / 1000);
+
+  machine.MmioWrite32(0xFED00000, 0x11223344);
+  EXPECT_EQ(machine.MmioRead8(0xFED00001), 0x33);
+  EXPECT_EQ(machine.MmioRead32(0xFED10000), 0xFFFFFFFFu) << "nothing there reads as all ones";
 }
 
 }  // namespace

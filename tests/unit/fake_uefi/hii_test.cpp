@@ -10,6 +10,7 @@
 #include "tests/support/hex.h"
 #include "uefi/firmware.h"
 #include "uefi/hii.h"
+#include "uefi/hii_config_access.h"
 
 namespace {
 
@@ -247,6 +248,54 @@ TEST_F(Hii, ConfigStringsConvertToBlocksAndBack) {
   const char16_t* broken = u"GUID=00&NAME=0041&PATH=7fff0400&OFFSET=&WIDTH=2&VALUE=00";
   EXPECT_EQ(routing->ConfigToBlock(routing, broken, back, &size, &progress), base::kInvalidParameter.raw());
   EXPECT_EQ(progress - broken, 31) << "progress points at the element in error";
+}
+
+// A driver's Config Access that answers one request and stores what is routed to it.
+struct Driver {
+  uefi::HiiConfigAccess access;
+  std::u16string routed;
+};
+Driver* driver = nullptr;
+uefi::EfiStatus EFIAPI DriverExtract(const uefi::HiiConfigAccess*, const char16_t* request, char16_t** progress,
+                                     char16_t** results) {
+  const std::u16string answer = std::u16string(request) + u"&VALUE=2a";
+  *results = static_cast<char16_t*>(uefi::PoolAllocate((answer.size() + 1) * 2));
+  std::memcpy(*results, answer.c_str(), (answer.size() + 1) * 2);
+  *progress = const_cast<char16_t*>(request) + std::char_traits<char16_t>::length(request);
+  return 0;
+}
+uefi::EfiStatus EFIAPI DriverRoute(const uefi::HiiConfigAccess*, const char16_t* config, char16_t** progress) {
+  driver->routed = config;
+  // Refuses what it does not know, pointing at the element.
+  const char16_t* bad = std::char_traits<char16_t>::find(config, driver->routed.size(), u'!');
+  *progress = const_cast<char16_t*>(bad != nullptr ? bad : config + driver->routed.size());
+  return bad != nullptr ? base::kInvalidParameter.raw() : 0;
+}
+
+TEST_F(Hii, RoutingReachesTheConfigAccessOfThePathsHandle) {
+  Driver own{{DriverExtract, DriverRoute, nullptr}, {}};
+  driver = &own;
+  std::vector<uint8_t> path = Hex("01010600 0003 7fff0400");
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &uefi::DevicePathNode::kGuid, path.data(),
+                                                           &uefi::HiiConfigAccess::kGuid, &own.access, nullptr),
+            0u);
+  auto* routing = firmware.hii_config().protocol();
+  const std::u16string request = u"GUID=01&NAME=0041&PATH=010106000003" u"7fff0400&OFFSET=0&WIDTH=1";
+  char16_t* progress = nullptr;
+  char16_t* results = nullptr;
+  ASSERT_EQ(routing->ExtractConfig(routing, request.c_str(), &progress, &results), 0u);
+  EXPECT_EQ(std::u16string(results), request + u"&VALUE=2a");
+  uefi::Boot().FreePool(results);
+
+  const std::u16string elsewhere = u"GUID=01&NAME=0041&PATH=7fff0400&OFFSET=0&WIDTH=1";
+  EXPECT_EQ(routing->ExtractConfig(routing, elsewhere.c_str(), &progress, &results), base::kNotFound.raw());
+
+  const std::u16string two = request + u"&VALUE=01&" + request + u"&VALUE=!2";
+  EXPECT_EQ(routing->RouteConfig(routing, two.c_str(), &progress), base::kInvalidParameter.raw());
+  EXPECT_EQ(static_cast<size_t>(progress - two.c_str()), two.size() - 2) << "progress within the whole string";
+  uefi::Boot().UninstallMultipleProtocolInterfaces(handle, &uefi::DevicePathNode::kGuid, path.data(),
+                                                   &uefi::HiiConfigAccess::kGuid, &own.access, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "engine/core/cache_links.h"
 #include "engine/core/post_services.h"
 #include "engine/forms/setup_data.h"
+#include "engine/support/browser_var_block.h"
+#include "engine/support/status_report.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
 #include "uefi/text_console.h"
@@ -46,8 +48,17 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   TRY(engine->strings_.LocateHiiProtocols());
   TRY(engine->text_.AllocScreenBuffers());
 
-  base::Buffer section = TRY(LoadSetupDataSection(image));
-  SetupDataImage data = TRY(SetupDataImage::Parse(std::move(section)));
+  Result<base::Buffer> section = LoadSetupDataSection(image);
+  if (!section.ok()) {
+    DebugLine(u"Setup data: no section (%r)\n", section.status().raw());
+    return section.status();
+  }
+  Result<SetupDataImage> parsed = SetupDataImage::Parse(std::move(*section));
+  if (!parsed.ok()) {
+    DebugLine(u"Setup data: refused (%r)\n", parsed.status().raw());
+    return parsed.status();
+  }
+  SetupDataImage data = std::move(*parsed);
   SetupTitleRecord& title = data.title();
   if (title.title != kTitleString) title.title = kTitleString;
   if (title.version != kVersionString) title.version = kVersionString;
@@ -58,6 +69,8 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
   if (!engine->variables_) return base::kOutOfResources;
   TRY(engine->variables_->LoadVariableCache(Defaults::kCurrent));
+  DebugLine(u"Setup data: %d pages, %d variables; variable cache loaded\n", engine->tables_->pages().count(),
+            engine->tables_->variable_count());
 
   engine->hooks().Call(*engine, Hook::kEngineEntry, nullptr);
   engine->post_.state = PostState::kDriverLoaded;
@@ -234,6 +247,8 @@ Result<protocols::PostServicesOverride*> Engine::GetPostOverride() {
 
 Status Engine::Unload(Status status) {
   if (variables_) variables_->Release();
+  ForgetStatusCodeProtocol();
+  ForgetBrowserProtocols();
   if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) {
     out->Reset(out, 0);
     out->ClearScreen(out);

@@ -24,19 +24,6 @@ namespace engine {
 
 class CacheLinks;
 
-// The text screen measures characters by their HII font glyphs: a wide glyph takes two columns.
-class HiiGlyphWidths final : public GlyphWidths {
- public:
-  explicit HiiGlyphWidths(HiiStrings& strings) : strings_(strings) {}
-  bool IsWide(char16_t character) override {
-    const char16_t text[2] = {character, 0};
-    return strings_.GetStringGlyphWidth(text) / HiiStrings::kWidthUnitsPerColumn == 2;
-  }
-
- private:
-  HiiStrings& strings_;
-};
-
 // One console protocol that the engine watches for.
 struct ConsoleWatch {
   const uefi::Guid* protocol;
@@ -107,8 +94,7 @@ class Engine {
   ProgressBar progress_;
   SharedPostData shared_;
   HiiStrings strings_;
-  HiiGlyphWidths glyph_widths_{strings_};
-  TextScreen text_{&glyph_widths_};
+  TextScreen text_{&strings_};  // measures characters by their HII font glyphs
   protocols::PostServicesOverride* override_ = nullptr;
   std::optional<FormTables> tables_;
   std::unique_ptr<CacheLinks> links_;

@@ -3,6 +3,8 @@
 set(png_dir "${QUOR_SOURCES}/libpng1.6")
 set(png_config_dir "${CMAKE_BINARY_DIR}/third_party/png")
 file(READ "${png_dir}/scripts/pnglibconf.h.prebuilt" png_config)
+# Only the reading half is compiled, so the configuration must not promise the writing half.
+string(REGEX REPLACE "#define PNG_([A-Z0-9_]*WRITE[A-Z0-9_]*|SAVE_INT_32)_SUPPORTED" "" png_config "${png_config}")
 if(QUOR_TARGET STREQUAL "efi")
   string(REGEX REPLACE "#define PNG_[A-Z_]*(STDIO|CONSOLE_IO)_SUPPORTED" "" png_config "${png_config}")
 endif()

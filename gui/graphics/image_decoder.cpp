@@ -1,0 +1,99 @@
+#include "gui/graphics/image_decoder.h"
+
+#include <cstring>
+
+#include <png.h>
+
+namespace gui {
+
+bool IsPng(base::Bytes data) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return data.size() >= 8 && std::memcmp(data.data(), kSignature, 8) == 0;
+}
+
+base::Result<Bitmap> DecodePng(base::Bytes data) {
+  if (!IsPng(data)) return base::kUnsupported;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, data.data(), data.size()) == 0) return base::kVolumeCorrupted;
+  if (image.width == 0 || image.height == 0 || image.width > uint32_t(Bitmap::kMaxDimension) ||
+      image.height > uint32_t(Bitmap::kMaxDimension)) {
+    png_image_free(&image);
+    return base::kUnsupported;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  auto made = Bitmap::Create(int32_t(image.width), int32_t(image.height));
+  if (!made) {
+    png_image_free(&image);
+    return made.status();
+  }
+  Bitmap bitmap = std::move(made.value());
+  if (png_image_finish_read(&image, nullptr, bitmap.pixels(), bitmap.stride() * 4, nullptr) == 0) {
+    png_image_free(&image);
+    return base::kVolumeCorrupted;
+  }
+  bool opaque = true;
+  for (int32_t y = 0; y < bitmap.height(); ++y) {
+    Pixel* row = bitmap.row(y);
+    for (int32_t x = 0; x < bitmap.width(); ++x) {
+      if (AlphaOf(row[x]) != 255) opaque = false;
+      row[x] = Premultiply(row[x]);
+    }
+  }
+  bitmap.set_opaque(opaque);
+  return bitmap;
+}
+
+base::Result<Bitmap> BitmapFromPicture(const DecodedPicture& picture) {
+  const size_t bytes_per_pixel = picture.layout == DecodedPicture::Layout::kRgb24 ? 3 : 4;
+  if (picture.width <= 0 || picture.height <= 0) return base::kVolumeCorrupted;
+  if (picture.stride < size_t(picture.width) * bytes_per_pixel) return base::kVolumeCorrupted;
+  if (picture.pixels.size() / picture.stride < size_t(picture.height)) return base::kVolumeCorrupted;
+  Bitmap bitmap = TRY(Bitmap::Create(picture.width, picture.height));
+  for (int32_t y = 0; y < picture.height; ++y) {
+    const uint8_t* s = picture.pixels.data() + size_t(y) * picture.stride;
+    Pixel* d = bitmap.row(y);
+    for (int32_t x = 0; x < picture.width; ++x, s += bytes_per_pixel) {
+      d[x] = bytes_per_pixel == 3 ? Argb(255, s[0], s[1], s[2]) : Argb(255, s[2], s[1], s[0]);
+    }
+  }
+  bitmap.set_opaque(true);
+  return bitmap;
+}
+
+bool ImageDecoders::AddFactory(DecoderFactory* factory) {
+  for (DecoderFactory*& slot : factories_) {
+    if (slot == nullptr) {
+      slot = factory;
+      return true;
+    }
+  }
+  return false;
+}
+
+ImageFormat ImageDecoders::Sniff(base::Bytes data) const {
+  if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::kJpeg;
+  if (IsPng(data)) return ImageFormat::kPng;
+  return ImageFormat::kBmp;
+}
+
+base::Result<Bitmap> ImageDecoders::Decode(base::Bytes data) const {
+  for (DecoderFactory* factory : factories_) {
+    if (factory == nullptr) continue;
+    if (PictureDecoder* decoder = factory->DecoderFor(data)) return BitmapFromPicture(TRY(decoder->Decode(data)));
+  }
+  switch (Sniff(data)) {
+    case ImageFormat::kJpeg:
+      if (jpeg_ == nullptr) return base::kUnsupported;
+      return BitmapFromPicture(TRY(jpeg_->Decode(data)));
+    case ImageFormat::kPng:
+      return DecodePng(data);
+    case ImageFormat::kBmp:
+      break;
+  }
+  if (bmp_ == nullptr) return base::kUnsupported;
+  return BitmapFromPicture(TRY(bmp_->Decode(data)));
+}
+
+}  // namespace gui

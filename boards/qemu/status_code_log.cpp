@@ -12,6 +12,7 @@ namespace board {
 namespace {
 
 uefi::StatusCodeHandlerRegistry* registry = nullptr;
+uefi::Event exit_boot_services = nullptr;
 
 // A string longer than this is cut; the reporter's formatting buffer is shorter still.
 constexpr size_t kLongestString = 2048;
@@ -65,23 +66,38 @@ uefi::EfiStatus EFIAPI OnStatusCode(uint32_t type, uint32_t value, uint32_t inst
   return 0;
 }
 
+void Unregister() {
+  if (registry == nullptr) return;
+  registry->Unregister(OnStatusCode);
+  registry = nullptr;
+}
+
+// The router outlives boot services; a handler in this image must not.
+void EFIAPI OnExitBootServices(uefi::Event event, void* context) { Unregister(); }
+
 }  // namespace
 
 base::Result<void> StatusCodeLog::Start() {
-  registry = TRY(uefi::LocateProtocol<uefi::StatusCodeHandlerRegistry>());
+  if (registry != nullptr) return base::kAlreadyStarted;
+  uefi::StatusCodeHandlerRegistry* found = TRY(uefi::LocateProtocol<uefi::StatusCodeHandlerRegistry>());
+  uefi::EfiStatus status =
+      uefi::Boot().CreateEvent(uefi::kEvtSignalExitBootServices, uefi::kTplNotify, OnExitBootServices, nullptr,
+                               &exit_boot_services);
+  if (status != 0) return uefi::ToStatus(status);
   // At the highest level the handler runs inside the reporter's call, so lines keep their order.
-  const uefi::EfiStatus status = registry->Register(OnStatusCode, uefi::kTplHighLevel);
+  status = found->Register(OnStatusCode, uefi::kTplHighLevel);
   if (status != 0) {
-    registry = nullptr;
+    Stop();
     return uefi::ToStatus(status);
   }
+  registry = found;
   return {};
 }
 
 void StatusCodeLog::Stop() {
-  if (registry == nullptr) return;
-  registry->Unregister(OnStatusCode);
-  registry = nullptr;
+  Unregister();
+  if (exit_boot_services != nullptr) uefi::Boot().CloseEvent(exit_boot_services);
+  exit_boot_services = nullptr;
 }
 
 }  // namespace board

@@ -10,7 +10,7 @@ class StatusCodeLog {
  public:
   // EFI_NOT_FOUND when the platform has no status code router to listen to.
   static base::Result<void> Start();
-  // Stops listening; the handler must be gone before this image is.
+  // Stops listening; the handler must be gone before this image is. Boot services ending stops it too.
   static void Stop();
 };
 

@@ -28,6 +28,11 @@ def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
     assert re.search(r"^status: type 0x1 value 0x3040002 ", log, re.MULTILINE)
     assert re.search(r"^status: type 0x1 value 0x3040003 ", log, re.MULTILINE)
 
+    # The USB tablet is the absolute pointer that the harness moves and clicks.
+    board.click(100, 200)
+    mice = board.qmp.command("query-mice")
+    assert any(m["absolute"] and "Tablet" in m["name"] for m in mice), mice
+
     text = board.wait_for_text(r"the driver is loaded")
     assert "Press a key" in text
     board.screenshot(tmp_path / "ready.png")

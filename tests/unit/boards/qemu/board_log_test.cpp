@@ -109,5 +109,21 @@ TEST_F(BoardLogTest, TurnsDebugCodesIntoDebugLinesAndLogsOtherCodes) {
   uefi::Boot().UninstallProtocolInterface(handle, &uefi::StatusCodeHandlerRegistry::kGuid, &registry);
 }
 
+TEST_F(BoardLogTest, StopsListeningWhenBootServicesEnd) {
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &uefi::StatusCodeHandlerRegistry::kGuid,
+                                                  uefi::InterfaceType::kNative, &registry),
+            0u);
+  ASSERT_TRUE(StatusCodeLog::Start().ok());
+  EXPECT_EQ(StatusCodeLog::Start().status(), base::kAlreadyStarted);
+  uefi::MemoryDescriptor map[64];
+  uint64_t map_size = sizeof map, key = 0, descriptor_size = 0;
+  uint32_t version = 0;
+  ASSERT_EQ(uefi::Boot().GetMemoryMap(&map_size, map, &key, &descriptor_size, &version), 0u);
+  ASSERT_EQ(uefi::Boot().ExitBootServices(firmware.image(), key), 0u);
+  EXPECT_EQ(registered, nullptr);
+  StatusCodeLog::Stop();
+}
+
 }  // namespace
 }  // namespace board

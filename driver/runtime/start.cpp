@@ -64,7 +64,8 @@ uefi::EfiStatus Start(uefi::Handle image, uefi::SystemTable* system, ImageMain m
 [[noreturn]] void Fatal(const char* message) {
   const uefi::Firmware& firmware = uefi::Fw();
   if (firmware.system != nullptr) {
-    uefi::SimpleTextOutput* out = firmware.system->StdErr != nullptr ? firmware.system->StdErr : firmware.system->ConOut;
+    uefi::SimpleTextOutput* out =
+        firmware.system->StdErr != nullptr ? firmware.system->StdErr : firmware.system->ConOut;
     if (out != nullptr) {
       char16_t line[256];
       size_t length = 0;

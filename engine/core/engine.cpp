@@ -34,6 +34,8 @@ Engine::Engine(const HookTable& hooks, uefi::Handle image) : hooks_(hooks), imag
 Engine::~Engine() {
   StopWatchingConsoles();
   UninstallProtocols();
+  ForgetStatusCodeProtocol();
+  ForgetBrowserProtocols();
   if (installed == this) installed = nullptr;
 }
 

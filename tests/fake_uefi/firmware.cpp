@@ -87,15 +87,17 @@ EFIAPI uefi::EfiStatus LocateDevicePath(const uefi::Guid* protocol, uefi::Device
 EFIAPI uefi::EfiStatus InstallConfigurationTable(const uefi::Guid* guid, void* table) {
   return F().handles().InstallConfigurationTable(guid, table);
 }
-// The fake loads no images: there is no image format behind it.
-EFIAPI uefi::EfiStatus LoadImage(uint8_t, uefi::Handle parent, uefi::DevicePathNode*, void*, uint64_t,
-                                 uefi::Handle* image) {
-  if (image == nullptr || !F().handles().IsHandle(parent)) return kInvalidParameter.raw();
-  return base::kNotFound.raw();
+EFIAPI uefi::EfiStatus LoadImage(uint8_t boot_policy, uefi::Handle parent, uefi::DevicePathNode* path, void* source,
+                                 uint64_t size, uefi::Handle* image) {
+  return F().images().LoadImage(boot_policy, parent, path, source, size, image);
 }
-EFIAPI uefi::EfiStatus StartImage(uefi::Handle, uint64_t*, char16_t**) { return kInvalidParameter.raw(); }
-EFIAPI uefi::EfiStatus Exit(uefi::Handle, uefi::EfiStatus, uint64_t, char16_t*) { return kInvalidParameter.raw(); }
-EFIAPI uefi::EfiStatus UnloadImage(uefi::Handle) { return kInvalidParameter.raw(); }
+EFIAPI uefi::EfiStatus StartImage(uefi::Handle image, uint64_t* size, char16_t** data) {
+  return F().images().StartImage(image, size, data);
+}
+EFIAPI uefi::EfiStatus Exit(uefi::Handle image, uefi::EfiStatus status, uint64_t size, char16_t* data) {
+  return F().images().Exit(image, status, size, data);
+}
+EFIAPI uefi::EfiStatus UnloadImage(uefi::Handle image) { return F().images().UnloadImage(image); }
 EFIAPI uefi::EfiStatus BsExitBootServices(uefi::Handle image, uint64_t key) {
   return F().ExitBootServices(image, key);
 }
@@ -271,7 +273,8 @@ Firmware::Firmware(Options options)
       clock_(*this),
       events_(*this),
       handles_(*this),
-      hardware_(*this) {
+      hardware_(*this),
+      images_(*this) {
   if (current != nullptr) {
     std::fprintf(stderr, "a second fake firmware while one is bound\n");
     std::abort();

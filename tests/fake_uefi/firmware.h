@@ -25,6 +25,7 @@
 #include "tests/fake_uefi/hii_database.h"
 #include "tests/fake_uefi/hii_font.h"
 #include "tests/fake_uefi/hii_string.h"
+#include "tests/fake_uefi/images.h"
 #include "tests/fake_uefi/pool.h"
 #include "tests/fake_uefi/status_codes.h"
 #include "tests/fake_uefi/variables.h"
@@ -81,6 +82,7 @@ class Firmware {
   FirmwareVolume& volume() { return *volume_; }
   StatusCodes& status_codes() { return *status_codes_; }
   SimulatedHardware& hardware() { return hardware_; }
+  Images& images() { return images_; }
   HiiDatabase& hii_database() { return *hii_database_; }
   HiiStrings& hii_strings() { return *hii_strings_; }
   HiiFontService& hii_font() { return *hii_font_; }
@@ -141,6 +143,7 @@ class Firmware {
   Handles handles_;
   Variables variables_;
   SimulatedHardware hardware_;
+  Images images_;
   std::unique_ptr<TextOutput> console_out_;
   std::unique_ptr<TextOutput> standard_error_;
   std::unique_ptr<TextInput> console_in_;

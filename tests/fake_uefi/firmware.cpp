@@ -24,31 +24,39 @@ constexpr uefi::Guid kExitBootServicesGroup = uefi::MakeGuid("27ABF055-B1B8-4C26
 
 Firmware& F() { return Firmware::Current(); }
 
+// Each service may be called up to a TPL that UEFI sets; above it the platform's firmware may deadlock or
+// corrupt its own state, so a call there is a fault even when the fake can serve it.
+Firmware& Within(uefi::Tpl highest, const char* service) {
+  Firmware& firmware = Firmware::Current();
+  if (firmware.events().tpl() > highest) firmware.Fault(std::string(service) + " called above the TPL it allows");
+  return firmware;
+}
+
 // Boot services.
 EFIAPI uefi::Tpl RaiseTpl(uefi::Tpl tpl) { return F().events().RaiseTpl(tpl); }
 EFIAPI void RestoreTpl(uefi::Tpl tpl) { F().events().RestoreTpl(tpl); }
 EFIAPI uefi::EfiStatus AllocatePages(uefi::AllocateType type, uefi::MemoryType memory_type, uint64_t pages,
                                      uefi::PhysicalAddress* memory) {
-  return F().pool().AllocatePages(type, memory_type, pages, memory);
+  return Within(uefi::kTplNotify, "AllocatePages").pool().AllocatePages(type, memory_type, pages, memory);
 }
 EFIAPI uefi::EfiStatus FreePages(uefi::PhysicalAddress memory, uint64_t pages) {
-  return F().pool().FreePages(memory, pages);
+  return Within(uefi::kTplNotify, "FreePages").pool().FreePages(memory, pages);
 }
 EFIAPI uefi::EfiStatus BsGetMemoryMap(uint64_t* size, uefi::MemoryDescriptor* map, uint64_t* key,
                                     uint64_t* descriptor_size, uint32_t* version) {
-  return F().GetMemoryMap(size, map, key, descriptor_size, version);
+  return Within(uefi::kTplNotify, "GetMemoryMap").GetMemoryMap(size, map, key, descriptor_size, version);
 }
 EFIAPI uefi::EfiStatus AllocatePool(uefi::MemoryType type, uint64_t size, void** buffer) {
-  return F().pool().AllocatePool(type, size, buffer);
+  return Within(uefi::kTplNotify, "AllocatePool").pool().AllocatePool(type, size, buffer);
 }
-EFIAPI uefi::EfiStatus FreePool(void* buffer) { return F().pool().FreePool(buffer); }
+EFIAPI uefi::EfiStatus FreePool(void* buffer) { return Within(uefi::kTplNotify, "FreePool").pool().FreePool(buffer); }
 EFIAPI uefi::EfiStatus CreateEvent(uint32_t type, uefi::Tpl tpl, uefi::EventNotify notify, void* context,
                                    uefi::Event* event) {
-  return F().events().Create(type, tpl, notify, context, nullptr, event);
+  return Within(uefi::kTplNotify, "CreateEvent").events().Create(type, tpl, notify, context, nullptr, event);
 }
 EFIAPI uefi::EfiStatus CreateEventEx(uint32_t type, uefi::Tpl tpl, uefi::EventNotify notify, const void* context,
                                      const uefi::Guid* group, uefi::Event* event) {
-  return F().events().Create(type, tpl, notify, context, group, event);
+  return Within(uefi::kTplNotify, "CreateEventEx").events().Create(type, tpl, notify, context, group, event);
 }
 EFIAPI uefi::EfiStatus SetTimer(uefi::Event event, uefi::TimerDelay type, uint64_t time) {
   return F().events().SetTimer(event, type, time);
@@ -57,47 +65,47 @@ EFIAPI uefi::EfiStatus WaitForEvent(uint64_t count, uefi::Event* events, uint64_
   return F().events().Wait(count, events, index);
 }
 EFIAPI uefi::EfiStatus SignalEvent(uefi::Event event) { return F().events().Signal(event); }
-EFIAPI uefi::EfiStatus CloseEvent(uefi::Event event) { return F().events().Close(event); }
+EFIAPI uefi::EfiStatus CloseEvent(uefi::Event event) { return Within(uefi::kTplNotify, "CloseEvent").events().Close(event); }
 EFIAPI uefi::EfiStatus CheckEvent(uefi::Event event) { return F().events().Check(event); }
 EFIAPI uefi::EfiStatus InstallProtocolInterface(uefi::Handle* handle, const uefi::Guid* protocol,
                                                 uefi::InterfaceType type, void* interface) {
-  return F().handles().Install(handle, protocol, type, interface);
+  return Within(uefi::kTplNotify, "InstallProtocolInterface").handles().Install(handle, protocol, type, interface);
 }
 EFIAPI uefi::EfiStatus ReinstallProtocolInterface(uefi::Handle handle, const uefi::Guid* protocol, void* old_interface,
                                                   void* new_interface) {
-  return F().handles().Reinstall(handle, protocol, old_interface, new_interface);
+  return Within(uefi::kTplNotify, "ReinstallProtocolInterface").handles().Reinstall(handle, protocol, old_interface, new_interface);
 }
 EFIAPI uefi::EfiStatus UninstallProtocolInterface(uefi::Handle handle, const uefi::Guid* protocol, void* interface) {
-  return F().handles().Uninstall(handle, protocol, interface);
+  return Within(uefi::kTplNotify, "UninstallProtocolInterface").handles().Uninstall(handle, protocol, interface);
 }
 EFIAPI uefi::EfiStatus HandleProtocol(uefi::Handle handle, const uefi::Guid* protocol, void** interface) {
-  return F().handles().HandleProtocol(handle, protocol, interface);
+  return Within(uefi::kTplNotify, "HandleProtocol").handles().HandleProtocol(handle, protocol, interface);
 }
 EFIAPI uefi::EfiStatus RegisterProtocolNotify(const uefi::Guid* protocol, uefi::Event event, void** registration) {
-  return F().handles().RegisterNotify(protocol, event, registration);
+  return Within(uefi::kTplNotify, "RegisterProtocolNotify").handles().RegisterNotify(protocol, event, registration);
 }
 EFIAPI uefi::EfiStatus LocateHandle(uefi::LocateSearch search, const uefi::Guid* protocol, void* key, uint64_t* size,
                                     uefi::Handle* buffer) {
-  return F().handles().LocateHandle(search, protocol, key, size, buffer);
+  return Within(uefi::kTplNotify, "LocateHandle").handles().LocateHandle(search, protocol, key, size, buffer);
 }
 EFIAPI uefi::EfiStatus LocateDevicePath(const uefi::Guid* protocol, uefi::DevicePathNode** path,
                                         uefi::Handle* device) {
-  return F().handles().LocateDevicePath(protocol, path, device);
+  return Within(uefi::kTplNotify, "LocateDevicePath").handles().LocateDevicePath(protocol, path, device);
 }
 EFIAPI uefi::EfiStatus InstallConfigurationTable(const uefi::Guid* guid, void* table) {
-  return F().handles().InstallConfigurationTable(guid, table);
+  return Within(uefi::kTplNotify, "InstallConfigurationTable").handles().InstallConfigurationTable(guid, table);
 }
 EFIAPI uefi::EfiStatus LoadImage(uint8_t boot_policy, uefi::Handle parent, uefi::DevicePathNode* path, void* source,
                                  uint64_t size, uefi::Handle* image) {
-  return F().images().LoadImage(boot_policy, parent, path, source, size, image);
+  return Within(uefi::kTplCallback, "LoadImage").images().LoadImage(boot_policy, parent, path, source, size, image);
 }
 EFIAPI uefi::EfiStatus StartImage(uefi::Handle image, uint64_t* size, char16_t** data) {
-  return F().images().StartImage(image, size, data);
+  return Within(uefi::kTplCallback, "StartImage").images().StartImage(image, size, data);
 }
 EFIAPI uefi::EfiStatus Exit(uefi::Handle image, uefi::EfiStatus status, uint64_t size, char16_t* data) {
-  return F().images().Exit(image, status, size, data);
+  return Within(uefi::kTplCallback, "Exit").images().Exit(image, status, size, data);
 }
-EFIAPI uefi::EfiStatus UnloadImage(uefi::Handle image) { return F().images().UnloadImage(image); }
+EFIAPI uefi::EfiStatus UnloadImage(uefi::Handle image) { return Within(uefi::kTplCallback, "UnloadImage").images().UnloadImage(image); }
 EFIAPI uefi::EfiStatus BsExitBootServices(uefi::Handle image, uint64_t key) {
   return F().ExitBootServices(image, key);
 }
@@ -108,36 +116,36 @@ EFIAPI uefi::EfiStatus GetNextMonotonicCount(uint64_t* count) {
 }
 EFIAPI uefi::EfiStatus Stall(uint64_t microseconds) { return F().events().Stall(microseconds); }
 EFIAPI uefi::EfiStatus BsSetWatchdogTimer(uint64_t timeout, uint64_t, uint64_t, char16_t*) {
-  return F().SetWatchdogTimer(timeout);
+  return Within(uefi::kTplCallback, "SetWatchdogTimer").SetWatchdogTimer(timeout);
 }
 // No driver model: nothing ever binds to a controller.
 EFIAPI uefi::EfiStatus ConnectController(uefi::Handle controller, uefi::Handle*, uefi::DevicePathNode*, uint8_t) {
-  return F().handles().IsHandle(controller) ? base::kNotFound.raw() : kInvalidParameter.raw();
+  return Within(uefi::kTplCallback, "ConnectController").handles().IsHandle(controller) ? base::kNotFound.raw() : kInvalidParameter.raw();
 }
 EFIAPI uefi::EfiStatus DisconnectController(uefi::Handle controller, uefi::Handle, uefi::Handle) {
-  return F().handles().IsHandle(controller) ? 0 : kInvalidParameter.raw();
+  return Within(uefi::kTplCallback, "DisconnectController").handles().IsHandle(controller) ? 0 : kInvalidParameter.raw();
 }
 EFIAPI uefi::EfiStatus OpenProtocol(uefi::Handle handle, const uefi::Guid* protocol, void** interface,
                                     uefi::Handle agent, uefi::Handle controller, uint32_t attributes) {
-  return F().handles().OpenProtocol(handle, protocol, interface, agent, controller, attributes);
+  return Within(uefi::kTplNotify, "OpenProtocol").handles().OpenProtocol(handle, protocol, interface, agent, controller, attributes);
 }
 EFIAPI uefi::EfiStatus CloseProtocol(uefi::Handle handle, const uefi::Guid* protocol, uefi::Handle agent,
                                      uefi::Handle controller) {
-  return F().handles().CloseProtocol(handle, protocol, agent, controller);
+  return Within(uefi::kTplNotify, "CloseProtocol").handles().CloseProtocol(handle, protocol, agent, controller);
 }
 EFIAPI uefi::EfiStatus OpenProtocolInformation(uefi::Handle handle, const uefi::Guid* protocol,
                                                uefi::OpenProtocolInformationEntry** entries, uint64_t* count) {
-  return F().handles().OpenProtocolInformation(handle, protocol, entries, count);
+  return Within(uefi::kTplNotify, "OpenProtocolInformation").handles().OpenProtocolInformation(handle, protocol, entries, count);
 }
 EFIAPI uefi::EfiStatus ProtocolsPerHandle(uefi::Handle handle, uefi::Guid*** protocols, uint64_t* count) {
-  return F().handles().ProtocolsPerHandle(handle, protocols, count);
+  return Within(uefi::kTplNotify, "ProtocolsPerHandle").handles().ProtocolsPerHandle(handle, protocols, count);
 }
 EFIAPI uefi::EfiStatus LocateHandleBuffer(uefi::LocateSearch search, const uefi::Guid* protocol, void* key,
                                           uint64_t* count, uefi::Handle** buffer) {
-  return F().handles().LocateHandleBuffer(search, protocol, key, count, buffer);
+  return Within(uefi::kTplNotify, "LocateHandleBuffer").handles().LocateHandleBuffer(search, protocol, key, count, buffer);
 }
 EFIAPI uefi::EfiStatus LocateProtocol(const uefi::Guid* protocol, void* registration, void** interface) {
-  return F().handles().LocateProtocol(protocol, registration, interface);
+  return Within(uefi::kTplNotify, "LocateProtocol").handles().LocateProtocol(protocol, registration, interface);
 }
 
 // The pairs run up to a null GUID pointer.
@@ -156,14 +164,14 @@ EFIAPI uefi::EfiStatus InstallMultipleProtocolInterfaces(uefi::Handle* handle, .
   __builtin_ms_va_start(args, handle);
   std::vector<Handles::Pair> pairs = ReadPairs(args);
   __builtin_ms_va_end(args);
-  return F().handles().InstallMultiple(handle, pairs);
+  return Within(uefi::kTplNotify, "InstallMultipleProtocolInterfaces").handles().InstallMultiple(handle, pairs);
 }
 EFIAPI uefi::EfiStatus UninstallMultipleProtocolInterfaces(uefi::Handle handle, ...) {
   __builtin_ms_va_list args;
   __builtin_ms_va_start(args, handle);
   std::vector<Handles::Pair> pairs = ReadPairs(args);
   __builtin_ms_va_end(args);
-  return F().handles().UninstallMultiple(handle, pairs);
+  return Within(uefi::kTplNotify, "UninstallMultipleProtocolInterfaces").handles().UninstallMultiple(handle, pairs);
 }
 EFIAPI uefi::EfiStatus CalculateCrc32(const void* data, uint64_t size, uint32_t* crc) {
   if (data == nullptr || size == 0 || crc == nullptr) return kInvalidParameter.raw();
@@ -179,9 +187,9 @@ EFIAPI void SetMem(void* buffer, uint64_t size, uint8_t value) {
 
 // Runtime services.
 EFIAPI uefi::EfiStatus RtGetTime(uefi::Time* time, uefi::TimeCapabilities* capabilities) {
-  return F().GetTime(time, capabilities);
+  return Within(uefi::kTplCallback, "GetTime").GetTime(time, capabilities);
 }
-EFIAPI uefi::EfiStatus RtSetTime(const uefi::Time* time) { return F().SetTime(time); }
+EFIAPI uefi::EfiStatus RtSetTime(const uefi::Time* time) { return Within(uefi::kTplCallback, "SetTime").SetTime(time); }
 EFIAPI uefi::EfiStatus GetWakeupTime(uint8_t*, uint8_t*, uefi::Time*) { return base::kUnsupported.raw(); }
 EFIAPI uefi::EfiStatus SetWakeupTime(uint8_t, uefi::Time*) { return base::kUnsupported.raw(); }
 EFIAPI uefi::EfiStatus SetVirtualAddressMap(uint64_t, uint64_t, uint32_t, uefi::MemoryDescriptor*) {
@@ -190,14 +198,14 @@ EFIAPI uefi::EfiStatus SetVirtualAddressMap(uint64_t, uint64_t, uint32_t, uefi::
 EFIAPI uefi::EfiStatus ConvertPointer(uint64_t, void**) { return base::kUnsupported.raw(); }
 EFIAPI uefi::EfiStatus GetVariable(const char16_t* name, const uefi::Guid* guid, uint32_t* attributes, uint64_t* size,
                                    void* data) {
-  return F().variables().Get(name, guid, attributes, size, data);
+  return Within(uefi::kTplCallback, "GetVariable").variables().Get(name, guid, attributes, size, data);
 }
 EFIAPI uefi::EfiStatus GetNextVariableName(uint64_t* size, char16_t* name, uefi::Guid* guid) {
-  return F().variables().GetNextName(size, name, guid);
+  return Within(uefi::kTplCallback, "GetNextVariableName").variables().GetNextName(size, name, guid);
 }
 EFIAPI uefi::EfiStatus SetVariable(const char16_t* name, const uefi::Guid* guid, uint32_t attributes, uint64_t size,
                                    const void* data) {
-  return F().variables().Set(name, guid, attributes, size, data);
+  return Within(uefi::kTplCallback, "SetVariable").variables().Set(name, guid, attributes, size, data);
 }
 EFIAPI uefi::EfiStatus GetNextHighMonotonicCount(uint32_t* count) {
   if (count == nullptr) return kInvalidParameter.raw();
@@ -215,7 +223,7 @@ EFIAPI uefi::EfiStatus QueryCapsuleCapabilities(uefi::CapsuleHeader**, uint64_t,
 }
 EFIAPI uefi::EfiStatus QueryVariableInfo(uint32_t attributes, uint64_t* maximum, uint64_t* remaining,
                                          uint64_t* largest) {
-  return F().variables().QueryInfo(attributes, maximum, remaining, largest);
+  return Within(uefi::kTplCallback, "QueryVariableInfo").variables().QueryInfo(attributes, maximum, remaining, largest);
 }
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).

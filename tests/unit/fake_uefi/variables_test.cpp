@@ -125,4 +125,18 @@ TEST_F(Variables, TimeFollowsTheClockAndSetTimeIsChecked) {
   EXPECT_EQ(uefi::Runtime().SetTime(&time), base::kInvalidParameter.raw());
 }
 
+TEST_F(Variables, ServicesAboveTheirTplAreFaults) {
+  uint64_t size = 0;
+  const uefi::Tpl old = uefi::Boot().RaiseTPL(uefi::kTplCallback);
+  uefi::Runtime().GetVariable(u"Setup", &kVendor, nullptr, &size, nullptr);
+  EXPECT_TRUE(firmware.faults().empty()) << "variables may be read at TPL_CALLBACK";
+  uefi::Boot().RaiseTPL(uefi::kTplNotify);
+  uefi::Runtime().GetVariable(u"Setup", &kVendor, nullptr, &size, nullptr);
+  void* block = uefi::PoolAllocate(4);
+  uefi::Boot().RestoreTPL(old);
+  uefi::PoolFree(block);
+  EXPECT_EQ(firmware.faults().size(), 1u) << "but not at TPL_NOTIFY, where the pool still may be used";
+  firmware.ClearFaults();
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/fake_uefi/clock.h"
 
+#include <algorithm>
+
 #include "tests/fake_uefi/firmware.h"
 
 namespace fake {
@@ -33,7 +35,7 @@ void Clock::Advance(Nanoseconds duration) {
     if (next > now_) now_ = next;
     RunDue();
   }
-  now_ = target;
+  now_ = std::max(now_, target);  // a notify that stalled may have gone past it
   RunDue();
 }
 

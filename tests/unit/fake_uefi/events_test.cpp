@@ -114,6 +114,19 @@ TEST_F(Events, PeriodicTimerFiresOncePerPeriodAndStallAdvancesTime) {
   Close(tick);
 }
 
+void EFIAPI StallLong(uefi::Event, void*) { uefi::Boot().Stall(100'000); }
+
+TEST_F(Events, ANotifyThatStallsMovesTimeOnAndNeverBack) {
+  uefi::Event slow = nullptr;
+  ASSERT_EQ(uefi::Boot().CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplCallback, StallLong, nullptr,
+                                     &slow),
+            0u);
+  ASSERT_EQ(uefi::Boot().SetTimer(slow, uefi::TimerDelay::kRelative, 100'000), 0u);  // 10 ms
+  firmware.clock().Advance(20ms);
+  EXPECT_EQ(firmware.clock().now(), 110ms);
+  Close(slow);
+}
+
 TEST_F(Events, TimerDuringARaisedTplIsDeliveredWhenItDrops) {
   uefi::Event tick = Create(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplCallback, "t");
   ASSERT_EQ(uefi::Boot().SetTimer(tick, uefi::TimerDelay::kRelative, 10), 0u);

@@ -47,6 +47,13 @@ DisplayManager::~DisplayManager() {
   if (current == this) current = nullptr;
 }
 
+void DisplayManager::SetCursorView(View* v) { cursor_ = v; }
+View* DisplayManager::cursor_view() const { return cursor_.get(); }
+void DisplayManager::SetTooltipView(View* v) { tooltip_ = v; }
+View* DisplayManager::tooltip_view() const { return tooltip_.get(); }
+void DisplayManager::SetKeyTarget(View* v) { key_target_ = v; }
+View* DisplayManager::key_target() const { return key_target_.get(); }
+
 base::Result<void> DisplayManager::SetScreenView(View* screen) {
   if (screen == nullptr) return base::kInvalidParameter;
   screen_bitmap_ = TRY(Bitmap::Create(screen->width(), screen->height()));

@@ -59,12 +59,12 @@ class DisplayManager {
   // The screen bitmap takes the screen view's size.
   base::Result<void> SetScreenView(View* screen);
   View* screen_view() const { return screen_.get(); }
-  void SetCursorView(View* v) { cursor_ = v; }
-  View* cursor_view() const { return cursor_.get(); }
-  void SetTooltipView(View* v) { tooltip_ = v; }
-  View* tooltip_view() const { return tooltip_.get(); }
-  void SetKeyTarget(View* v) { key_target_ = v; }
-  View* key_target() const { return key_target_.get(); }
+  void SetCursorView(View* v);
+  View* cursor_view() const;
+  void SetTooltipView(View* v);
+  View* tooltip_view() const;
+  void SetKeyTarget(View* v);
+  View* key_target() const;
 
   IRect screen_rect() const { return screen_rect_; }
   Bitmap& screen_bitmap() { return screen_bitmap_; }

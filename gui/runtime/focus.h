@@ -9,10 +9,10 @@
 
 #include "gui/runtime/application.h"
 #include "gui/runtime/ref.h"
+#include "gui/widgets/view.h"
 
 namespace gui {
 
-class View;
 
 // How far a release may land from its press and still count as a click.
 inline constexpr int32_t kClickSlop = 20;

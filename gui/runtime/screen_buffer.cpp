@@ -1,0 +1,36 @@
+#include "gui/runtime/screen_buffer.h"
+
+namespace gui {
+
+void ScreenBuffer::Flush(const Bitmap& screen, std::span<const IRect> rects) {
+  if (gop_ == nullptr) return;
+  for (const IRect& rect : rects) {
+    const IRect r = rect.Intersect(screen.bounds()).Intersect({0, 0, width_, height_});
+    if (r.empty()) continue;
+    // A failed Blt is not reported: the next change of the area sends it again.
+    gop_->Blt(gop_, reinterpret_cast<uefi::BltPixel*>(const_cast<Pixel*>(screen.pixels())),
+              uefi::BltOperation::kBufferToVideo, uint64_t(r.left), uint64_t(r.top), uint64_t(r.left),
+              uint64_t(r.top), uint64_t(r.width()), uint64_t(r.height()), uint64_t(screen.stride()) * 4);
+  }
+}
+
+base::Result<void> ScreenBuffer::Save() {
+  if (gop_ == nullptr || width_ <= 0 || height_ <= 0) return base::kNotReady;
+  saved_ = TRY(base::Buffer::Allocate(size_t(width_) * size_t(height_) * 4));
+  const uefi::EfiStatus status =
+      gop_->Blt(gop_, reinterpret_cast<uefi::BltPixel*>(saved_.data()), uefi::BltOperation::kVideoToBltBuffer, 0, 0, 0,
+                0, uint64_t(width_), uint64_t(height_), 0);
+  if (status != 0) {
+    saved_ = base::Buffer();
+    return uefi::ToStatus(status);
+  }
+  return {};
+}
+
+void ScreenBuffer::Restore() {
+  if (gop_ == nullptr || saved_.empty()) return;
+  gop_->Blt(gop_, reinterpret_cast<uefi::BltPixel*>(saved_.data()), uefi::BltOperation::kBufferToVideo, 0, 0, 0, 0,
+            uint64_t(width_), uint64_t(height_), 0);
+}
+
+}  // namespace gui

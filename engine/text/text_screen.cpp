@@ -29,16 +29,13 @@ base::Result<std::unique_ptr<ScreenBuffer>> NewBuffer() {
   return buffer;
 }
 
-// A NUL in a cell would end the OutputString that carries it.
-char16_t Printable(char16_t c) { return c == 0 ? kBlank : c; }
-
 }  // namespace
 
 // What one flush has told the console so far.
 struct TextScreen::FlushState {
   uefi::SimpleTextOutput* out;
-  int attribute = -1;             // last attribute set, -1 before the first
-  size_t output_end = SIZE_MAX;   // the cell after the previous output, SIZE_MAX before the first
+  int attribute = -1;            // last attribute set, -1 before the first
+  size_t output_end = SIZE_MAX;  // the cell after the previous output, SIZE_MAX before the first
 };
 
 TextScreen::TextScreen(GlyphWidths* widths) : widths_(widths != nullptr ? widths : &narrow_) {}
@@ -143,13 +140,25 @@ void TextScreen::FlushScreen() {
   dirty_ = DirtyRows{};
 }
 
+size_t TextScreen::WritableRowEnd(size_t cell) const {
+  return std::min((cell / columns_ + 1) * columns_, cells() - 1);
+}
+
+// A wide glyph whose second half would lie past the row's writable end would wrap the console's cursor or, in the
+// last row, reach the screen's last cell: a blank goes in its place.
+char16_t TextScreen::PrintableAt(size_t cell, size_t row_limit) const {
+  const char16_t c = active_->characters[cell];
+  if (c == 0 || (widths_->IsWide(c) && cell + 2 > row_limit)) return kBlank;
+  return c;
+}
+
 // Writes one row in runs of equal attribute. Writing the screen's last cell would scroll the console, so the last
 // row ends one cell early.
 void TextScreen::WriteRow(uint32_t row, FlushState& state) {
   const uint8_t* attributes = active_->attributes;
   const char16_t* characters = active_->characters;
   const size_t row_start = CellOf(0, row);
-  const size_t row_end = std::min(row_start + columns_, cells() - 1);
+  const size_t row_end = WritableRowEnd(row_start);
   state.out->EnableCursor(state.out, 0);
   state.out->SetCursorPosition(state.out, 0, row);
 
@@ -202,10 +211,11 @@ void TextScreen::WriteRow(uint32_t row, FlushState& state) {
 }
 
 void TextScreen::PrintRun(size_t start, size_t end, FlushState& state) {
+  const size_t row_limit = WritableRowEnd(start);
   char16_t line[kMaxScreenColumns + 1];
   size_t length = 0;
   for (size_t p = start; p < end && length < kMaxScreenColumns; p += Width(active_->characters[p])) {
-    line[length++] = Printable(active_->characters[p]);
+    line[length++] = PrintableAt(p, row_limit);
   }
   line[length] = 0;
 
@@ -219,8 +229,7 @@ void TextScreen::PrintRun(size_t start, size_t end, FlushState& state) {
   }
   state.out->OutputString(state.out, line);
   // Output that reaches the end of the row leaves the cursor at the start of the next one, which is the next cell.
-  const size_t row_end = (start / columns_ + 1) * columns_;
-  state.output_end = std::min(end, row_end);
+  state.output_end = std::min(end, (start / columns_ + 1) * columns_);
 }
 
 void TextScreen::CopyRowsToShadow(uint32_t first, uint32_t last) {
@@ -239,13 +248,14 @@ void TextScreen::FlushRowsPlain(uint32_t first, uint32_t last) {
   out->SetCursorPosition(out, 0, first);
   int attribute = -1;
   const size_t end = std::min(CellOf(0, last + 1), cells() - 1);  // never the screen's last cell
-  for (size_t cell = CellOf(0, first); cell < end; cell += Width(active_->characters[cell])) {
+  for (size_t cell = CellOf(0, first); cell < end;) {
     if (active_->attributes[cell] != attribute) {
       attribute = active_->attributes[cell];
       out->SetAttribute(out, static_cast<uint64_t>(attribute));
     }
-    const char16_t text[2] = {Printable(active_->characters[cell]), 0};
+    const char16_t text[2] = {PrintableAt(cell, WritableRowEnd(cell)), 0};
     out->OutputString(out, text);
+    cell += Width(text[0]);
   }
 }
 
@@ -279,9 +289,9 @@ base::Result<void> TextScreen::ClearGopScreen() {
   if (gop == nullptr) gop = TRY(uefi::LocateProtocol<uefi::GraphicsOutput>());
   if (gop->Mode == nullptr || gop->Mode->Info == nullptr) return base::kDeviceError;
   uefi::BltPixel black = {0, 0, 0, 0};
-  return base::Check(uefi::ToStatus(gop->Blt(gop, &black, uefi::BltOperation::kVideoFill, 0, 0, 0, 0,
-                                             gop->Mode->Info->HorizontalResolution,
-                                             gop->Mode->Info->VerticalResolution, 0)));
+  return base::Check(
+      uefi::ToStatus(gop->Blt(gop, &black, uefi::BltOperation::kVideoFill, 0, 0, 0, 0,
+                              gop->Mode->Info->HorizontalResolution, gop->Mode->Info->VerticalResolution, 0)));
 }
 
 char16_t TextScreen::CharacterAt(uint32_t column, uint32_t row) const {

@@ -150,6 +150,10 @@ class TextScreen {
   bool RowMatchesShadow(uint32_t row) const;
   void WriteRow(uint32_t row, FlushState& state);
   void PrintRun(size_t start, size_t end, FlushState& state);
+  // The cell after the last one of cell's row that output may reach.
+  size_t WritableRowEnd(size_t cell) const;
+  // What to send for the cell: a NUL would end the OutputString that carries it.
+  char16_t PrintableAt(size_t cell, size_t row_limit) const;
   void CopyRowsToShadow(uint32_t first, uint32_t last);
   void BlankCells(size_t first, size_t end);
   void MoveCells(size_t to, size_t from, size_t count);

@@ -11,7 +11,7 @@
 namespace engine {
 
 struct WrappedText {
-  base::Text text;   // every line ended by LF
+  base::Text text;  // every line ended by LF
   size_t lines = 0;
 };
 

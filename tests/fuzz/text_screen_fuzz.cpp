@@ -5,8 +5,31 @@
 #include <vector>
 
 #include "engine/text/color_sequence.h"
+#include "engine/text/glyph_widths.h"
 #include "engine/text/text_screen.h"
-#include "tests/unit/engine/text/recording_console.h"
+#include "tests/fake_uefi/firmware.h"
+#include "tests/fake_uefi/glyphs.h"
+
+namespace {
+
+class FakeFontWidths final : public engine::GlyphWidths {
+ public:
+  bool IsWide(char16_t c) override { return fake::IsWideCharacter(c); }
+};
+
+// The console's bottom-right cell: writing it scrolls the screen.
+bool WroteLastCell(const fake::TextOutput& console) {
+  for (const fake::TextOutput::Write& write : console.writes()) {
+    const int32_t width = fake::IsWideCharacter(write.character) ? 2 : 1;
+    if (write.row == static_cast<int32_t>(console.rows()) - 1 &&
+        write.column + width >= static_cast<int32_t>(console.columns())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
@@ -20,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 6; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   const base::Ucs2View view(text.data(), text.size());
 
-  engine::testing::CjkWidths widths;
-  engine::testing::RecordingConsole console(100, 31, widths);
-  engine::testing::BoundSystemTable firmware(console.protocol());
+  static fake::Firmware firmware(fake::Options{.text_mode = 2});  // 100 x 31
+  fake::TextOutput& console = firmware.console();
+  console.ClearLog();
+  FakeFontWidths widths;
   engine::TextScreen screen(&widths);
   if (!screen.AllocScreenBuffers()) return 0;
   (void)screen.SetScreenSize(columns, rows);
@@ -50,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.RelayoutPostRows(width);
   screen.MarkAllRowsDirty();
   screen.FlushScreen();
-  if (console.written_last_cell()) __builtin_trap();
+  if (WroteLastCell(console)) __builtin_trap();
   return 0;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "engine/text/timer_event.h"
-#include "tests/unit/engine/text/recording_console.h"
+#include "tests/support/firmware_test.h"
 
 namespace engine::testing {
 namespace {
@@ -14,8 +16,8 @@ TEST(StringToNumber, ReadsEachBase) {
     uint32_t number_base;
     int64_t expected;
   } cases[] = {
-      {u"-12", 32, -12}, {u"-12", 10, 0},     {u"42abc", 10, 42}, {u"7fFz", 16, 0x7FF}, {u"12", 32, 12},
-      {u"", 10, 0},      {u"123", 8, 0},      {u"-", 32, 0},      {u"g", 16, 0},        {u"00099", 10, 99},
+      {u"-12", 32, -12}, {u"-12", 10, 0}, {u"42abc", 10, 42}, {u"7fFz", 16, 0x7FF}, {u"12", 32, 12},
+      {u"", 10, 0},      {u"123", 8, 0},  {u"-", 32, 0},      {u"g", 16, 0},        {u"00099", 10, 99},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StringToNumber(base::Ucs2Of(c.text), c.number_base), c.expected)
@@ -38,59 +40,44 @@ TEST(FormatTwoDigits, PadsSingleDigitsAndFitsTheBuffer) {
   EXPECT_EQ(base::Ucs2Of(small), u"12");
 }
 
-// Boot services that record what the timer helpers ask of them.
-struct TimerCalls {
-  static inline uint32_t type = 0;
-  static inline uefi::Tpl tpl = 0;
-  static inline uint64_t trigger = 0;
-  static inline int closed = 0;
-  static inline uefi::EfiStatus set_timer_status = 0;
-  static inline int event_object = 0;
+void EFIAPI CountTicks(uefi::Event, void* context) { ++*static_cast<int*>(context); }
 
-  static uefi::EfiStatus EFIAPI CreateEvent(uint32_t t, uefi::Tpl p, uefi::EventNotify, void*, uefi::Event* event) {
-    type = t;
-    tpl = p;
-    *event = &event_object;
-    return 0;
-  }
-  static uefi::EfiStatus EFIAPI SetTimer(uefi::Event, uefi::TimerDelay, uint64_t time) {
-    trigger = time;
-    return set_timer_status;
-  }
-  static uefi::EfiStatus EFIAPI CloseEvent(uefi::Event) {
-    ++closed;
-    return 0;
-  }
-};
+using TimerEvent = test::FirmwareTest;
 
-void EFIAPI Notify(uefi::Event, void*) {}
-
-TEST(TimerEvent, ArmsTheTimerAndClosesItWhenArmingFails) {
-  BoundSystemTable firmware(nullptr);
-  firmware.boot().CreateEvent = &TimerCalls::CreateEvent;
-  firmware.boot().SetTimer = &TimerCalls::SetTimer;
-  firmware.boot().CloseEvent = &TimerCalls::CloseEvent;
-
+TEST_F(TimerEvent, FiresUntilClosed) {
+  int ticks = 0;
   base::Result<uefi::Event> event =
-      StartTimerEvent(&Notify, nullptr, uefi::TimerDelay::kPeriodic, 5000000, uefi::kTplCallback);
+      StartTimerEvent(&CountTicks, &ticks, uefi::TimerDelay::kPeriodic, 100000, uefi::kTplCallback);  // 10 ms
   ASSERT_TRUE(event);
-  EXPECT_EQ(TimerCalls::type, uefi::kEvtTimer | uefi::kEvtNotifySignal);
-  EXPECT_EQ(TimerCalls::tpl, uefi::kTplCallback);
-  EXPECT_EQ(TimerCalls::trigger, 5000000u);
+  firmware.clock().Advance(std::chrono::milliseconds(35));
+  EXPECT_EQ(ticks, 3);
 
+  const size_t open_before = firmware.events().open_count();
   uefi::Event handle = *event;
   CloseEventAndClear(handle);
-  CloseEventAndClear(handle);
   EXPECT_EQ(handle, nullptr);
-  EXPECT_EQ(TimerCalls::closed, 1);
+  EXPECT_EQ(firmware.events().open_count(), open_before - 1);
+  CloseEventAndClear(handle);  // a cleared handle is left alone
+  firmware.clock().Advance(std::chrono::milliseconds(50));
+  EXPECT_EQ(ticks, 3);
+}
 
-  ASSERT_TRUE(StartTimerEvent(nullptr, nullptr, uefi::TimerDelay::kRelative, 1, uefi::kTplCallback));
-  EXPECT_EQ(TimerCalls::type, uefi::kEvtTimer);
+TEST_F(TimerEvent, AWaitTimerHasNoNotify) {
+  base::Result<uefi::Event> event =
+      StartTimerEvent(nullptr, nullptr, uefi::TimerDelay::kRelative, 10000, uefi::kTplApplication);
+  ASSERT_TRUE(event);
+  firmware.clock().Advance(std::chrono::milliseconds(2));
+  EXPECT_EQ(firmware.boot()->CheckEvent(*event), 0u);
+  uefi::Event handle = *event;
+  CloseEventAndClear(handle);
+}
 
-  TimerCalls::set_timer_status = base::kInvalidParameter.raw();
-  EXPECT_EQ(StartTimerEvent(&Notify, nullptr, uefi::TimerDelay::kRelative, 1, uefi::kTplCallback).status(),
-            base::kInvalidParameter);
-  EXPECT_EQ(TimerCalls::closed, 2);
+TEST_F(TimerEvent, AFailedArmingClosesTheEvent) {
+  int ticks = 0;
+  const size_t open_before = firmware.events().open_count();
+  const auto bad_type = static_cast<uefi::TimerDelay>(9);
+  EXPECT_FALSE(StartTimerEvent(&CountTicks, &ticks, bad_type, 1, uefi::kTplCallback));
+  EXPECT_EQ(firmware.events().open_count(), open_before);
 }
 
 }  // namespace

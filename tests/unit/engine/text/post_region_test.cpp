@@ -87,7 +87,7 @@ TEST_F(PostRegion, AtCursorBelowTheLimitScrollsOnce) {
 
 TEST_F(PostRegion, PlacingMovesTheLinesAndFlushesFromThen) {
   PrintLines(1, 3);
-  EXPECT_TRUE(console.Outputs().empty());  // not placed: nothing reaches the console
+  EXPECT_TRUE(CallLog(console, true).empty());  // not placed: nothing reaches the console
   screen.PlacePostRegion(20);
   EXPECT_TRUE(region.placed);
   EXPECT_EQ(region.top, 20u);

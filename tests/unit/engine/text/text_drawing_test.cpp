@@ -28,7 +28,11 @@ TEST_F(Drawing, AttributeZeroKeepsTheCellsColours) {
 }
 
 TEST_F(Drawing, GlyphWidthMarkersAreSkipped) {
-  screen.PutString(0, 0, u"\xFFF0" u"a\xFFF1" u"b", 0x07);
+  screen.PutString(0, 0,
+                   u"\xFFF0"
+                   u"a\xFFF1"
+                   u"b",
+                   0x07);
   EXPECT_EQ(Row(0, 0, 3), "ab ");
 }
 
@@ -92,8 +96,8 @@ TEST_F(Drawing, JustifiedStringsStartWhereTheyShould) {
   } cases[] = {
       {Justification::kLeft, u"abc", 10, "abc"},
       {Justification::kRight, u"abc", 17, "abc"},
-      {Justification::kCentre, u"abc", 13, "abc"},   // 10 + (20 - 3 - 10) / 2
-      {Justification::kCentre, u"abcdefghijklm", 10, "abcdefghij"},  // cut to the span
+      {Justification::kCentre, u"abc", 13, "abc"},                     // 10 + (20 - 3 - 10) / 2
+      {Justification::kCentre, u"abcdefghijklm", 10, "abcdefghij"},    // cut to the span
       {Justification::kRight, u"abcdefghijklm", 10, "abcdefghijklm"},  // too wide: from the first column
   };
   for (const auto& c : cases) {

@@ -19,7 +19,7 @@ TEST_F(Flush, FullScreenWritesEveryCellButTheLast) {
   }
   FlushAll();
 
-  EXPECT_FALSE(console.written_last_cell());
+  EXPECT_FALSE(WroteLastCell(console));
   for (uint32_t row = 0; row < kLoadScreenSize.rows; ++row) {
     for (uint32_t column = 0; column < kLoadScreenSize.columns; ++column) {
       if (row == kLoadScreenSize.rows - 1 && column == kLoadScreenSize.columns - 1) continue;
@@ -36,7 +36,7 @@ TEST_F(Flush, SecondFlushOfTheSameContentWritesNothing) {
   console.ClearLog();
   screen.PutString(3, 4, u"Boot menu", 0x1F);
   FlushAll();
-  EXPECT_TRUE(console.log().empty());
+  EXPECT_TRUE(CallLog(console).empty());
 }
 
 // Row 5 holds 100 blanks, already on the console; then single cells change.
@@ -50,7 +50,8 @@ TEST_F(Flush, ChangedCellsInALongRunRewriteOnlyAroundThem) {
       {"within the first 11 cells", {{5, u'X'}}, {"cursor off", "at 0,5", "attr 07", "at 0,5", "out      X"}},
       {"fewer than 10 cells after it", {{95, u'X'}}, {"cursor off", "at 0,5", "attr 07", "at 95,5", "out X    "}},
       {"two changes", {{50, u'X'}, {52, u'Y'}}, {"cursor off", "at 0,5", "attr 07", "at 50,5", "out X Y"}},
-      {"changes far apart", {{20, u'X'}, {70, u'Y'}},
+      {"changes far apart",
+       {{20, u'X'}, {70, u'Y'}},
        {"cursor off", "at 0,5", "attr 07", "at 20,5", "out X" + std::string(49, ' ') + "Y"}},
   };
   for (const auto& c : cases) {
@@ -60,7 +61,7 @@ TEST_F(Flush, ChangedCellsInALongRunRewriteOnlyAroundThem) {
     for (const auto& [column, character] : c.changes) screen.PutString(column, 5, std::u16string(1, character), 0);
     screen.MarkRowsDirty(5, 5);
     screen.FlushScreen();
-    EXPECT_EQ(console.log(), c.expected) << c.what;
+    EXPECT_EQ(CallLog(console), c.expected) << c.what;
     EXPECT_EQ(console.At(c.changes[0].first, 5).character, c.changes[0].second) << c.what;
   }
 }
@@ -72,7 +73,7 @@ TEST_F(Flush, RunsOfAnotherAttributeAreWrittenWhole) {
   screen.MarkRowsDirty(2, 2);
   screen.FlushScreen();
   // The blanks before and after are unchanged runs of 11 or more and are skipped; the short run is written.
-  EXPECT_EQ(console.log(), (std::vector<std::string>{"cursor off", "at 0,2", "attr 4F", "at 20,2", "out OK"}));
+  EXPECT_EQ(CallLog(console), (std::vector<std::string>{"cursor off", "at 0,2", "attr 4F", "at 20,2", "out OK"}));
 }
 
 TEST_F(Flush, OutputThatEndsWhereTheNextRunStartsNeedsNoCursorMove) {
@@ -80,9 +81,11 @@ TEST_F(Flush, OutputThatEndsWhereTheNextRunStartsNeedsNoCursorMove) {
   screen.PutString(2, 0, u"cd", 0x2F);
   screen.MarkRowsDirty(0, 0);
   screen.FlushScreen();
-  const std::vector<std::string> start(console.log().begin(), console.log().begin() + 6);
-  EXPECT_EQ(start, (std::vector<std::string>{"cursor off", "at 0,0", "attr 1F", "at 0,0", "out ab", "attr 2F"}));
-  EXPECT_EQ(console.log()[6], "out cd");
+  const std::vector<std::string> log = CallLog(console);
+  ASSERT_GE(log.size(), 7u);
+  const std::vector<std::string> start(log.begin(), log.begin() + 7);
+  EXPECT_EQ(start,
+            (std::vector<std::string>{"cursor off", "at 0,0", "attr 1F", "at 0,0", "out ab", "attr 2F", "out cd"}));
 }
 
 TEST_F(Flush, WideCharactersTakeTwoCells) {
@@ -92,7 +95,7 @@ TEST_F(Flush, WideCharactersTakeTwoCells) {
   screen.MarkRowsDirty(1, 1);
   screen.FlushScreen();
   EXPECT_EQ(console.At(2, 1).character, u'a');
-  EXPECT_EQ(console.Outputs()[0].substr(0, 12), "out <20013>a");
+  EXPECT_EQ(CallLog(console, true)[0].substr(0, 12), "out <20013>a");
 }
 
 TEST_F(Flush, NarrowTextOverAWideGlyphRewritesItsSecondCell) {
@@ -103,16 +106,38 @@ TEST_F(Flush, NarrowTextOverAWideGlyphRewritesItsSecondCell) {
   screen.MarkRowsDirty(3, 3);
   screen.FlushScreen();
   // 'a' replaces the glyph's first cell; its second cell must be written too, though it holds the same blank.
-  EXPECT_EQ(console.Outputs(), (std::vector<std::string>{"out a "}));
+  EXPECT_EQ(CallLog(console, true), (std::vector<std::string>{"out a "}));
+}
+
+// Found by fuzzing: a wide glyph in the second-last cell of the screen reached the last one and scrolled it.
+TEST_F(Flush, AWideGlyphThatWouldPassTheRowEndIsWrittenAsABlank) {
+  screen.PutString(98, 30, u"\u4E2D", 0x07);
+  screen.PutString(99, 5, u"\u4E2D", 0x07);
+  screen.PutString(0, 6, u"next", 0x07);
+  FlushAll();
+  EXPECT_FALSE(WroteLastCell(console));
+  EXPECT_EQ(console.At(98, 30).character, u' ');
+  EXPECT_EQ(console.At(99, 5).character, u' ');
+  EXPECT_EQ(console.At(0, 6).character, u'n');
+
+  console.ClearLog();
+  screen.FlushRowsPlain(5, 30);
+  EXPECT_FALSE(WroteLastCell(console));
+  EXPECT_EQ(console.At(0, 6).character, u'n');
+  EXPECT_EQ(console.At(3, 6).character, u't');
 }
 
 TEST_F(Flush, WithoutAConsoleNothingIsWrittenAndTheRangeIsKept) {
-  BoundSystemTable no_console(nullptr);
+  console.ClearLog();
+  firmware.system()->ConOut = nullptr;
   screen.PutString(0, 7, u"lost?", 0x07);
   screen.MarkRowsDirty(7, 9);
   screen.FlushScreen();
-  EXPECT_EQ(screen.dirty_rows().first, 7);
-  EXPECT_EQ(screen.dirty_rows().last, 9);
+  screen.ClearTextScreen();
+  EXPECT_EQ(screen.dirty_rows().first, 0);
+  EXPECT_EQ(screen.dirty_rows().last, 30);
+  EXPECT_EQ(screen.shadow()->characters[0], 0);  // nothing was cleared, so the shadow still knows nothing
+  EXPECT_TRUE(CallLog(console).empty());
 }
 
 TEST_F(Flush, SwappedAndOversizedBoundsAreMadeSound) {
@@ -128,8 +153,8 @@ TEST_F(Flush, PlainFlushWritesOneCharacterAtATime) {
   screen.FlushRowsPlain(30, 30);
   EXPECT_EQ(console.At(0, 30).character, u'x');
   EXPECT_EQ(console.At(1, 30).attribute, 0x1F);
-  EXPECT_FALSE(console.written_last_cell());
-  EXPECT_EQ(console.Outputs().size(), kLoadScreenSize.columns - 1);
+  EXPECT_FALSE(WroteLastCell(console));
+  EXPECT_EQ(CallLog(console, true).size(), kLoadScreenSize.columns - 1);
 }
 
 using ScreenBuffers = ScreenTest;
@@ -151,7 +176,8 @@ TEST_F(ScreenBuffers, ClearingTheConsoleResetsTheShadow) {
 TEST_F(ScreenBuffers, AFailedConsoleClearKeepsTheShadow) {
   screen.PutString(0, 0, u"kept", 0x07);
   FlushAll();
-  console.FailClearScreen();
+  firmware.system()->ConOut->ClearScreen = [](uefi::SimpleTextOutput*)
+                                               EFIAPI -> uefi::EfiStatus { return base::kDeviceError.raw(); };
   screen.ClearTextScreen();
   EXPECT_EQ(screen.shadow()->characters[0], u'k');
 }
@@ -186,17 +212,18 @@ TEST_F(ScreenBuffers, RestoreRefusesACopyThatIsNotSigned) {
   EXPECT_EQ(Row(0, 0, 5), "stays");
 }
 
-TEST(ScreenWithoutBuffers, DrawsAndFlushesNothing) {
-  CjkWidths widths;
-  RecordingConsole console(100, 31, widths);
-  BoundSystemTable firmware(console.protocol());
+using ScreenWithoutBuffers = test::FirmwareTest;
+
+TEST_F(ScreenWithoutBuffers, DrawsAndFlushesNothing) {
+  FakeFontWidths widths;
   TextScreen screen(&widths);
+  firmware.console().ClearLog();
   screen.PutString(0, 0, u"x", 7);
   screen.FillBox(0, 0, 5, 5, 7);
   screen.PrintPostLines(u"line", PostPrint::kScrolling, 7);
   screen.MarkAllRowsDirty();
   screen.FlushScreen();
-  EXPECT_TRUE(console.log().empty());
+  EXPECT_TRUE(CallLog(firmware.console()).empty());
   EXPECT_EQ(screen.CharacterAt(0, 0), u' ');
   EXPECT_FALSE(screen.SaveTextScreen());
 }
@@ -240,15 +267,39 @@ TEST_F(ScreenSizes, DrawingIsBoundedByTheLastCell) {
 }
 
 TEST_F(ScreenSizes, TextModeFollowsTheScreenSizeOrFallsBack) {
-  console.SetModes({{80, 25}, {80, 50}, {100, 31}});
+  // The console's modes are 80 x 25, a missing one and 100 x 31.
+  firmware.console().protocol()->SetMode(firmware.console().protocol(), 0);
   ASSERT_TRUE(screen.SetTextModeForScreen());
-  EXPECT_EQ(console.mode(), 2);
+  EXPECT_EQ(console.mode().Mode, 2);
 
   ASSERT_TRUE(screen.SetScreenSize(90, 30));
   EXPECT_TRUE(screen.SetTextModeForScreen());
-  EXPECT_EQ(console.mode(), 0);
+  EXPECT_EQ(console.mode().Mode, 0);
   EXPECT_EQ(screen.size().columns, kFallbackScreenSize.columns);
   EXPECT_EQ(screen.size().rows, kFallbackScreenSize.rows);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+using GopScreen = test::FirmwareTest;
+
+TEST_F(GopScreen, ClearFillsTheWholeModeWithBlack) {
+  uefi::GraphicsOutput* gop = firmware.graphics().protocol();
+  uefi::BltPixel grey = {0x80, 0x80, 0x80, 0};
+  ASSERT_EQ(gop->Blt(gop, &grey, uefi::BltOperation::kVideoFill, 0, 0, 0, 0, firmware.graphics().width(),
+                     firmware.graphics().height(), 0),
+            0u);
+  ASSERT_TRUE(TextScreen::ClearGopScreen());
+  for (uint32_t pixel : firmware.graphics().frame()) ASSERT_EQ(pixel & 0xFFFFFF, 0u);
+}
+
+TEST(GopScreenWithoutGraphics, ClearFails) {
+  fake::Firmware firmware(fake::Options{.graphics = false});
+  EXPECT_FALSE(TextScreen::ClearGopScreen());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/text/text_measure.h"
-#include "tests/unit/engine/text/recording_console.h"
+#include "tests/unit/engine/text/screen_test.h"
 
 namespace engine::testing {
 namespace {
@@ -30,7 +30,7 @@ TEST(WrapText, CutsAtTheLastBlankOrMidWord) {
       {"a glyph wider than the width", u"\u4E2D\u4E2D", 1, u"\u4E2D\n\u4E2D\n", 2},
       {"width zero", u"ab", 0, u"a\nb\n", 2},
   };
-  CjkWidths widths;
+  FakeFontWidths widths;
   for (const auto& c : cases) {
     base::Result<WrappedText> wrapped = WrapText(base::Ucs2Of(c.text), c.width, widths);
     ASSERT_TRUE(wrapped) << c.what;
@@ -41,11 +41,10 @@ TEST(WrapText, CutsAtTheLastBlankOrMidWord) {
 }
 
 TEST(WrapText, CarriesTheLastColourToLaterLines) {
-  CjkWidths widths;
+  FakeFontWidths widths;
   base::Result<WrappedText> wrapped = WrapText(u"\x1b[0;31;40mred text here \x1b[1;37;44mX", 5, widths);
   ASSERT_TRUE(wrapped);
-  EXPECT_EQ(wrapped->text.view(),
-            u"\x1b[0;31;40mred\n\x1b[0;31;40mtext\n\x1b[0;31;40mhere\n\x1b[1;37;44mX\n");
+  EXPECT_EQ(wrapped->text.view(), u"\x1b[0;31;40mred\n\x1b[0;31;40mtext\n\x1b[0;31;40mhere\n\x1b[1;37;44mX\n");
   // A line that starts with a sequence of its own gets no copy.
   wrapped = WrapText(u"\x1b[0;31;40mab\n\x1b[0;32;40mcd\nef", 10, widths);
   ASSERT_TRUE(wrapped);
@@ -53,9 +52,9 @@ TEST(WrapText, CarriesTheLastColourToLaterLines) {
 }
 
 TEST(TextMeasure, SequencesAndMarkersTakeNoColumns) {
-  CjkWidths widths;
+  FakeFontWidths widths;
   EXPECT_EQ(TextColumns(u"a\x1b[1;37;44mb\xFFF0\u4E2D", widths), 4u);
-  EXPECT_EQ(FitColumns(u"ab\u4E2Dc", 3, widths), 2u);  // the wide glyph would need columns 3 and 4
+  EXPECT_EQ(FitColumns(u"ab\u4E2Dc", 3, widths), 2u);          // the wide glyph would need columns 3 and 4
   EXPECT_EQ(FitColumns(u"ab\x1b[1;37;44mc", 2, widths), 12u);  // a sequence right after the fit goes with it
   EXPECT_EQ(FitColumns(u"abc", 10, widths), 3u);
 }

@@ -63,8 +63,8 @@ base::Result<void> KeyCodeDevice::Install() {
     device.protocol.WaitForKey = device.input->WaitForKey;
   }
   uefi::Handle handle = system.ConsoleInHandle;
-  const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(
-      &handle, &protocols::KeyCode::kGuid, uefi::InterfaceType::kNative, &device.protocol);
+  const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(&handle, &protocols::KeyCode::kGuid,
+                                                                       uefi::InterfaceType::kNative, &device.protocol);
   if (status != 0) return uefi::ToStatus(status);
   device.handle = handle;
   return {};

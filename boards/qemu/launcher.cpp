@@ -49,7 +49,8 @@ void LogSwitches() {
   for (size_t i = 0; i < Switches::count(); ++i) {
     LogLine("board").Text("switch ").Text(Switches::at(i).key).Text("=").Text(Switches::at(i).value);
   }
-  if (Switches::ignored() != 0) LogLine("board").Text("ignored words on the command line: ").Decimal(Switches::ignored());
+  if (Switches::ignored() != 0)
+    LogLine("board").Text("ignored words on the command line: ").Decimal(Switches::ignored());
 }
 
 // Without this the platform has connected only the consoles: no disks, no network, no Disk Info.
@@ -85,8 +86,11 @@ void LoadDriver(const uefi::LoadedImage& self) {
     LogResult("board volume", published.status());
     return;
   }
-  LogLine("board").Text("board volume of ").Decimal(published->size).Text(" bytes, dispatch ").Hex(
-      published->dispatch_status);
+  LogLine("board")
+      .Text("board volume of ")
+      .Decimal(published->size)
+      .Text(" bytes, dispatch ")
+      .Hex(published->dispatch_status);
 }
 
 size_t FindDriverProtocols() {

@@ -80,9 +80,8 @@ void EFIAPI OnExitBootServices(uefi::Event event, void* context) { Unregister();
 base::Result<void> StatusCodeLog::Start() {
   if (registry != nullptr) return base::kAlreadyStarted;
   uefi::StatusCodeHandlerRegistry* found = TRY(uefi::LocateProtocol<uefi::StatusCodeHandlerRegistry>());
-  uefi::EfiStatus status =
-      uefi::Boot().CreateEvent(uefi::kEvtSignalExitBootServices, uefi::kTplNotify, OnExitBootServices, nullptr,
-                               &exit_boot_services);
+  uefi::EfiStatus status = uefi::Boot().CreateEvent(uefi::kEvtSignalExitBootServices, uefi::kTplNotify,
+                                                    OnExitBootServices, nullptr, &exit_boot_services);
   if (status != 0) return uefi::ToStatus(status);
   // At the highest level the handler runs inside the reporter's call, so lines keep their order.
   status = found->Register(OnStatusCode, uefi::kTplHighLevel);

@@ -32,10 +32,12 @@ TEST_F(BoardLogTest, WritesWholeLinesOfPrintableText) {
   LogLine("board").Guid(uefi::MakeGuid("8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF"));
   LogLine("debug").Text("two\nlines\x01").Text(u"caf\u00e9");
   LogLine("board").Text(std::string(300, 'x'));
-  const std::string expected = "board: mode 0x3040002 count 0 1234567890123\n"
-                               "board: 8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF\n"
-                               "debug: two?lines?caf?\n"
-                               "board: " + std::string(233, 'x') + "...\n";
+  const std::string expected =
+      "board: mode 0x3040002 count 0 1234567890123\n"
+      "board: 8A91B1E1-56C7-4ADC-ABEB-1C2CA1729EFF\n"
+      "debug: two?lines?caf?\n"
+      "board: " +
+      std::string(233, 'x') + "...\n";
   EXPECT_EQ(Logged(), expected);
 }
 
@@ -49,8 +51,9 @@ TEST_F(BoardLogTest, RecordsEachSignal) {
     ASSERT_EQ(uefi::Boot().UninstallProtocolInterface(handle, &guid, nullptr), 0u);
   }
   SignalLog::Stop();
-  EXPECT_EQ(Logged(), "signal: SetupEntry 71202EEE-5F53-40D9-AB3D-9E0C26D96657\n"
-                      "signal: SetupEntry 71202EEE-5F53-40D9-AB3D-9E0C26D96657\n");
+  EXPECT_EQ(Logged(),
+            "signal: SetupEntry 71202EEE-5F53-40D9-AB3D-9E0C26D96657\n"
+            "signal: SetupEntry 71202EEE-5F53-40D9-AB3D-9E0C26D96657\n");
 }
 
 // The platform's router as far as the log needs it: one handler, called as a reporter would.

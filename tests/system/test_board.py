@@ -24,6 +24,8 @@ def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
                  "board: found LogoStatusProtocol on 1 handle"):
         assert line in log.splitlines(), line
     assert re.search(r"^board: board volume of \d+ bytes, dispatch 0x0$", log, re.MULTILINE)
+    # The driver's debug lines arrive as debug codes.
+    assert re.search(r"^debug: Setup data: \d+ pages", log, re.MULTILINE)
     # The platform reports loading and starting the driver; the status code log hears both.
     assert re.search(r"^status: type 0x1 value 0x3040002 ", log, re.MULTILINE)
     assert re.search(r"^status: type 0x1 value 0x3040003 ", log, re.MULTILINE)
@@ -74,6 +76,8 @@ def test_volume_without_sound_setup_data_leaves_nothing_installed(boot, tmp_path
     log = board.log().splitlines()
     assert "board: missing PostServicesProtocol" in log
     assert "board: missing LogoStatusProtocol" in log
+    assert ("debug: Setup data: no section (EFI_NOT_FOUND)" if case == "no setup data"
+            else "debug: Setup data: refused (EFI_VOLUME_CORRUPTED)") in log
     assert any(re.match(r"board: board volume of \d+ bytes, dispatch 0x0$", line) for line in log)
 
 

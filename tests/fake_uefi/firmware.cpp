@@ -474,6 +474,16 @@ void Firmware::InstallGraphics() {
   graphics_handle_ = handle;
 }
 
+FileSystem& Firmware::AddVolume(std::u16string label, std::vector<uint8_t> device_path) {
+  file_systems_.push_back(std::make_unique<FileSystem>(*this, std::move(label)));
+  volume_paths_.push_back(std::move(device_path));
+  uefi::Handle handle = nullptr;
+  InstallOrAbort(handles_, &handle, uefi::DevicePathNode::kGuid, volume_paths_.back().data());
+  InstallOrAbort(handles_, &handle, uefi::SimpleFileSystem::kGuid, file_systems_.back()->protocol());
+  file_systems_.back()->set_handle(handle);
+  return *file_systems_.back();
+}
+
 void Firmware::SetSystemTableConsoleIn() {
   InstallConsoleIn();
   system_.ConsoleInHandle = console_in_handle_;

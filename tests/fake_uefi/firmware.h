@@ -17,6 +17,7 @@
 #include "tests/fake_uefi/clock.h"
 #include "tests/fake_uefi/console.h"
 #include "tests/fake_uefi/events.h"
+#include "tests/fake_uefi/file_system.h"
 #include "tests/fake_uefi/firmware_volume.h"
 #include "tests/fake_uefi/graphics.h"
 #include "tests/fake_uefi/handles.h"
@@ -108,6 +109,10 @@ class Firmware {
   void SetSystemTableConsoleIn();
   void SetSystemTableConsoleOut();
 
+  // A file-system volume on a new handle with the device path given (a USB stick's by default).
+  FileSystem& AddVolume(std::u16string label = u"STICK", std::vector<uint8_t> device_path = UsbStickPath(1));
+  const std::vector<std::unique_ptr<FileSystem>>& file_systems() const { return file_systems_; }
+
   // Requests to reset the system, in order; the call returns to the caller instead of resetting.
   const std::vector<Reset>& resets() const { return resets_; }
   // Watchdog timeouts set, in seconds, in order.
@@ -154,6 +159,8 @@ class Firmware {
   std::unique_ptr<HiiStrings> hii_strings_;
   std::unique_ptr<HiiFontService> hii_font_;
   std::unique_ptr<HiiConfigRoutingService> hii_config_;
+  std::vector<std::unique_ptr<FileSystem>> file_systems_;
+  std::vector<std::vector<uint8_t>> volume_paths_;
 
   uefi::SystemTable system_{};
   uefi::BootServices boot_{};

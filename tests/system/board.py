@@ -4,6 +4,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -13,6 +14,7 @@ import variable_store
 
 REPO = Path(__file__).resolve().parents[2]
 LAUNCH = REPO / "tools" / "qemu" / "launch.py"
+sys.path.insert(0, str(LAUNCH.parent))
 FIRMWARE = REPO / "build" / "firmware"
 PYTHON = "/usr/bin/python3"
 
@@ -171,6 +173,11 @@ class Board:
         """The stored variables, {(name, guid): Variable}; only meaningful once stopped."""
         return variable_store.read_variable_file(self.state / "vars.fd")
 
+    def variable(self, name, guid=variable_store.GLOBAL):
+        """One stored variable's data, or None; only meaningful once stopped."""
+        found = self.variables().get((name, guid))
+        return None if found is None else found.data
+
     def stick_files(self):
         """The stick's files, {path: bytes}, read with mtools."""
         image = str(self.state / "usb.img")
@@ -192,3 +199,23 @@ class Board:
                 raise BoardError("mtype failed on %s" % name)
             files[name[2:] if name.startswith("::") else name] = read.stdout
         return files
+
+
+def put_on_stick(state, path, data):
+    """Writes a file onto the stick of a state folder before its board boots; folders are made as needed."""
+    from launch import create_missing_state
+
+    state = Path(state)
+    create_missing_state(state)
+    image = str(state / "usb.img")
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    parts = [p for p in path.strip("/").split("/") if p]
+    for depth in range(1, len(parts)):
+        folder = "::/" + "/".join(parts[:depth])
+        if subprocess.run(["mdir", "-i", image, folder], capture_output=True, env=env).returncode != 0:
+            subprocess.run(["mmd", "-i", image, folder], check=True, capture_output=True, env=env)
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(data)
+        f.flush()
+        subprocess.run(["mcopy", "-o", "-i", image, f.name, "::/" + "/".join(parts)], check=True, capture_output=True,
+                       env=env)

@@ -8,7 +8,7 @@ import uuid
 import pytest
 
 import variable_store
-from board import LAUNCH, PYTHON, Board
+from board import LAUNCH, PYTHON, Board, put_on_stick
 
 VENDOR = uuid.UUID("DA33CED2-B879-4C10-9684-849DB65F39B4")
 
@@ -78,6 +78,16 @@ def test_reads_the_stick(tmp_path):
     subprocess.run(["mmd", "-i", str(image), "::/EFI"], check=True)
     subprocess.run(["mcopy", "-i", str(image), str(tmp_path / "hello.txt"), "::/EFI/BOOT.TXT"], check=True)
     assert board.stick_files() == {"/HELLO.TXT": b"hello", "/EFI/BOOT.TXT": b"hello"}
+
+
+def test_puts_files_on_the_stick_of_a_new_state(tmp_path):
+    put_on_stick(tmp_path, "/EFI/BOOT/BOOTX64.EFI", b"MZ image")
+    put_on_stick(tmp_path, "/EFI/BOOT/BOOTX64.EFI", b"MZ newer")
+    put_on_stick(tmp_path, "notes.txt", b"")
+    board = Board.__new__(Board)
+    board.state = tmp_path
+    assert board.stick_files() == {"/EFI/BOOT/BOOTX64.EFI": b"MZ newer", "/notes.txt": b""}
+    assert (tmp_path / "vars.fd").exists()
 
 
 @pytest.mark.parametrize("switch", ["novalue", "KEY=two words", "=x", 'KEY="quoted"'])

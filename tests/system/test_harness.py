@@ -90,7 +90,7 @@ def test_puts_files_on_the_stick_of_a_new_state(tmp_path):
     assert (tmp_path / "vars.fd").exists()
 
 
-@pytest.mark.parametrize("switch", ["novalue", "KEY=two words", "=x", 'KEY="quoted"'])
+@pytest.mark.parametrize("switch", ["novalue", "KEY=two words", "=x", 'KEY="quoted"', "KEY=caf\u00e9"])
 def test_launch_refuses_malformed_switches(tmp_path, switch):
     (tmp_path / "fw").mkdir()
     (tmp_path / "fw" / "QuorBoard.efi").write_bytes(b"")

@@ -33,7 +33,8 @@ DEBUG_PORT = 0x402  # the board's debug log; the platform firmware writes nothin
 MEMORY_MIB = 512
 STICK_KIB = 32 * 1024
 FLASH_BYTES = 16 * 1024 * 1024
-SWITCH = re.compile(r"^[A-Za-z][A-Za-z0-9_.-]*=[^\s\"']*$")
+# The firmware passes the command line on as ASCII: printable characters without blanks or quotes.
+SWITCH = re.compile(r"^[A-Za-z][A-Za-z0-9_.-]*=[!#-&(-~]*$")
 
 KEYS = [
     ("Delete, F2 or keypad '.'", "enter setup while the logo shows"),
@@ -71,7 +72,7 @@ def board_command_line(switches):
     """The switches as the launcher receives them: KEY=VALUE words separated by spaces."""
     for switch in switches:
         if not SWITCH.match(switch):
-            raise LaunchError("--board wants KEY=VALUE without spaces or quotes, got %r" % switch)
+            raise LaunchError("--board wants KEY=VALUE in ASCII without spaces or quotes, got %r" % switch)
     return " ".join(switches)
 
 

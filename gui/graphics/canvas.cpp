@@ -469,20 +469,9 @@ float Canvas::DrawText(std::u16string_view text, float x, float baseline, const 
                        const Paint& paint) {
   if (style.host == nullptr || style.size <= 0) return 0;
   const uint32_t size = uint32_t(style.size + 0.5f);
-  const Pixel color = ScalePixel(Premultiply(paint.color), paint.alpha);
-  // Text follows the translation of the canvas; views rotate through compositing, not here.
-  const double origin_x = x + state_.matrix.tx;
-  const double origin_y = baseline + state_.matrix.ty;
-  const bool blurred = paint.blur != BlurStyle::kNone && paint.blur_radius > 0;
-
-  struct Placed {
-    const Glyph* glyph;
-    int32_t x, y;
-  };
-  std::vector<Placed> placed;
+  std::vector<PlacedChar> chars;
   int64_t pen = 0;  // 16.16
   int32_t previous_rsb = 0;
-  IRect bounds;
   for (size_t i = 0; i < text.size();) {
     const char32_t c = NextCodePoint(text, i);
     Typeface* face = style.host->FaceFor(c, style.face);
@@ -490,42 +479,68 @@ float Canvas::DrawText(std::u16string_view text, float x, float baseline, const 
     if (glyph == nullptr) continue;
     pen += int64_t(((glyph->lsb_delta - previous_rsb + 32) >> 6)) << 16;
     previous_rsb = glyph->rsb_delta;
-    const int32_t gx = int32_t(std::floor(origin_x + double(pen) / 65536.0)) + glyph->left;
-    const int32_t gy = int32_t(std::lround(origin_y)) - glyph->top;
-    placed.push_back({glyph, gx, gy});
-    bounds = bounds.Union(IRect::FromSize(gx, gy, glyph->width, glyph->height));
+    chars.push_back({c, float(x + double(pen) / 65536.0), paint.color});
     pen += int64_t(glyph->advance) << 10;
   }
+  DrawCharRun(chars.data(), chars.size(), baseline, style, paint);
+  return float(double(pen) / 65536.0);
+}
+
+void Canvas::DrawCharRun(const PlacedChar* chars, size_t count, float baseline, const TextStyle& style,
+                         const Paint& paint) {
+  if (style.host == nullptr || style.size <= 0 || count == 0) return;
+  const uint32_t size = uint32_t(style.size + 0.5f);
+  // Text follows the translation of the canvas; views rotate through compositing, not here.
+  const double origin_x = state_.matrix.tx;
+  const double origin_y = baseline + state_.matrix.ty;
+  const bool blurred = paint.blur != BlurStyle::kNone && paint.blur_radius > 0;
+
+  struct Placed {
+    const Glyph* glyph;
+    int32_t x, y;
+    Pixel color;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(count);
+  IRect bounds;
+  for (size_t i = 0; i < count; ++i) {
+    Typeface* face = style.host->FaceFor(chars[i].code, style.face);
+    const Glyph* glyph = face ? style.host->GetGlyph(face, size, chars[i].code) : nullptr;
+    if (glyph == nullptr || glyph->width == 0) continue;
+    const int32_t gx = int32_t(std::floor(origin_x + chars[i].x)) + glyph->left;
+    const int32_t gy = int32_t(std::lround(origin_y)) - glyph->top;
+    placed.push_back({glyph, gx, gy, ScalePixel(Premultiply(chars[i].color), paint.alpha)});
+    bounds = bounds.Union(IRect::FromSize(gx, gy, glyph->width, glyph->height));
+  }
   if (blurred) {
+    // One blur for the whole run, in the paint's colour.
+    const Pixel color = ScalePixel(Premultiply(paint.color), paint.alpha);
     const int32_t margin = int32_t(paint.blur_radius) + 2;
     Coverage coverage;
     coverage.bounds = bounds.Outset(margin).Intersect(state_.clip.Outset(margin));
-    if (!coverage.bounds.empty()) {
-      auto data = base::Buffer::Allocate(size_t(coverage.bounds.width()) * size_t(coverage.bounds.height()));
-      if (data) {
-        coverage.data = std::move(data.value());
-        for (const Placed& p : placed) {
-          const IRect g = IRect::FromSize(p.x, p.y, p.glyph->width, p.glyph->height).Intersect(coverage.bounds);
-          for (int32_t y = g.top; y < g.bottom; ++y) {
-            const uint8_t* s = p.glyph->coverage.data() + size_t(y - p.y) * size_t(p.glyph->width) + (g.left - p.x);
-            uint8_t* d = coverage.row(y) + (g.left - coverage.bounds.left);
-            for (int32_t k = 0; k < g.width(); ++k) d[k] = std::max(d[k], s[k]);
-          }
-        }
-        ApplyBlur(coverage, paint);
-        BlendCoverage(coverage, color);
-      }
-    }
-  } else {
+    if (coverage.bounds.empty()) return;
+    auto data = base::Buffer::Allocate(size_t(coverage.bounds.width()) * size_t(coverage.bounds.height()));
+    if (!data) return;
+    coverage.data = std::move(data.value());
     for (const Placed& p : placed) {
-      const IRect g = IRect::FromSize(p.x, p.y, p.glyph->width, p.glyph->height).Intersect(state_.clip);
+      const IRect g = IRect::FromSize(p.x, p.y, p.glyph->width, p.glyph->height).Intersect(coverage.bounds);
       for (int32_t y = g.top; y < g.bottom; ++y) {
         const uint8_t* s = p.glyph->coverage.data() + size_t(y - p.y) * size_t(p.glyph->width) + (g.left - p.x);
-        BlendSpan(y, g.left, g.width(), s, color);
+        uint8_t* d = coverage.row(y) + (g.left - coverage.bounds.left);
+        for (int32_t k = 0; k < g.width(); ++k) d[k] = std::max(d[k], s[k]);
       }
     }
+    ApplyBlur(coverage, paint);
+    BlendCoverage(coverage, color);
+    return;
   }
-  return float(double(pen) / 65536.0);
+  for (const Placed& p : placed) {
+    const IRect g = IRect::FromSize(p.x, p.y, p.glyph->width, p.glyph->height).Intersect(state_.clip);
+    for (int32_t y = g.top; y < g.bottom; ++y) {
+      const uint8_t* s = p.glyph->coverage.data() + size_t(y - p.y) * size_t(p.glyph->width) + (g.left - p.x);
+      BlendSpan(y, g.left, g.width(), s, p.color);
+    }
+  }
 }
 
 void Canvas::BlurPixels(const IRect& rect, int radius) {

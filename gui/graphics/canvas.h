@@ -68,6 +68,14 @@ class Canvas {
   // fallback faces.
   float DrawText(std::u16string_view text, float x, float baseline, const TextStyle& style, const Paint& paint);
 
+  // Characters placed by the caller (x of each pen position, colour of each), one baseline; no kerning is added.
+  struct PlacedChar {
+    char32_t code;
+    float x;
+    Color color;
+  };
+  void DrawCharRun(const PlacedChar* chars, size_t count, float baseline, const TextStyle& style, const Paint& paint);
+
   // Blurs the target's pixels inside rect (and the clip) in place.
   void BlurPixels(const IRect& rect, int radius);
 

@@ -115,8 +115,11 @@ def check_relocations(readelf, path):
 
 
 def check_code(objdump, path):
+    return check_disassembly(run([objdump, "--disassemble", "--no-show-raw-insn", path]))
+
+
+def check_disassembly(output):
     errors = []
-    output = run([objdump, "--disassemble", "--no-show-raw-insn", path])
     function = "?"
     for line in output.splitlines():
         header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)

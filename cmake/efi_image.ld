@@ -36,6 +36,11 @@ SECTIONS {
     __init_array_end = .;
     *(.data .data.*)
     *(.sdata .sdata.*)
+  }
+
+  /* Zero-filled data takes no room in the file: the loader clears what lies past a section's raw data. */
+  . = ALIGN(0x1000);
+  .bss (NOLOAD) : {
     *(.bss .bss.*)
     *(.sbss .sbss.*)
     *(COMMON)

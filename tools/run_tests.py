@@ -42,10 +42,12 @@ def run(command, **options):
 
 
 def build(preset):
-    """Configures the preset's build once and brings it up to date; False when either fails."""
-    if not (BUILD / preset / "build.ninja").exists():
-        if run(["cmake", "--preset", preset]) != 0:
-            return False
+    """Configures the preset's build, so that a changed preset takes effect, and brings it up to date; False when
+    either fails."""
+    configured = subprocess.run(["cmake", "--preset", preset], cwd=ROOT, capture_output=True, text=True)
+    if configured.returncode != 0:
+        print(configured.stdout + configured.stderr, flush=True)
+        return False
     return run(["cmake", "--build", "--preset", preset]) == 0
 
 

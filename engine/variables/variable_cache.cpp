@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/variables/nvar.h"
+#include "uefi/device_path.h"
 #include "uefi/firmware.h"
 
 namespace engine {
@@ -440,6 +441,49 @@ std::optional<uint32_t> VariableCaches::FindSpecialVariable() const {
     if (tables.variable(index).varstore_id == kSpecialVarStoreId) return index;
   }
   return std::nullopt;
+}
+
+Status VariableCaches::RestoreEngineDefaults() {
+  Status status = LoadDefaultsCaches();
+  if (status.ok()) status = LoadVariableCache(Defaults::kStandard);
+  if (status.ok() && var_index::kEngineSettings < engine_.tables().variable_count()) {
+    Result<Buffer> stored = ReadVariableByIndex(var_index::kEngineSettings);
+    if (!stored.ok() || stored->size() <= kPasswordSlotBytes) {
+      Result<Buffer> full = Buffer::Allocate(kEngineSettingsSize);
+      if (!full.ok()) {
+        status = full.status();
+      } else {
+        const Buffer& cached = (*current_)[var_index::kEngineSettings].data;
+        std::memcpy(full->data(), cached.data(), cached.size() < kEngineSettingsSize ? cached.size() : kEngineSettingsSize);
+        status = WriteVariableByIndex(var_index::kEngineSettings, *full);
+        if (status.ok()) {
+          ReloadCacheEntry((*manufacturing_)[var_index::kEngineSettings], var_index::kEngineSettings);
+          ReloadCacheEntry((*standard_)[var_index::kEngineSettings], var_index::kEngineSettings);
+        }
+      }
+    }
+  }
+  FreeVariableSnapshot();
+  return status;
+}
+
+bool IsUsbDevicePath(uefi::Handle handle) {
+  base::Result<uefi::DevicePathNode*> path = uefi::HandleProtocol<uefi::DevicePathNode>(handle);
+  if (!path.ok()) return false;
+  constexpr uint8_t kUsb = 5, kUsbClass = 15, kUsbWwid = 16;
+  constexpr size_t kWalkLimit = 64 * 1024;
+  const auto* at = reinterpret_cast<const uint8_t*>(*path);
+  for (size_t walked = 0; walked < kWalkLimit;) {
+    const auto* node = reinterpret_cast<const uefi::DevicePathNode*>(at + walked);
+    const uint16_t length = uefi::NodeLength(*node);
+    if (uefi::IsEndNode(*node) || length < sizeof(uefi::DevicePathNode)) return false;
+    if (node->Type == uefi::device_path::kMessaging &&
+        (node->SubType == kUsb || node->SubType == kUsbClass || node->SubType == kUsbWwid)) {
+      return true;
+    }
+    walked += length;
+  }
+  return false;
 }
 
 void VariableCaches::Release() {

@@ -14,11 +14,15 @@
 #include "base/buffer.h"
 #include "base/result.h"
 #include "engine/forms/records.h"
+#include "uefi/types.h"
 
 namespace engine {
 
 class Engine;
 class NvarStore;
+
+// True when the handle's device path holds a USB messaging node (USB, USB class or USB WWID).
+bool IsUsbDevicePath(uefi::Handle handle);
 
 // Engine variable indexes whose meaning is fixed.
 namespace var_index {
@@ -100,6 +104,10 @@ class VariableCaches {
   base::Status RefreshCachedVariable(uint32_t index);
   base::Result<base::Buffer> GetCachedVariable(uint32_t index, size_t size);
   base::Result<base::Buffer> ReadVariableCachedFirst(uint32_t index);
+  // The defaults and current values built again; a QelZebSetup stored shorter than 81 bytes is written at full
+  // size from the cache, and both defaults take it.
+  base::Status RestoreEngineDefaults();
+
   // The record whose varstore id is 0xF017, and its index.
   std::optional<uint32_t> FindSpecialVariable() const;
 

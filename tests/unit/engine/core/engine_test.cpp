@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/forms/setup_data.h"
+#include "engine/hooks/color_scheme.h"
 #include "engine/hooks/key_action.h"
 #include "engine/variables/nvar.h"
 #include "protocols/post_services.h"
@@ -250,6 +251,44 @@ TEST_F(VariableCacheTest, WritesReachNvramAndTheCache) {
   EXPECT_EQ((*caches().current())[0].data[0], 3) << "a failed write leaves the cache as stored";
 }
 
+TEST_F(VariableCacheTest, AShortEngineSettingsVariableIsRewrittenAtFullSize) {
+  firmware.variables().Seed(u"QelZebSetup", kSetupGuid, 3, std::vector<uint8_t>(40, 0x22));
+  std::vector<uint8_t> defaults(81, 0);
+  defaults[80] = 1;
+  firmware.variables().Seed(u"StdDefaults", kDefaultsStoreGuid, 3, NvarRecord(u"QelZebSetup", kSetupGuid, defaults));
+  ASSERT_TRUE(caches().RestoreEngineDefaults().ok());
+  const auto* stored = firmware.variables().Find(u"QelZebSetup", kSetupGuid);
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->data.size(), 81u);
+  EXPECT_EQ(stored->data[39], 0x22) << "the stored bytes stay";
+  EXPECT_EQ(stored->data[40], 0) << "the rest is zero-filled";
+  EXPECT_EQ(stored->data[80], 0);
+  EXPECT_EQ((*caches().standard())[var_index::kEngineSettings].data.size(), 81u);
+}
+
+TEST_F(EngineTest, RecognisesUsbDevicePaths) {
+  std::vector<std::vector<uint8_t>> paths;
+  paths.reserve(3);  // each path stays where the handle's protocol points
+  const auto handle_with = [&paths](std::vector<uint8_t> path) {
+    paths.push_back(std::move(path));
+    uefi::Handle handle = nullptr;
+    EXPECT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &uefi::DevicePathNode::kGuid,
+                                                    uefi::InterfaceType::kNative, paths.back().data()),
+              0u);
+    return handle;
+  };
+  const std::vector<uint8_t> end = {0x7F, 0xFF, 4, 0};
+  std::vector<uint8_t> usb = {0x02, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0, 0x03, 0x05, 6, 0, 1, 0};
+  usb.insert(usb.end(), end.begin(), end.end());
+  std::vector<uint8_t> sata = {0x03, 0x12, 10, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+  sata.insert(sata.end(), end.begin(), end.end());
+  const std::vector<uint8_t> zero_length = {0x03, 0x05, 0, 0, 0x7F, 0xFF, 4, 0};
+  EXPECT_TRUE(IsUsbDevicePath(handle_with(usb)));
+  EXPECT_FALSE(IsUsbDevicePath(handle_with(sata)));
+  EXPECT_FALSE(IsUsbDevicePath(handle_with(zero_length))) << "a node of length 0 ends the walk";
+  EXPECT_FALSE(IsUsbDevicePath(firmware.image()));
+}
+
 int order = 0;
 uint64_t First(Engine&, uint64_t a, uint64_t) {
   order = order * 10 + 1;
@@ -302,6 +341,22 @@ TEST_F(EngineTest, HookCallsRunHandlersInOrderOrTheDefaultWhenAbsent) {
   KeyRecord key{};
   key.unicode_char = u'a';
   EXPECT_EQ(GetKeyAction(table, e, key), static_cast<KeyAction>(u'a'));
+}
+
+uint64_t SetFirstAttribute(Engine&, uint64_t targets, uint64_t) {
+  auto* scheme = reinterpret_cast<ColorSchemeTargets*>(targets);
+  if (scheme->attributes[0] != nullptr) *scheme->attributes[0] = 0x1F;
+  return 0;
+}
+
+TEST_F(EngineTest, ColorSchemeGoesThroughItsHook) {
+  base::Result<std::unique_ptr<Engine>> started = Start();
+  ASSERT_TRUE(started.ok());
+  uint8_t title = 0;
+  ColorSchemeTargets targets;
+  targets.attributes[0] = &title;
+  EXPECT_EQ(GetColorScheme(*Engine::Installed(), targets, SetFirstAttribute), 0u);
+  EXPECT_EQ(title, 0x1F) << "the hook is absent from the test table, so the default ran";
 }
 
 }  // namespace

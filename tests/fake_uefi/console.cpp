@@ -49,8 +49,8 @@ EFIAPI uefi::EfiStatus InExReadKeyStroke(uefi::SimpleTextInputEx* self, uefi::Ke
 EFIAPI uefi::EfiStatus InExSetState(uefi::SimpleTextInputEx* self, const uint8_t* state) {
   return InOf(self).SetState(state);
 }
-EFIAPI uefi::EfiStatus InExRegisterKeyNotify(uefi::SimpleTextInputEx* self, uefi::KeyData* key,
-                                             uefi::KeyNotify notify, void** handle) {
+EFIAPI uefi::EfiStatus InExRegisterKeyNotify(uefi::SimpleTextInputEx* self, uefi::KeyData* key, uefi::KeyNotify notify,
+                                             void** handle) {
   return InOf(self).RegisterKeyNotify(key, notify, handle);
 }
 EFIAPI uefi::EfiStatus InExUnregisterKeyNotify(uefi::SimpleTextInputEx* self, void* handle) {
@@ -59,10 +59,9 @@ EFIAPI uefi::EfiStatus InExUnregisterKeyNotify(uefi::SimpleTextInputEx* self, vo
 }  // namespace
 
 // Modes as the platform offers them: 80x25, no 80x50, and 100x31.
-TextOutput::TextOutput(uint32_t mode)
-    : modes_{{80, 25}, {80, 0}, {100, 31}} {
-  port_.protocol = {OutReset,     OutOutputString,      OutTestString,   OutQueryMode, OutSetMode,
-                    OutSetAttribute, OutClearScreen, OutSetCursorPosition, OutEnableCursor, &mode_};
+TextOutput::TextOutput(uint32_t mode) : modes_{{80, 25}, {80, 0}, {100, 31}} {
+  port_.protocol = {OutReset,        OutOutputString, OutTestString,        OutQueryMode,    OutSetMode,
+                    OutSetAttribute, OutClearScreen,  OutSetCursorPosition, OutEnableCursor, &mode_};
   port_.owner = this;
   mode_.MaxMode = static_cast<int32_t>(modes_.size());
   mode_.Mode = static_cast<int32_t>(mode < modes_.size() && modes_[mode].rows != 0 ? mode : 0);

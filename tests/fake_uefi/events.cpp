@@ -9,8 +9,7 @@ namespace fake {
 namespace {
 using base::kInvalidParameter;
 
-constexpr uint32_t kKnownTypes =
-    uefi::kEvtTimer | kEvtRuntime | uefi::kEvtNotifyWait | uefi::kEvtNotifySignal;
+constexpr uint32_t kKnownTypes = uefi::kEvtTimer | kEvtRuntime | uefi::kEvtNotifyWait | uefi::kEvtNotifySignal;
 // The firmware's timer tick; a periodic timer of period 0 fires on every tick.
 constexpr Nanoseconds kTick = std::chrono::milliseconds(10);
 constexpr uint64_t kNanosecondsPer100 = 100;

@@ -84,7 +84,7 @@ class Events {
   Firmware& firmware_;
   uefi::Tpl tpl_ = uefi::kTplApplication;
   std::map<uefi::Event, std::unique_ptr<Record>> records_;
-  std::vector<Record*> order_;                    // creation order, for groups
+  std::vector<Record*> order_;                       // creation order, for groups
   std::map<uefi::Tpl, std::deque<Record*>> queued_;  // pending notify functions per level
   uint64_t serial_ = 0;
   uint64_t notify_count_ = 0;

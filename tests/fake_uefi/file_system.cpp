@@ -88,10 +88,34 @@ constexpr size_t kVolumeInfoHeader = offsetof(uefi::FileSystemInfo, VolumeLabel)
 }  // namespace
 
 std::vector<uint8_t> UsbStickPath(uint8_t port) {
-  return {uefi::device_path::kAcpi, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
-          uefi::device_path::kHardware, 0x01, 6, 0, 0x00, 0x1D,
-          uefi::device_path::kMessaging, 0x05, 6, 0, port, 0x00,
-          uefi::device_path::kEnd, uefi::device_path::kEndEntire, 4, 0};
+  return {uefi::device_path::kAcpi,
+          0x01,
+          12,
+          0,
+          0xD0,
+          0x41,
+          0x03,
+          0x0A,
+          0,
+          0,
+          0,
+          0,
+          uefi::device_path::kHardware,
+          0x01,
+          6,
+          0,
+          0x00,
+          0x1D,
+          uefi::device_path::kMessaging,
+          0x05,
+          6,
+          0,
+          port,
+          0x00,
+          uefi::device_path::kEnd,
+          uefi::device_path::kEndEntire,
+          4,
+          0};
 }
 
 FileSystem::FileSystem(Firmware& firmware, std::u16string label)
@@ -176,7 +200,7 @@ uint64_t FileSystem::Used() const {
 
 uefi::FileProtocol* FileSystem::NewHandle(Node* node, uint64_t mode) {
   auto file = std::make_unique<OpenFile>();
-  file->protocol = {0x00010000, FileOpen,        FileClose,       FileDelete,  FileRead, FileWrite,
+  file->protocol = {0x00010000,      FileOpen,        FileClose,   FileDelete,  FileRead, FileWrite,
                     FileGetPosition, FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
   file->owner = this;
   file->node = node;
@@ -240,15 +264,14 @@ uefi::EfiStatus FileSystem::Open(OpenFile& from, uefi::FileProtocol** opened, co
 }
 
 uefi::EfiStatus FileSystem::Close(OpenFile& file) {
-  open_.erase(std::remove_if(open_.begin(), open_.end(), [&](const auto& f) { return f.get() == &file; }),
-              open_.end());
+  open_.erase(std::remove_if(open_.begin(), open_.end(), [&](const auto& f) { return f.get() == &file; }), open_.end());
   return 0;
 }
 
 uefi::EfiStatus FileSystem::Delete(OpenFile& file) {
   Node* node = file.node;
-  const bool deletable = node != nullptr && node->parent != nullptr && (file.mode & kWrite) &&
-                         !(node->folder && !node->children.empty());
+  const bool deletable =
+      node != nullptr && node->parent != nullptr && (file.mode & kWrite) && !(node->folder && !node->children.empty());
   if (!deletable) {
     Close(file);
     return base::kWarnDeleteFailure.raw();

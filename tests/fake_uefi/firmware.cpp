@@ -14,8 +14,8 @@ using base::kInvalidParameter;
 
 Firmware* current = nullptr;
 
-constexpr uint64_t kSystemTableSignature = 0x5453595320494249;   // "IBI SYST"
-constexpr uint64_t kBootServicesSignature = 0x56524553544F4F42;  // "BOOTSERV"
+constexpr uint64_t kSystemTableSignature = 0x5453595320494249;      // "IBI SYST"
+constexpr uint64_t kBootServicesSignature = 0x56524553544F4F42;     // "BOOTSERV"
 constexpr uint64_t kRuntimeServicesSignature = 0x56524553544E5552;  // "RUNTSERV"
 constexpr uint32_t kRevision = (2 << 16) | 70;
 // Marks the handle of the firmware's own core image.
@@ -43,7 +43,7 @@ EFIAPI uefi::EfiStatus FreePages(uefi::PhysicalAddress memory, uint64_t pages) {
   return Within(uefi::kTplNotify, "FreePages").pool().FreePages(memory, pages);
 }
 EFIAPI uefi::EfiStatus BsGetMemoryMap(uint64_t* size, uefi::MemoryDescriptor* map, uint64_t* key,
-                                    uint64_t* descriptor_size, uint32_t* version) {
+                                      uint64_t* descriptor_size, uint32_t* version) {
   return Within(uefi::kTplNotify, "GetMemoryMap").GetMemoryMap(size, map, key, descriptor_size, version);
 }
 EFIAPI uefi::EfiStatus AllocatePool(uefi::MemoryType type, uint64_t size, void** buffer) {
@@ -65,7 +65,9 @@ EFIAPI uefi::EfiStatus WaitForEvent(uint64_t count, uefi::Event* events, uint64_
   return F().events().Wait(count, events, index);
 }
 EFIAPI uefi::EfiStatus SignalEvent(uefi::Event event) { return F().events().Signal(event); }
-EFIAPI uefi::EfiStatus CloseEvent(uefi::Event event) { return Within(uefi::kTplNotify, "CloseEvent").events().Close(event); }
+EFIAPI uefi::EfiStatus CloseEvent(uefi::Event event) {
+  return Within(uefi::kTplNotify, "CloseEvent").events().Close(event);
+}
 EFIAPI uefi::EfiStatus CheckEvent(uefi::Event event) { return F().events().Check(event); }
 EFIAPI uefi::EfiStatus InstallProtocolInterface(uefi::Handle* handle, const uefi::Guid* protocol,
                                                 uefi::InterfaceType type, void* interface) {
@@ -73,7 +75,9 @@ EFIAPI uefi::EfiStatus InstallProtocolInterface(uefi::Handle* handle, const uefi
 }
 EFIAPI uefi::EfiStatus ReinstallProtocolInterface(uefi::Handle handle, const uefi::Guid* protocol, void* old_interface,
                                                   void* new_interface) {
-  return Within(uefi::kTplNotify, "ReinstallProtocolInterface").handles().Reinstall(handle, protocol, old_interface, new_interface);
+  return Within(uefi::kTplNotify, "ReinstallProtocolInterface")
+      .handles()
+      .Reinstall(handle, protocol, old_interface, new_interface);
 }
 EFIAPI uefi::EfiStatus UninstallProtocolInterface(uefi::Handle handle, const uefi::Guid* protocol, void* interface) {
   return Within(uefi::kTplNotify, "UninstallProtocolInterface").handles().Uninstall(handle, protocol, interface);
@@ -88,8 +92,7 @@ EFIAPI uefi::EfiStatus LocateHandle(uefi::LocateSearch search, const uefi::Guid*
                                     uefi::Handle* buffer) {
   return Within(uefi::kTplNotify, "LocateHandle").handles().LocateHandle(search, protocol, key, size, buffer);
 }
-EFIAPI uefi::EfiStatus LocateDevicePath(const uefi::Guid* protocol, uefi::DevicePathNode** path,
-                                        uefi::Handle* device) {
+EFIAPI uefi::EfiStatus LocateDevicePath(const uefi::Guid* protocol, uefi::DevicePathNode** path, uefi::Handle* device) {
   return Within(uefi::kTplNotify, "LocateDevicePath").handles().LocateDevicePath(protocol, path, device);
 }
 EFIAPI uefi::EfiStatus InstallConfigurationTable(const uefi::Guid* guid, void* table) {
@@ -105,10 +108,10 @@ EFIAPI uefi::EfiStatus StartImage(uefi::Handle image, uint64_t* size, char16_t**
 EFIAPI uefi::EfiStatus Exit(uefi::Handle image, uefi::EfiStatus status, uint64_t size, char16_t* data) {
   return Within(uefi::kTplCallback, "Exit").images().Exit(image, status, size, data);
 }
-EFIAPI uefi::EfiStatus UnloadImage(uefi::Handle image) { return Within(uefi::kTplCallback, "UnloadImage").images().UnloadImage(image); }
-EFIAPI uefi::EfiStatus BsExitBootServices(uefi::Handle image, uint64_t key) {
-  return F().ExitBootServices(image, key);
+EFIAPI uefi::EfiStatus UnloadImage(uefi::Handle image) {
+  return Within(uefi::kTplCallback, "UnloadImage").images().UnloadImage(image);
 }
+EFIAPI uefi::EfiStatus BsExitBootServices(uefi::Handle image, uint64_t key) { return F().ExitBootServices(image, key); }
 EFIAPI uefi::EfiStatus GetNextMonotonicCount(uint64_t* count) {
   if (count == nullptr) return kInvalidParameter.raw();
   *count = F().NextMonotonicCount();
@@ -120,14 +123,18 @@ EFIAPI uefi::EfiStatus BsSetWatchdogTimer(uint64_t timeout, uint64_t, uint64_t, 
 }
 // No driver model: nothing ever binds to a controller.
 EFIAPI uefi::EfiStatus ConnectController(uefi::Handle controller, uefi::Handle*, uefi::DevicePathNode*, uint8_t) {
-  return Within(uefi::kTplCallback, "ConnectController").handles().IsHandle(controller) ? base::kNotFound.raw() : kInvalidParameter.raw();
+  return Within(uefi::kTplCallback, "ConnectController").handles().IsHandle(controller) ? base::kNotFound.raw()
+                                                                                        : kInvalidParameter.raw();
 }
 EFIAPI uefi::EfiStatus DisconnectController(uefi::Handle controller, uefi::Handle, uefi::Handle) {
-  return Within(uefi::kTplCallback, "DisconnectController").handles().IsHandle(controller) ? 0 : kInvalidParameter.raw();
+  return Within(uefi::kTplCallback, "DisconnectController").handles().IsHandle(controller) ? 0
+                                                                                           : kInvalidParameter.raw();
 }
 EFIAPI uefi::EfiStatus OpenProtocol(uefi::Handle handle, const uefi::Guid* protocol, void** interface,
                                     uefi::Handle agent, uefi::Handle controller, uint32_t attributes) {
-  return Within(uefi::kTplNotify, "OpenProtocol").handles().OpenProtocol(handle, protocol, interface, agent, controller, attributes);
+  return Within(uefi::kTplNotify, "OpenProtocol")
+      .handles()
+      .OpenProtocol(handle, protocol, interface, agent, controller, attributes);
 }
 EFIAPI uefi::EfiStatus CloseProtocol(uefi::Handle handle, const uefi::Guid* protocol, uefi::Handle agent,
                                      uefi::Handle controller) {
@@ -135,14 +142,18 @@ EFIAPI uefi::EfiStatus CloseProtocol(uefi::Handle handle, const uefi::Guid* prot
 }
 EFIAPI uefi::EfiStatus OpenProtocolInformation(uefi::Handle handle, const uefi::Guid* protocol,
                                                uefi::OpenProtocolInformationEntry** entries, uint64_t* count) {
-  return Within(uefi::kTplNotify, "OpenProtocolInformation").handles().OpenProtocolInformation(handle, protocol, entries, count);
+  return Within(uefi::kTplNotify, "OpenProtocolInformation")
+      .handles()
+      .OpenProtocolInformation(handle, protocol, entries, count);
 }
 EFIAPI uefi::EfiStatus ProtocolsPerHandle(uefi::Handle handle, uefi::Guid*** protocols, uint64_t* count) {
   return Within(uefi::kTplNotify, "ProtocolsPerHandle").handles().ProtocolsPerHandle(handle, protocols, count);
 }
 EFIAPI uefi::EfiStatus LocateHandleBuffer(uefi::LocateSearch search, const uefi::Guid* protocol, void* key,
                                           uint64_t* count, uefi::Handle** buffer) {
-  return Within(uefi::kTplNotify, "LocateHandleBuffer").handles().LocateHandleBuffer(search, protocol, key, count, buffer);
+  return Within(uefi::kTplNotify, "LocateHandleBuffer")
+      .handles()
+      .LocateHandleBuffer(search, protocol, key, count, buffer);
 }
 EFIAPI uefi::EfiStatus LocateProtocol(const uefi::Guid* protocol, void* registration, void** interface) {
   return Within(uefi::kTplNotify, "LocateProtocol").handles().LocateProtocol(protocol, registration, interface);
@@ -465,9 +476,28 @@ void Firmware::InstallConsoleOut() {
 void Firmware::InstallGraphics() {
   if (graphics_handle_ != nullptr) return;
   // PciRoot(0)/Pci(0x2,0x0): the video device.
-  graphics_path_ = {uefi::device_path::kAcpi, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
-                    uefi::device_path::kHardware, 0x01, 6, 0, 0x00, 0x02,
-                    uefi::device_path::kEnd, uefi::device_path::kEndEntire, 4, 0};
+  graphics_path_ = {uefi::device_path::kAcpi,
+                    0x01,
+                    12,
+                    0,
+                    0xD0,
+                    0x41,
+                    0x03,
+                    0x0A,
+                    0,
+                    0,
+                    0,
+                    0,
+                    uefi::device_path::kHardware,
+                    0x01,
+                    6,
+                    0,
+                    0x00,
+                    0x02,
+                    uefi::device_path::kEnd,
+                    uefi::device_path::kEndEntire,
+                    4,
+                    0};
   uefi::Handle handle = nullptr;
   InstallOrAbort(handles_, &handle, uefi::DevicePathNode::kGuid, graphics_path_.data());
   InstallOrAbort(handles_, &handle, uefi::GraphicsOutput::kGuid, graphics_->protocol());
@@ -528,8 +558,8 @@ uefi::EfiStatus Firmware::SetTime(const uefi::Time* time) {
       time->Nanosecond > 999'999'999 || !zone_ok || (time->Daylight & ~0x3) != 0) {
     return kInvalidParameter.raw();
   }
-  const int64_t wanted = DaysFromCivil(time->Year, time->Month, time->Day) * 86400 + time->Hour * 3600 +
-                         time->Minute * 60 + time->Second;
+  const int64_t wanted =
+      DaysFromCivil(time->Year, time->Month, time->Day) * 86400 + time->Hour * 3600 + time->Minute * 60 + time->Second;
   clock_.boot_epoch_seconds = wanted - clock_.now().count() / 1'000'000'000;
   time_zone_ = time->TimeZone;
   daylight_ = time->Daylight;
@@ -538,7 +568,8 @@ uefi::EfiStatus Firmware::SetTime(const uefi::Time* time) {
 
 void Firmware::ResetSystem(uefi::ResetType type, uefi::EfiStatus status, uint64_t size, const void* data) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  resets_.push_back({type, status, data == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + size)});
+  resets_.push_back(
+      {type, status, data == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + size)});
 }
 
 uefi::EfiStatus Firmware::SetWatchdogTimer(uint64_t timeout) {

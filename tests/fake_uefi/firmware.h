@@ -38,13 +38,13 @@ namespace fake {
 inline constexpr uefi::Guid kDriverFile = uefi::MakeGuid("3C5F2B7E-61A4-4D0B-8E19-7A2C4B6D9F01");
 
 struct Options {
-  bool console_in = true;     // the console-in handle with Simple Text Input and Input Ex, in the system table
-  bool console_out = true;    // the console-out handle with Simple Text Output, in the system table
-  bool graphics = true;       // a video device handle with Graphics Output and a device path
-  bool hii = true;            // HII Database, String, Font and Config Routing
-  bool status_code = true;    // the Status Code protocol
-  bool collation = false;     // Unicode Collation 2 (English); off, so tests can offer their own
-  uint32_t text_mode = 0;     // 0: 80x25, 2: 100x31
+  bool console_in = true;      // the console-in handle with Simple Text Input and Input Ex, in the system table
+  bool console_out = true;     // the console-out handle with Simple Text Output, in the system table
+  bool graphics = true;        // a video device handle with Graphics Output and a device path
+  bool hii = true;             // HII Database, String, Font and Config Routing
+  bool status_code = true;     // the Status Code protocol
+  bool collation = false;      // Unicode Collation 2 (English); off, so tests can offer their own
+  uint32_t text_mode = 0;      // 0: 80x25, 2: 100x31
   uint32_t graphics_mode = 2;  // index into Graphics::Modes(); 2 is 1024x768
   uefi::Guid driver_file = kDriverFile;
 };

@@ -36,8 +36,7 @@ EFIAPI uefi::EfiStatus FvReadSection(const uefi::FirmwareVolume2* self, const ue
 EFIAPI uefi::EfiStatus FvWriteFile(const uefi::FirmwareVolume2*, uint32_t, uint32_t, void*) {
   return base::kWriteProtected.raw();
 }
-EFIAPI uefi::EfiStatus FvGetNextFile(const uefi::FirmwareVolume2*, void*, uint8_t*, uefi::Guid*, uint32_t*,
-                                     uint64_t*) {
+EFIAPI uefi::EfiStatus FvGetNextFile(const uefi::FirmwareVolume2*, void*, uint8_t*, uefi::Guid*, uint32_t*, uint64_t*) {
   return kNotFound.raw();
 }
 EFIAPI uefi::EfiStatus FvGetInfo(const uefi::FirmwareVolume2*, const uefi::Guid*, uint64_t*, void*) {

@@ -41,8 +41,8 @@ class FirmwareVolume {
   // The services.
   uefi::EfiStatus ReadFile(const uefi::Guid* name, void** buffer, uint64_t* buffer_size, uint8_t* found_type,
                            uint32_t* file_attributes, uint32_t* authentication_status);
-  uefi::EfiStatus ReadSection(const uefi::Guid* name, uint8_t section_type, uint64_t section_instance,
-                              void** buffer, uint64_t* buffer_size, uint32_t* authentication_status);
+  uefi::EfiStatus ReadSection(const uefi::Guid* name, uint8_t section_type, uint64_t section_instance, void** buffer,
+                              uint64_t* buffer_size, uint32_t* authentication_status);
 
   struct Port {
     uefi::FirmwareVolume2 protocol;

@@ -57,8 +57,7 @@ uefi::GraphicsOutputModeInformation Graphics::InfoOf(uint32_t mode) const {
   return info;
 }
 
-uefi::EfiStatus Graphics::QueryMode(uint32_t mode, uint64_t* size_of_info,
-                                    uefi::GraphicsOutputModeInformation** info) {
+uefi::EfiStatus Graphics::QueryMode(uint32_t mode, uint64_t* size_of_info, uefi::GraphicsOutputModeInformation** info) {
   if (size_of_info == nullptr || info == nullptr || mode >= Modes().size()) return kInvalidParameter.raw();
   // The caller owns the answer and frees it to the pool.
   auto* out = static_cast<uefi::GraphicsOutputModeInformation*>(
@@ -114,8 +113,7 @@ uefi::EfiStatus Graphics::Blt(uefi::BltPixel* buffer, uefi::BltOperation operati
       if (!fits(destination_x, destination_y)) return kInvalidParameter.raw();
       for (uint64_t y = 0; y < height; ++y) {
         for (uint64_t x = 0; x < width; ++x) {
-          frame_[(destination_y + y) * line + destination_x + x] =
-              Pack(buffer[(source_y + y) * stride + source_x + x]);
+          frame_[(destination_y + y) * line + destination_x + x] = Pack(buffer[(source_y + y) * stride + source_x + x]);
         }
       }
       break;
@@ -134,8 +132,8 @@ uefi::EfiStatus Graphics::Blt(uefi::BltPixel* buffer, uefi::BltOperation operati
       return kInvalidParameter.raw();
   }
   const bool reads_screen = operation == uefi::BltOperation::kVideoToBltBuffer;
-  blts_.push_back({operation, reads_screen ? source_x : destination_x, reads_screen ? source_y : destination_y, width,
-                   height});
+  blts_.push_back(
+      {operation, reads_screen ? source_x : destination_x, reads_screen ? source_y : destination_y, width, height});
   return 0;
 }
 

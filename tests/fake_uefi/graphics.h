@@ -41,8 +41,7 @@ class Graphics {
   uefi::EfiStatus QueryMode(uint32_t mode, uint64_t* size_of_info, uefi::GraphicsOutputModeInformation** info);
   uefi::EfiStatus SetMode(uint32_t mode);
   uefi::EfiStatus Blt(uefi::BltPixel* buffer, uefi::BltOperation operation, uint64_t source_x, uint64_t source_y,
-                      uint64_t destination_x, uint64_t destination_y, uint64_t width, uint64_t height,
-                      uint64_t delta);
+                      uint64_t destination_x, uint64_t destination_y, uint64_t width, uint64_t height, uint64_t delta);
 
   struct Port {
     uefi::GraphicsOutput protocol;

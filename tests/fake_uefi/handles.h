@@ -56,10 +56,8 @@ class Handles {
   uefi::Handle InstallOwned(uefi::Handle handle, const uefi::Guid& protocol, void* interface);
 
   // The services.
-  uefi::EfiStatus Install(uefi::Handle* handle, const uefi::Guid* protocol, uefi::InterfaceType type,
-                          void* interface);
-  uefi::EfiStatus Reinstall(uefi::Handle handle, const uefi::Guid* protocol, void* old_interface,
-                            void* new_interface);
+  uefi::EfiStatus Install(uefi::Handle* handle, const uefi::Guid* protocol, uefi::InterfaceType type, void* interface);
+  uefi::EfiStatus Reinstall(uefi::Handle handle, const uefi::Guid* protocol, void* old_interface, void* new_interface);
   uefi::EfiStatus Uninstall(uefi::Handle handle, const uefi::Guid* protocol, void* interface);
   uefi::EfiStatus HandleProtocol(uefi::Handle handle, const uefi::Guid* protocol, void** interface);
   uefi::EfiStatus RegisterNotify(const uefi::Guid* protocol, uefi::Event event, void** registration);

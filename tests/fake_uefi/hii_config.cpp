@@ -21,8 +21,7 @@ EFIAPI uefi::EfiStatus CrExtract(const uefi::HiiConfigRouting* self, const char1
 EFIAPI uefi::EfiStatus CrExport(const uefi::HiiConfigRouting* self, char16_t** results) {
   return Of(self).ExportConfig(results);
 }
-EFIAPI uefi::EfiStatus CrRoute(const uefi::HiiConfigRouting* self, const char16_t* configuration,
-                               char16_t** progress) {
+EFIAPI uefi::EfiStatus CrRoute(const uefi::HiiConfigRouting* self, const char16_t* configuration, char16_t** progress) {
   return Of(self).RouteConfig(configuration, progress);
 }
 EFIAPI uefi::EfiStatus CrBlockToConfig(const uefi::HiiConfigRouting* self, const char16_t* request,
@@ -286,8 +285,8 @@ uefi::EfiStatus HiiConfigRoutingService::BlockToConfig(const char16_t* request, 
   return 0;
 }
 
-uefi::EfiStatus HiiConfigRoutingService::ConfigToBlock(const char16_t* response, uint8_t* block,
-                                                       uint64_t* block_size, char16_t** progress) {
+uefi::EfiStatus HiiConfigRoutingService::ConfigToBlock(const char16_t* response, uint8_t* block, uint64_t* block_size,
+                                                       char16_t** progress) {
   if (progress == nullptr) return kInvalidParameter.raw();
   *progress = const_cast<char16_t*>(response);
   if (response == nullptr || block_size == nullptr) return kInvalidParameter.raw();

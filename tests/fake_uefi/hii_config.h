@@ -27,8 +27,8 @@ class HiiConfigRoutingService {
   uefi::EfiStatus ExtractConfig(const char16_t* request, char16_t** progress, char16_t** results);
   uefi::EfiStatus ExportConfig(char16_t** results);
   uefi::EfiStatus RouteConfig(const char16_t* configuration, char16_t** progress);
-  uefi::EfiStatus BlockToConfig(const char16_t* request, const uint8_t* block, uint64_t block_size,
-                                char16_t** config, char16_t** progress);
+  uefi::EfiStatus BlockToConfig(const char16_t* request, const uint8_t* block, uint64_t block_size, char16_t** config,
+                                char16_t** progress);
   uefi::EfiStatus ConfigToBlock(const char16_t* response, uint8_t* block, uint64_t* block_size, char16_t** progress);
 
   struct Port {

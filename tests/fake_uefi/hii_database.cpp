@@ -15,8 +15,8 @@ using base::kNotFound;
 
 HiiDatabase& Of(const uefi::HiiDatabase* self) { return *reinterpret_cast<const HiiDatabase::Port*>(self)->owner; }
 
-EFIAPI uefi::EfiStatus DbNew(const uefi::HiiDatabase* self, const uefi::HiiPackageListHeader* list,
-                             uefi::Handle driver, uefi::HiiHandle* handle) {
+EFIAPI uefi::EfiStatus DbNew(const uefi::HiiDatabase* self, const uefi::HiiPackageListHeader* list, uefi::Handle driver,
+                             uefi::HiiHandle* handle) {
   return Of(self).NewPackageList(list, driver, handle);
 }
 EFIAPI uefi::EfiStatus DbRemove(const uefi::HiiDatabase* self, uefi::HiiHandle handle) {
@@ -70,10 +70,17 @@ std::optional<uefi::Guid> PackageGuid(const HiiDatabase::Package& package) {
 }
 
 HiiDatabase::HiiDatabase(Firmware& firmware) : firmware_(firmware) {
-  port_.protocol = {DbNew,           DbRemove,           DbUpdate,
-                    DbList,          DbExport,           DbRegisterNotify,
-                    DbUnregisterNotify, DbFindKeyboardLayouts, DbGetKeyboardLayout,
-                    DbSetKeyboardLayout, DbGetPackageListHandle};
+  port_.protocol = {DbNew,
+                    DbRemove,
+                    DbUpdate,
+                    DbList,
+                    DbExport,
+                    DbRegisterNotify,
+                    DbUnregisterNotify,
+                    DbFindKeyboardLayouts,
+                    DbGetKeyboardLayout,
+                    DbSetKeyboardLayout,
+                    DbGetPackageListHandle};
   port_.owner = this;
 }
 
@@ -118,8 +125,8 @@ void HiiDatabase::NotifyAll(uint64_t notify_type, const Package& package, uefi::
     const Notification& n = *notifications_[i];
     if (n.notify_type != notify_type || n.type != package.type) continue;
     if (n.type == uefi::hii_package::kGuid && n.guid != guid) continue;
-    n.notify(package.type, guid ? &*guid : nullptr, reinterpret_cast<const uefi::HiiPackageHeader*>(package.bytes.data()),
-             handle, notify_type);
+    n.notify(package.type, guid ? &*guid : nullptr,
+             reinterpret_cast<const uefi::HiiPackageHeader*>(package.bytes.data()), handle, notify_type);
   }
 }
 
@@ -242,9 +249,8 @@ uefi::EfiStatus HiiDatabase::ExportPackageLists(uefi::HiiHandle handle, uint64_t
   return 0;
 }
 
-uefi::EfiStatus HiiDatabase::RegisterPackageNotify(uint8_t type, const uefi::Guid* guid,
-                                                   uefi::HiiPackageNotify notify, uint64_t notify_type,
-                                                   uefi::Handle* notify_handle) {
+uefi::EfiStatus HiiDatabase::RegisterPackageNotify(uint8_t type, const uefi::Guid* guid, uefi::HiiPackageNotify notify,
+                                                   uint64_t notify_type, uefi::Handle* notify_handle) {
   if (notify == nullptr || notify_handle == nullptr) return kInvalidParameter.raw();
   if ((type == uefi::hii_package::kGuid) != (guid != nullptr)) return kInvalidParameter.raw();
   const bool one_kind = notify_type == uefi::hii_notify::kNewPack || notify_type == uefi::hii_notify::kRemovePack ||

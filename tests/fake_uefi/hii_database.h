@@ -39,8 +39,7 @@ class HiiDatabase {
   uefi::HiiHandle Add(const std::vector<uint8_t>& package_list, uefi::Handle driver = nullptr);
 
   // The services.
-  uefi::EfiStatus NewPackageList(const uefi::HiiPackageListHeader* list, uefi::Handle driver,
-                                 uefi::HiiHandle* handle);
+  uefi::EfiStatus NewPackageList(const uefi::HiiPackageListHeader* list, uefi::Handle driver, uefi::HiiHandle* handle);
   uefi::EfiStatus RemovePackageList(uefi::HiiHandle handle);
   uefi::EfiStatus UpdatePackageList(uefi::HiiHandle handle, const uefi::HiiPackageListHeader* list);
   uefi::EfiStatus ListPackageLists(uint8_t type, const uefi::Guid* guid, uint64_t* size, uefi::HiiHandle* handles);

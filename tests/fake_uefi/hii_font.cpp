@@ -16,8 +16,7 @@ HiiFontService& Of(const uefi::HiiFont* self) { return *reinterpret_cast<const H
 
 EFIAPI uefi::EfiStatus FontStringToImage(const uefi::HiiFont* self, uint32_t flags, const char16_t* string,
                                          const uefi::FontDisplayInfo* info, uefi::ImageOutput** blt, uint64_t x,
-                                         uint64_t y, uefi::HiiRowInfo** rows, uint64_t* row_count,
-                                         uint64_t* columns) {
+                                         uint64_t y, uefi::HiiRowInfo** rows, uint64_t* row_count, uint64_t* columns) {
   return Of(self).StringToImage(flags, string, info, blt, x, y, rows, row_count, columns);
 }
 EFIAPI uefi::EfiStatus FontStringIdToImage(const uefi::HiiFont* self, uint32_t flags, uefi::HiiHandle handle,
@@ -30,9 +29,8 @@ EFIAPI uefi::EfiStatus FontGetGlyph(const uefi::HiiFont* self, char16_t characte
                                     uefi::ImageOutput** blt, uint64_t* baseline) {
   return Of(self).GetGlyph(character, info, blt, baseline);
 }
-EFIAPI uefi::EfiStatus FontGetFontInfo(const uefi::HiiFont* self, void** font_handle,
-                                       const uefi::FontDisplayInfo* in, uefi::FontDisplayInfo** out,
-                                       const char16_t* string) {
+EFIAPI uefi::EfiStatus FontGetFontInfo(const uefi::HiiFont* self, void** font_handle, const uefi::FontDisplayInfo* in,
+                                       uefi::FontDisplayInfo** out, const char16_t* string) {
   return Of(self).GetFontInfo(font_handle, in, out, string);
 }
 
@@ -116,8 +114,8 @@ HiiFontService::HiiFontService(Firmware& firmware) : firmware_(firmware) {
 uefi::ImageOutput* HiiFontService::AllocateImage(uint32_t width, uint32_t height) {
   auto* image = static_cast<uefi::ImageOutput*>(firmware_.pool().AllocateForCaller(sizeof(uefi::ImageOutput)));
   if (image == nullptr) return nullptr;
-  auto* bitmap = static_cast<uefi::BltPixel*>(
-      firmware_.pool().AllocateForCaller(size_t{width} * height * sizeof(uefi::BltPixel)));
+  auto* bitmap =
+      static_cast<uefi::BltPixel*>(firmware_.pool().AllocateForCaller(size_t{width} * height * sizeof(uefi::BltPixel)));
   if (bitmap == nullptr) {
     firmware_.pool().FreePool(image);
     return nullptr;
@@ -128,8 +126,8 @@ uefi::ImageOutput* HiiFontService::AllocateImage(uint32_t width, uint32_t height
   return image;
 }
 
-uefi::EfiStatus HiiFontService::GetGlyph(char16_t character, const uefi::FontDisplayInfo* info,
-                                         uefi::ImageOutput** blt, uint64_t* baseline) {
+uefi::EfiStatus HiiFontService::GetGlyph(char16_t character, const uefi::FontDisplayInfo* info, uefi::ImageOutput** blt,
+                                         uint64_t* baseline) {
   if (blt == nullptr || *blt != nullptr) return kInvalidParameter.raw();
   ++glyph_requests_;
   const uint32_t width = GlyphWidth(character);
@@ -146,10 +144,9 @@ uefi::EfiStatus HiiFontService::GetGlyph(char16_t character, const uefi::FontDis
   return HasGlyph(character) ? 0 : base::kWarnUnknownGlyph.raw();
 }
 
-uefi::EfiStatus HiiFontService::StringToImage(uint32_t flags, const char16_t* string,
-                                              const uefi::FontDisplayInfo* info, uefi::ImageOutput** blt, uint64_t x,
-                                              uint64_t y, uefi::HiiRowInfo** rows, uint64_t* row_count,
-                                              uint64_t* columns) {
+uefi::EfiStatus HiiFontService::StringToImage(uint32_t flags, const char16_t* string, const uefi::FontDisplayInfo* info,
+                                              uefi::ImageOutput** blt, uint64_t x, uint64_t y, uefi::HiiRowInfo** rows,
+                                              uint64_t* row_count, uint64_t* columns) {
   if (string == nullptr || blt == nullptr) return kInvalidParameter.raw();
   const bool direct = (flags & uefi::hii_out::kDirectToScreen) != 0;
   if (direct && *blt == nullptr) return kInvalidParameter.raw();

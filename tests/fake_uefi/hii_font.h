@@ -29,8 +29,8 @@ class HiiFontService {
                                 uefi::ImageOutput** blt, uint64_t x, uint64_t y, uefi::HiiRowInfo** rows,
                                 uint64_t* row_count, uint64_t* columns);
   uefi::EfiStatus StringIdToImage(uint32_t flags, uefi::HiiHandle handle, uefi::StringId id, const char* language,
-                                  const uefi::FontDisplayInfo* info, uefi::ImageOutput** blt, uint64_t x,
-                                  uint64_t y, uefi::HiiRowInfo** rows, uint64_t* row_count, uint64_t* columns);
+                                  const uefi::FontDisplayInfo* info, uefi::ImageOutput** blt, uint64_t x, uint64_t y,
+                                  uefi::HiiRowInfo** rows, uint64_t* row_count, uint64_t* columns);
   uefi::EfiStatus GetGlyph(char16_t character, const uefi::FontDisplayInfo* info, uefi::ImageOutput** blt,
                            uint64_t* baseline);
   uefi::EfiStatus GetFontInfo(void** font_handle, const uefi::FontDisplayInfo* in, uefi::FontDisplayInfo** out,

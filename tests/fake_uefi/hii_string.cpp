@@ -66,8 +66,8 @@ const std::u16string* HiiStrings::Lookup(uefi::HiiHandle handle, std::string_vie
   return found == package->strings->strings.end() ? nullptr : &found->second;
 }
 
-uefi::EfiStatus HiiStrings::GetString(const char* language, uefi::HiiHandle handle, uefi::StringId id,
-                                      char16_t* string, uint64_t* size, uefi::FontInfo** font_info) {
+uefi::EfiStatus HiiStrings::GetString(const char* language, uefi::HiiHandle handle, uefi::StringId id, char16_t* string,
+                                      uint64_t* size, uefi::FontInfo** font_info) {
   if (language == nullptr || size == nullptr || (*size != 0 && string == nullptr)) return kInvalidParameter.raw();
   HiiDatabase::PackageList* list = firmware_.hii_database().Find(handle);
   if (list == nullptr) return kNotFound.raw();

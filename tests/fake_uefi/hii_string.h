@@ -30,8 +30,7 @@ class HiiStrings {
                             uint64_t* size, uefi::FontInfo** font_info);
   uefi::EfiStatus SetString(uefi::HiiHandle handle, uefi::StringId id, const char* language, const char16_t* string);
   uefi::EfiStatus GetLanguages(uefi::HiiHandle handle, char* languages, uint64_t* size);
-  uefi::EfiStatus GetSecondaryLanguages(uefi::HiiHandle handle, const char* primary, char* secondary,
-                                        uint64_t* size);
+  uefi::EfiStatus GetSecondaryLanguages(uefi::HiiHandle handle, const char* primary, char* secondary, uint64_t* size);
 
   struct Port {
     uefi::HiiString protocol;

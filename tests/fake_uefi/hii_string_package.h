@@ -39,9 +39,9 @@ inline constexpr size_t kStringPackageFixedHeader = 46;
 struct StringPackage {
   std::string language;
   uint16_t language_name = 0;
-  std::u16string window;               // 16 characters
+  std::u16string window;  // 16 characters
   std::map<uint16_t, std::u16string> strings;
-  uint16_t last_id = 0;                // the highest id the blocks reached, skips included
+  uint16_t last_id = 0;  // the highest id the blocks reached, skips included
 };
 
 // The whole package, from its 4-byte package header on. Fails on anything malformed: lengths past the end, a

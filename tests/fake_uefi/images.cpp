@@ -40,10 +40,9 @@ uefi::EfiStatus Images::LoadImage(uint8_t boot_policy, uefi::Handle parent, cons
   }
   const Known* known = nullptr;
   for (const auto& candidate : known_) {
-    const bool match = source != nullptr
-                           ? !candidate->by_path && candidate->key.size() == source_size &&
-                                 std::memcmp(candidate->key.data(), source, source_size) == 0
-                           : candidate->by_path && candidate->key == path;
+    const bool match = source != nullptr ? !candidate->by_path && candidate->key.size() == source_size &&
+                                               std::memcmp(candidate->key.data(), source, source_size) == 0
+                                         : candidate->by_path && candidate->key == path;
     if (match) known = candidate.get();
   }
   const uefi::EfiStatus status =
@@ -58,10 +57,10 @@ uefi::EfiStatus Images::LoadImage(uint8_t boot_policy, uefi::Handle parent, cons
   loaded->image.ParentHandle = parent;
   loaded->image.SystemTable = firmware_.system();
   loaded->image.FilePath = reinterpret_cast<uefi::DevicePathNode*>(loaded->path.data());
-  loaded->image.ImageCodeType = known->kind == Kind::kDriver ? uefi::MemoryType::kBootServicesCode
-                                                               : uefi::MemoryType::kLoaderCode;
-  loaded->image.ImageDataType = known->kind == Kind::kDriver ? uefi::MemoryType::kBootServicesData
-                                                               : uefi::MemoryType::kLoaderData;
+  loaded->image.ImageCodeType =
+      known->kind == Kind::kDriver ? uefi::MemoryType::kBootServicesCode : uefi::MemoryType::kLoaderCode;
+  loaded->image.ImageDataType =
+      known->kind == Kind::kDriver ? uefi::MemoryType::kBootServicesData : uefi::MemoryType::kLoaderData;
   loaded->handle = firmware_.handles().InstallOwned(nullptr, uefi::LoadedImage::kGuid, &loaded->image);
   *image = loaded->handle;
   loaded_.push_back(std::move(loaded));
@@ -101,8 +100,7 @@ uefi::EfiStatus Images::StartImage(uefi::Handle image, uint64_t* exit_data_size,
 
 // The fake cannot unwind the image's stack, so the image's entry must return right after calling Exit(); what
 // StartImage reports is the status given here.
-uefi::EfiStatus Images::Exit(uefi::Handle image, uefi::EfiStatus status, uint64_t exit_data_size,
-                             char16_t* exit_data) {
+uefi::EfiStatus Images::Exit(uefi::Handle image, uefi::EfiStatus status, uint64_t exit_data_size, char16_t* exit_data) {
   Loaded* loaded = Find(image);
   if (loaded == nullptr) return kInvalidParameter.raw();
   if (!loaded->started) {

@@ -7,7 +7,7 @@ namespace fake {
 namespace {
 // The protocol has no self argument: it reaches the one firmware there is.
 EFIAPI uefi::EfiStatus ReportThunk(uint32_t type, uint32_t value, uint32_t instance, const uefi::Guid* caller,
-                              const uefi::StatusCodeData* data) {
+                                   const uefi::StatusCodeData* data) {
   return Firmware::Current().status_codes().ReportStatusCode(type, value, instance, caller, data);
 }
 }  // namespace

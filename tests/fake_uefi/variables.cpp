@@ -28,8 +28,7 @@ const Variables::Variable* Variables::Find(std::u16string_view name, const uefi:
   return const_cast<Variables*>(this)->Lookup(name, guid);
 }
 
-void Variables::Seed(std::u16string_view name, const uefi::Guid& guid, uint32_t attributes,
-                     std::vector<uint8_t> data) {
+void Variables::Seed(std::u16string_view name, const uefi::Guid& guid, uint32_t attributes, std::vector<uint8_t> data) {
   if (Variable* existing = Lookup(name, guid)) {
     existing->attributes = attributes;
     existing->data = std::move(data);
@@ -66,8 +65,8 @@ uint64_t Variables::Used() const {
   return used;
 }
 
-uefi::EfiStatus Variables::Get(const char16_t* name, const uefi::Guid* guid, uint32_t* attributes,
-                               uint64_t* data_size, void* data) {
+uefi::EfiStatus Variables::Get(const char16_t* name, const uefi::Guid* guid, uint32_t* attributes, uint64_t* data_size,
+                               void* data) {
   if (name == nullptr || guid == nullptr || data_size == nullptr) return kInvalidParameter.raw();
   const Variable* variable = Find(base::Ucs2Of(name), *guid);
   // A protected placeholder exists only to refuse writes.
@@ -116,8 +115,8 @@ uefi::EfiStatus Variables::GetNextName(uint64_t* name_size, char16_t* name, uefi
   return 0;
 }
 
-uefi::EfiStatus Variables::Set(const char16_t* name, const uefi::Guid* guid, uint32_t attributes,
-                               uint64_t data_size, const void* data) {
+uefi::EfiStatus Variables::Set(const char16_t* name, const uefi::Guid* guid, uint32_t attributes, uint64_t data_size,
+                               const void* data) {
   if (fail_count_ != 0) {
     --fail_count_;
     return fail_status_.raw();

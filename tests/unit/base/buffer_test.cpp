@@ -1,10 +1,11 @@
 // Buffers sized by outside data must fail with a status, never abort, and keep their contents when they cannot
 // grow.
+#include "base/buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "base/buffer.h"
 #include "base/text.h"
 #include "tests/support/hex.h"
 

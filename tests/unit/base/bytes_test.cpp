@@ -1,10 +1,11 @@
 // The bounded reader is what stands between outside data and the rest of the driver: every read past the end
 // must fail without moving, and nothing may be read outside the span.
+#include "base/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "base/bytes.h"
 #include "tests/support/hex.h"
 
 namespace {

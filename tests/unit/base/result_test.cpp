@@ -1,10 +1,10 @@
 // Result and TRY carry every failure of the driver: a status must come through unchanged, a value must be moved
 // (never copied), and TRY must leave the function at the first failure.
+#include "base/result.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "base/result.h"
 
 namespace {
 

@@ -118,9 +118,9 @@ void EFIAPI StallLong(uefi::Event, void*) { uefi::Boot().Stall(100'000); }
 
 TEST_F(Events, ANotifyThatStallsMovesTimeOnAndNeverBack) {
   uefi::Event slow = nullptr;
-  ASSERT_EQ(uefi::Boot().CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplCallback, StallLong, nullptr,
-                                     &slow),
-            0u);
+  ASSERT_EQ(
+      uefi::Boot().CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplCallback, StallLong, nullptr, &slow),
+      0u);
   ASSERT_EQ(uefi::Boot().SetTimer(slow, uefi::TimerDelay::kRelative, 100'000), 0u);  // 10 ms
   firmware.clock().Advance(20ms);
   EXPECT_EQ(firmware.clock().now(), 110ms);
@@ -141,10 +141,16 @@ TEST_F(Events, TimerDuringARaisedTplIsDeliveredWhenItDrops) {
 TEST_F(Events, SignallingOneMemberOfAGroupSignalsAll) {
   constexpr uefi::Guid kGroup = uefi::MakeGuid("11111111-2222-3333-4444-555555555555");
   uefi::Event first = nullptr, second = nullptr;
-  ASSERT_EQ(uefi::Boot().CreateEventEx(uefi::kEvtNotifySignal, uefi::kTplCallback, Record, const_cast<char*>("1"), &kGroup, &first), 0u);
-  ASSERT_EQ(uefi::Boot().CreateEventEx(uefi::kEvtNotifySignal, uefi::kTplCallback, Record, const_cast<char*>("2"), &kGroup, &second), 0u);
+  ASSERT_EQ(uefi::Boot().CreateEventEx(uefi::kEvtNotifySignal, uefi::kTplCallback, Record, const_cast<char*>("1"),
+                                       &kGroup, &first),
+            0u);
+  ASSERT_EQ(uefi::Boot().CreateEventEx(uefi::kEvtNotifySignal, uefi::kTplCallback, Record, const_cast<char*>("2"),
+                                       &kGroup, &second),
+            0u);
   uefi::Boot().SignalEvent(second);
-  EXPECT_EQ(trace, "18" "28");
+  EXPECT_EQ(trace,
+            "18"
+            "28");
   Close(first);
   Close(second);
 }

@@ -31,8 +31,7 @@ class Files : public FirmwareTest {
 
 TEST_F(Files, WrittenFilesReadBackAndNamesIgnoreCase) {
   uefi::FileProtocol* file = nullptr;
-  ASSERT_EQ(root->Open(root, &file, u"shot.bmp", uefi::kFileModeRead | uefi::kFileModeWrite | uefi::kFileModeCreate,
-                       0),
+  ASSERT_EQ(root->Open(root, &file, u"shot.bmp", uefi::kFileModeRead | uefi::kFileModeWrite | uefi::kFileModeCreate, 0),
             0u);
   uint64_t size = 5;
   ASSERT_EQ(file->Write(file, &size, "hello"), 0u);
@@ -88,9 +87,9 @@ TEST_F(Files, AFolderListsOneInfoRecordPerRead) {
 
 TEST_F(Files, InjectedWriteFailuresAndAFullVolume) {
   uefi::FileProtocol* file = nullptr;
-  ASSERT_EQ(root->Open(root, &file, u"profile.bin",
-                       uefi::kFileModeRead | uefi::kFileModeWrite | uefi::kFileModeCreate, 0),
-            0u);
+  ASSERT_EQ(
+      root->Open(root, &file, u"profile.bin", uefi::kFileModeRead | uefi::kFileModeWrite | uefi::kFileModeCreate, 0),
+      0u);
   uint64_t size = 4;
   stick.write_failure = base::kDeviceError;
   EXPECT_EQ(file->Write(file, &size, "data"), base::kDeviceError.raw());

@@ -21,20 +21,20 @@ int alpha_interface, beta_interface;
 
 TEST_F(Handles, InstallMultipleIsAllOrNothing) {
   uefi::Handle handle = nullptr;
-  ASSERT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &kAlpha, &alpha_interface, &kBeta,
-                                                           &beta_interface, nullptr),
+  ASSERT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &kAlpha, &alpha_interface, &kBeta, &beta_interface,
+                                                           nullptr),
             0u);
   EXPECT_EQ(firmware.handles().Find(handle, kBeta), &beta_interface);
 
   // Beta is already there: gamma, installed first, must not stay behind.
   constexpr uefi::Guid kGamma = uefi::MakeGuid("C0000000-0000-0000-0000-000000000003");
-  EXPECT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &kGamma, &alpha_interface, &kBeta,
-                                                           &beta_interface, nullptr),
+  EXPECT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &kGamma, &alpha_interface, &kBeta, &beta_interface,
+                                                           nullptr),
             base::kInvalidParameter.raw());
   EXPECT_EQ(firmware.handles().Find(handle, kGamma), nullptr);
 
-  EXPECT_EQ(uefi::Boot().UninstallMultipleProtocolInterfaces(handle, &kAlpha, &alpha_interface, &kBeta,
-                                                             &beta_interface, nullptr),
+  EXPECT_EQ(uefi::Boot().UninstallMultipleProtocolInterfaces(handle, &kAlpha, &alpha_interface, &kBeta, &beta_interface,
+                                                             nullptr),
             0u);
   EXPECT_FALSE(firmware.handles().IsHandle(handle)) << "a handle without protocols is gone";
 }
@@ -42,8 +42,8 @@ TEST_F(Handles, InstallMultipleIsAllOrNothing) {
 TEST_F(Handles, UninstallMultipleRestoresWhatItRemovedOnFailure) {
   uefi::Handle handle = nullptr;
   ASSERT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &kAlpha, &alpha_interface, nullptr), 0u);
-  EXPECT_EQ(uefi::Boot().UninstallMultipleProtocolInterfaces(handle, &kAlpha, &alpha_interface, &kBeta,
-                                                             &beta_interface, nullptr),
+  EXPECT_EQ(uefi::Boot().UninstallMultipleProtocolInterfaces(handle, &kAlpha, &alpha_interface, &kBeta, &beta_interface,
+                                                             nullptr),
             base::kInvalidParameter.raw());
   EXPECT_EQ(firmware.handles().Find(handle, kAlpha), &alpha_interface);
   EXPECT_EQ(uefi::Boot().UninstallProtocolInterface(handle, &kAlpha, &beta_interface), base::kNotFound.raw())
@@ -138,13 +138,13 @@ TEST_F(Handles, LocateDevicePathTakesTheLongestMatchingPrefix) {
   EXPECT_EQ(reinterpret_cast<uint8_t*>(path) - wanted.data(), 18) << "the rest starts after the matched nodes";
 
   uefi::Handle duplicate = nullptr;
-  EXPECT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&duplicate, &uefi::DevicePathNode::kGuid, bridge.data(),
-                                                           nullptr),
-            base::kAlreadyStarted.raw());
+  EXPECT_EQ(
+      uefi::Boot().InstallMultipleProtocolInterfaces(&duplicate, &uefi::DevicePathNode::kGuid, bridge.data(), nullptr),
+      base::kAlreadyStarted.raw());
   uefi::Boot().UninstallMultipleProtocolInterfaces(root_handle, &uefi::DevicePathNode::kGuid, root.data(), &kAlpha,
                                                    &alpha_interface, nullptr);
-  uefi::Boot().UninstallMultipleProtocolInterfaces(bridge_handle, &uefi::DevicePathNode::kGuid, bridge.data(),
-                                                   &kAlpha, &alpha_interface, nullptr);
+  uefi::Boot().UninstallMultipleProtocolInterfaces(bridge_handle, &uefi::DevicePathNode::kGuid, bridge.data(), &kAlpha,
+                                                   &alpha_interface, nullptr);
 }
 
 TEST_F(Handles, LocateHandleReportsTheSizeItNeeds) {

@@ -1,5 +1,7 @@
 // HII: the string-package format, the String protocol's status rules, package notifications, glyph widths and
 // the config-string conversions.
+#include "uefi/hii.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "tests/support/firmware_test.h"
 #include "tests/support/hex.h"
 #include "uefi/firmware.h"
-#include "uefi/hii.h"
 #include "uefi/hii_config_access.h"
 
 namespace {
@@ -32,20 +33,20 @@ std::vector<uint8_t> Package(const std::string& blocks_hex) {
 }
 
 TEST(StringPackage, ReadsEachKindOfBlock) {
-  const auto parsed = fake::ParseStringPackage(Package(
-      "14 4100 0000"          // id 1: "A" in UCS-2
-      "22 02"                 // ids 2 and 3 skipped
-      "16 0200 4200 0000 4300 0000"  // ids 4 and 5
-      "10 e9 00"              // id 6: SCSU byte, Latin-1
-      "20 0100"               // id 7: a copy of id 1
-      "31 40 0700 aabbcc"     // an extended block of 7 bytes: ignored
-      "15 01 4400 0000"       // id 8, with a font
-      "00"));
+  const auto parsed =
+      fake::ParseStringPackage(Package("14 4100 0000"                 // id 1: "A" in UCS-2
+                                       "22 02"                        // ids 2 and 3 skipped
+                                       "16 0200 4200 0000 4300 0000"  // ids 4 and 5
+                                       "10 e9 00"                     // id 6: SCSU byte, Latin-1
+                                       "20 0100"                      // id 7: a copy of id 1
+                                       "31 40 0700 aabbcc"            // an extended block of 7 bytes: ignored
+                                       "15 01 4400 0000"              // id 8, with a font
+                                       "00"));
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(parsed->language, "en");
   EXPECT_EQ(parsed->last_id, 8);
-  const std::map<uint16_t, std::u16string> expected = {{1, u"A"}, {4, u"B"}, {5, u"C"},
-                                                      {6, u"\u00e9"}, {7, u"A"}, {8, u"D"}};
+  const std::map<uint16_t, std::u16string> expected = {{1, u"A"},      {4, u"B"}, {5, u"C"},
+                                                       {6, u"\u00e9"}, {7, u"A"}, {8, u"D"}};
   EXPECT_EQ(parsed->strings, expected);
   // What the fake writes back reads the same.
   const auto again = fake::ParseStringPackage(fake::SerializeStringPackage(*parsed));
@@ -77,8 +78,8 @@ class Hii : public FirmwareTest {
  protected:
   Hii() {
     handle = firmware.hii_database().Add(fake::MakePackageList(
-        kList, {fake::MakeStringPackage("en-US", {u"Hello", u"", u"Third"}),
-                fake::MakeStringPackage("fr-FR", {u"Bonjour"})}));
+        kList,
+        {fake::MakeStringPackage("en-US", {u"Hello", u"", u"Third"}), fake::MakeStringPackage("fr-FR", {u"Bonjour"})}));
     strings = static_cast<uefi::HiiString*>(firmware.hii_strings().protocol());
   }
   uefi::HiiHandle handle;
@@ -157,8 +158,8 @@ TEST_F(Hii, PackageNotificationsFollowTheirKind) {
                                             uefi::hii_notify::kNewPack, &added),
             base::kInvalidParameter.raw())
       << "a GUID package notification needs its GUID";
-  const std::vector<uint8_t> list = fake::MakePackageList(
-      uefi::MakeGuid("00000000-0000-0000-0000-00000000000A"), {fake::MakeStringPackage("de-DE", {u"Hallo"})});
+  const std::vector<uint8_t> list = fake::MakePackageList(uefi::MakeGuid("00000000-0000-0000-0000-00000000000A"),
+                                                          {fake::MakeStringPackage("de-DE", {u"Hallo"})});
   uefi::HiiHandle other = nullptr;
   ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const uefi::HiiPackageListHeader*>(list.data()),
                                      nullptr, &other),
@@ -169,7 +170,8 @@ TEST_F(Hii, PackageNotificationsFollowTheirKind) {
       << "the same package list GUID twice";
   ASSERT_EQ(database->RemovePackageList(database, other), 0u);
   EXPECT_EQ(database->RemovePackageList(database, other), base::kNotFound.raw());
-  EXPECT_EQ(notified, (std::vector<uint64_t>{uefi::hii_notify::kNewPack << 8 | 4, uefi::hii_notify::kRemovePack << 8 | 4}));
+  EXPECT_EQ(notified,
+            (std::vector<uint64_t>{uefi::hii_notify::kNewPack << 8 | 4, uefi::hii_notify::kRemovePack << 8 | 4}));
 }
 
 TEST_F(Hii, GlyphsAreNarrowWideOrMissing) {
@@ -201,9 +203,9 @@ TEST_F(Hii, StringToImageMeasuresThenDrawsIntoTheCallersImage) {
   uefi::ImageOutput* image = nullptr;
   uefi::HiiRowInfo* rows = nullptr;
   uint64_t row_count = 0;
-  ASSERT_EQ(font->StringToImage(font, uefi::hii_out::kWrap, u"A\u4E2DB", &info, &image, 0, 0, &rows, &row_count,
-                                nullptr),
-            0u);
+  ASSERT_EQ(
+      font->StringToImage(font, uefi::hii_out::kWrap, u"A\u4E2DB", &info, &image, 0, 0, &rows, &row_count, nullptr),
+      0u);
   ASSERT_EQ(row_count, 1u);
   EXPECT_EQ(rows[0].LineWidth, 32u);
   EXPECT_EQ(image->Width, 32);
@@ -215,9 +217,9 @@ TEST_F(Hii, StringToImageMeasuresThenDrawsIntoTheCallersImage) {
   uefi::ImageOutput own{20, 38, {}};
   own.Image.Bitmap = bitmap.data();
   uefi::ImageOutput* target = &own;
-  ASSERT_EQ(font->StringToImage(font, uefi::hii_out::kWrap, u"A\u4E2DB", &info, &target, 0, 0, nullptr, &row_count,
-                                nullptr),
-            0u);
+  ASSERT_EQ(
+      font->StringToImage(font, uefi::hii_out::kWrap, u"A\u4E2DB", &info, &target, 0, 0, nullptr, &row_count, nullptr),
+      0u);
   EXPECT_EQ(row_count, 3u) << "in 20 pixels, neither A nor B fits beside the wide glyph";
   EXPECT_EQ(bitmap[5 * 20 + 3].Blue, 0xFF) << "inside A's box";
   EXPECT_EQ(bitmap[(19 + 5) * 20 + 3].Blue, 0xFF) << "inside the wide glyph's box on the second line";
@@ -281,7 +283,9 @@ TEST_F(Hii, RoutingReachesTheConfigAccessOfThePathsHandle) {
                                                            &uefi::HiiConfigAccess::kGuid, &own.access, nullptr),
             0u);
   auto* routing = firmware.hii_config().protocol();
-  const std::u16string request = u"GUID=01&NAME=0041&PATH=010106000003" u"7fff0400&OFFSET=0&WIDTH=1";
+  const std::u16string request =
+      u"GUID=01&NAME=0041&PATH=010106000003"
+      u"7fff0400&OFFSET=0&WIDTH=1";
   char16_t* progress = nullptr;
   char16_t* results = nullptr;
   ASSERT_EQ(routing->ExtractConfig(routing, request.c_str(), &progress, &results), 0u);

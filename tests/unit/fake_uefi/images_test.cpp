@@ -53,8 +53,8 @@ TEST_F(Images, AnApplicationRunsOnceAndExitCarriesItsStatusAndData) {
 
 TEST_F(Images, ADriverStaysUntilItCanBeUnloaded) {
   const std::vector<uint8_t> bytes = {1, 2, 3};
-  firmware.images().AddBuffer(bytes, [](uefi::Handle, uefi::SystemTable*) -> uefi::EfiStatus { return 0; },
-                              fake::Images::Kind::kDriver);
+  firmware.images().AddBuffer(
+      bytes, [](uefi::Handle, uefi::SystemTable*) -> uefi::EfiStatus { return 0; }, fake::Images::Kind::kDriver);
   uefi::Handle image = nullptr;
   ASSERT_EQ(uefi::Boot().LoadImage(0, firmware.image(), nullptr, const_cast<uint8_t*>(bytes.data()), 3, &image), 0u);
   EXPECT_EQ(uefi::Boot().StartImage(image, nullptr, nullptr), 0u);

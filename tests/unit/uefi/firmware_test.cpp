@@ -1,9 +1,10 @@
 // The typed wrappers over the service tables: a protocol's type picks its GUID, a missing or null interface is a
 // failure, handle buffers go back to the pool, and a second binding changes nothing.
+#include "tests/support/firmware_test.h"
+
 #include <gtest/gtest.h>
 
 #include "base/status.h"
-#include "tests/support/firmware_test.h"
 #include "uefi/firmware.h"
 #include "uefi/graphics_output.h"
 #include "uefi/hii.h"
@@ -87,7 +88,7 @@ TEST_F(Collation, MatchesWithoutCase) {
     const char16_t* pattern;
     bool matches;
   } cases[] = {
-      {u"BOOTX64.EFI", u"*.efi", true}, {u"Setup", u"s?TUP", true}, {u"Setup", u"S?", false},
+      {u"BOOTX64.EFI", u"*.efi", true}, {u"Setup", u"s?TUP", true},      {u"Setup", u"S?", false},
       {u"disk3", u"disk[0-9]", true},   {u"diskA", u"disk[0-9]", false}, {u"", u"*", true},
   };
   for (const auto& m : cases) {

@@ -385,6 +385,7 @@ uefi::EfiStatus FileSystem::GetInfo(OpenFile& file, const uefi::Guid* type, uint
     *size = record.size();
     return base::kBufferTooSmall.raw();
   }
+  if (buffer == nullptr) return kInvalidParameter.raw();
   std::memcpy(buffer, record.data(), record.size());
   *size = record.size();
   return 0;

@@ -147,7 +147,7 @@ uefi::EfiStatus Handles::RemoveInterface(Record& record, const uefi::Guid& proto
   for (auto& registration : registrations_) {
     if (registration->guid != protocol) continue;
     auto& pending = registration->pending;
-    pending.erase(std::remove(pending.begin(), pending.end(), uefi::Handle(&record)), pending.end());
+    pending.erase(std::remove(pending.begin(), pending.end(), static_cast<uefi::Handle>(&record)), pending.end());
   }
   return 0;
 }

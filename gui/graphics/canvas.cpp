@@ -45,19 +45,13 @@ void BlendRow(Pixel* dst, const Pixel* src, int32_t n, uint32_t alpha, const uin
       std::memcpy(dst, src, size_t(n) * 4);
       return;
     }
-    int32_t i = 0;
-    while (i < n) {
-      const uint32_t a = AlphaOf(src[i]);
-      if (a == 0) {
-        ++i;
-      } else if (a == 255) {
-        int32_t j = i + 1;
-        while (j < n && AlphaOf(src[j]) == 255) ++j;
-        std::memcpy(dst + i, src + i, size_t(j - i) * 4);
-        i = j;
-      } else {
-        dst[i] = BlendOver(dst[i], src[i]);
-        ++i;
+    for (int32_t i = 0; i < n; ++i) {
+      const Pixel s = src[i];
+      const uint32_t a = s >> 24;
+      if (a == 255) {
+        dst[i] = s;
+      } else if (a != 0) {
+        dst[i] = s + ScalePixel(dst[i], 255 - a);
       }
     }
     return;
@@ -155,6 +149,7 @@ const uint8_t* Canvas::MaskRow(int32_t y, int32_t x) const {
 
 void Canvas::Clear(Color color) {
   const Pixel p = Premultiply(color);
+  Touch(state_.clip);
   if (state_.mask < 0) {
     target_.FillRect(state_.clip, p);
     return;
@@ -210,6 +205,7 @@ void Canvas::BlendSpan(int32_t y, int32_t x, int32_t length, const uint8_t* cove
   }
   length = std::min(length, clip.right - x);
   if (length <= 0) return;
+  Touch({x, y, x + length, y + 1});
   Pixel* dst = target_.row(y) + x;
   const uint8_t* mask = MaskRow(y, x);
   const bool opaque = AlphaOf(color) == 255;
@@ -300,6 +296,7 @@ void Canvas::DrawRect(const Rect& rect, const Paint& paint) {
         d.bottom == std::floor(d.bottom)) {
       const Pixel color = ScalePixel(Premultiply(paint.color), paint.alpha);
       const IRect area = d.RoundOut().Intersect(state_.clip);
+      if (color != 0) Touch(area);
       if (AlphaOf(color) == 255) {
         target_.FillRect(area, color);
       } else if (color != 0) {
@@ -379,6 +376,7 @@ void Canvas::BlitTranslated(const Bitmap& bitmap, const IRect& src, int32_t dx, 
   if (area.empty()) return;
   const uint32_t alpha = paint ? paint->alpha : 255;
   if (alpha == 0) return;
+  Touch(area);
   const ColorMatrix* matrix = paint ? paint->color_matrix : nullptr;
   std::vector<Pixel> filtered;
   if (matrix) filtered.resize(size_t(area.width()));
@@ -446,6 +444,7 @@ void Canvas::BlitTransformed(const Bitmap& bitmap, const IRect& src, const Rect&
       n = std::min(n, state_.clip.right - x);
       if (n <= 0 || y < state_.clip.top || y >= state_.clip.bottom) continue;
       colors.resize(size_t(n));
+      Touch({x, y, x + n, y + 1});
       if (filter) {
         bilinear.generate(colors.data(), x, y, unsigned(n));
       } else {

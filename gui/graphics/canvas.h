@@ -76,6 +76,9 @@ class Canvas {
   };
   void DrawCharRun(const PlacedChar* chars, size_t count, float baseline, const TextStyle& style, const Paint& paint);
 
+  // The device pixels that drawing has changed since the canvas was made (a bound, not an exact set).
+  IRect touched() const { return touched_; }
+
   // Blurs the target's pixels inside rect (and the clip) in place.
   void BlurPixels(const IRect& rect, int radius);
 
@@ -107,7 +110,10 @@ class Canvas {
   void BlitTranslated(const Bitmap& bitmap, const IRect& src, int32_t dx, int32_t dy, const Paint* paint);
   void BlitTransformed(const Bitmap& bitmap, const IRect& src, const Rect& dst, const Paint* paint);
 
+  void Touch(const IRect& r) { touched_ = touched_.Union(r); }
+
   Bitmap& target_;
+  IRect touched_;
   State state_;
   std::vector<State> stack_;
   std::vector<Mask> masks_;

@@ -34,13 +34,12 @@ constexpr Color Unpremultiply(Pixel p) {
   return Argb(a, un(RedOf(p)), un(GreenOf(p)), un(BlueOf(p)));
 }
 
-// All four channels of a premultiplied pixel scaled by s / 255.
+// All four channels of a premultiplied pixel scaled by about s / 255: exact at 0 and 255, within one elsewhere, and
+// never above the input, so that blends cannot overflow a channel.
 constexpr Pixel ScalePixel(Pixel p, uint32_t s) {
   if (s == 255) return p;
-  const uint32_t rb = (p & 0x00FF00FF) * s + 0x00800080;
-  const uint32_t ag = ((p >> 8) & 0x00FF00FF) * s + 0x00800080;
-  return (((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF) |
-         ((ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00);
+  const uint32_t f = s + 1;
+  return (((p & 0x00FF00FF) * f >> 8) & 0x00FF00FF) | (((p >> 8) & 0x00FF00FF) * f & 0xFF00FF00);
 }
 
 // Source over destination, both premultiplied.

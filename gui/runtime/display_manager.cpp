@@ -97,11 +97,15 @@ void DisplayManager::RunFlushStage() {
   flush_requested_ = false;
   if (!screen_ || dirty_.empty()) return;
   Canvas canvas(screen_bitmap_);
+  // Below every view lies black, so that each flush composites from the same start; a screen view with an opaque
+  // surface of its own covers it anyway.
+  const Bitmap* ground = screen_->surface();
+  const bool covered = ground && ground->opaque() && screen_->visible() && screen_->alpha() == 255 &&
+                       screen_->rotation() == 0 && screen_->rect().Contains(screen_rect_);
   for (const IRect& r : dirty_.rects()) {
     canvas.Save();
     canvas.ClipRect(Rect::From(r));
-    // Below every view lies black, so that each flush composites from the same start.
-    canvas.Clear(0xFF000000);
+    if (!covered) canvas.Clear(0xFF000000);
     screen_->Composite(canvas);
     canvas.Restore();
   }

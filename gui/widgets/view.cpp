@@ -446,6 +446,7 @@ Bitmap* View::GetPixels() {
     auto made = Bitmap::Create(width_, height_);
     if (made) surface_.emplace(std::move(made.value()));
   }
+  if (surface_) content_ = surface_->bounds();  // the caller may write anywhere
   return surface_ ? &*surface_ : nullptr;
 }
 
@@ -485,10 +486,15 @@ void View::Update() {
       if (made) surface_.emplace(std::move(made.value()));
     }
     if (surface_) {
-      surface_->set_opaque(opaque_ || AlphaOf(background_) == 255);
-      surface_->Fill(0);
+      const bool image_covers = background_image_on_ && image_ && image_->bitmap().opaque();
+      surface_->set_opaque(opaque_ || AlphaOf(background_) == 255 || image_covers);
       Canvas canvas(*surface_);
-      if (background_ != 0) canvas.Clear(background_);
+      // One fill at most: the background colour replaces every pixel, and so does an opaque picture.
+      if (background_ != 0) {
+        canvas.Clear(background_);
+      } else if (!image_covers) {
+        surface_->Fill(0);
+      }
       if (background_image_on_ && image_) {
         canvas.DrawBitmapRect(image_->bitmap(), nullptr, Rect::FromSize(0, 0, float(width_), float(height_)));
       }
@@ -496,6 +502,7 @@ void View::Update() {
         Ref<Element> keep(owner_);
         keep->Paint(canvas);
       }
+      content_ = canvas.touched().Intersect(surface_->bounds());
       AddDirtyRect();
       dirty_ = false;
     }
@@ -509,7 +516,12 @@ void View::CompositeSelf(Canvas& canvas, const IRect& clip) {
   Paint paint;
   paint.alpha = alpha;
   paint.color_matrix = color_matrix_ ? &*color_matrix_ : nullptr;
-  canvas.DrawBitmap(*surface_, float(abs_x_), float(abs_y_), (alpha == 255 && !color_matrix_) ? nullptr : &paint);
+  // Only the painted part: a label's surface is mostly clear, and skipping it costs a pass over its pixels.
+  if (content_.empty()) return;
+  canvas.DrawBitmapRect(*surface_, &content_,
+                        Rect::FromSize(float(abs_x_ + content_.left), float(abs_y_ + content_.top),
+                                       float(content_.width()), float(content_.height())),
+                        (alpha == 255 && !color_matrix_) ? nullptr : &paint);
 }
 
 void View::Composite(Canvas& canvas) {

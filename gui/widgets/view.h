@@ -233,6 +233,7 @@ class View : public RefCounted {
   View* prev_ = nullptr;
   Ref<Element> owner_;
   std::optional<Bitmap> surface_;
+  IRect content_;  // the part of the surface that the last paint drew on; the rest is clear
   Ref<Layout> layout_;
   WeakPtr<View> focus_delegate_;
   WeakPtr<View> focus_holder_;

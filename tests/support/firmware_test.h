@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fake_uefi/firmware.h"
+#include "tests/support/status_printer.h"
 
 namespace test {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "tests/support/status_printer.h"
 
 namespace test {
 

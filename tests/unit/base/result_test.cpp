@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "tests/support/status_printer.h"
+
 namespace {
 
 using base::Result;
@@ -58,6 +60,12 @@ TEST(Result, MovesKeepTheValueAndValueOrFallsBack) {
   second = Make(false);
   EXPECT_FALSE(second.ok());
   EXPECT_EQ(std::move(second).ValueOr(std::make_unique<int>(3)).operator*(), 3);
+}
+
+TEST(Status, FailuresPrintByName) {
+  EXPECT_EQ(::testing::PrintToString(base::kNotFound), "EFI_NOT_FOUND");
+  EXPECT_EQ(::testing::PrintToString(base::kWarnBufferTooSmall), "EFI_WARN_BUFFER_TOO_SMALL");
+  EXPECT_EQ(::testing::PrintToString(base::Status::Error(0x70)), "status 0x8000000000000070");
 }
 
 }  // namespace

@@ -359,4 +359,279 @@ ScriptedTcp::~ScriptedTcp() {
   }
 }
 
+// ---- DHCP4 ----
+
+struct ScriptedDhcp::Child {
+  Interface<uefi::Dhcp4, Child> iface{};
+  ScriptedDhcp* owner = nullptr;
+  uefi::Handle handle = nullptr;
+  bool alive = true;
+  bool configured = false;
+  uefi::Dhcp4State state = uefi::Dhcp4State::kStopped;
+  uefi::Dhcp4ConfigData config{};
+  uefi::Event completion = nullptr;
+};
+
+struct DhcpCalls {
+  static ScriptedDhcp::Child& Of(uefi::Dhcp4* self) {
+    return *reinterpret_cast<Interface<uefi::Dhcp4, ScriptedDhcp::Child>*>(self)->child;
+  }
+  static ScriptedDhcp& Owner(uefi::ServiceBinding* self) { return *reinterpret_cast<ScriptedDhcp::Binding*>(self)->owner; }
+
+  static uefi::EfiStatus EFIAPI CreateChild(uefi::ServiceBinding* self, uefi::Handle* handle) {
+    ScriptedDhcp& dhcp = Owner(self);
+    auto child = std::make_unique<ScriptedDhcp::Child>();
+    child->owner = &dhcp;
+    child->iface.protocol = {GetModeData, Configure, Start, nullptr, nullptr, Stop, nullptr, nullptr, nullptr};
+    child->iface.child = child.get();
+    if (dhcp.behaviour == ScriptedDhcp::Behaviour::kBoundAlready) child->state = uefi::Dhcp4State::kBound;
+    uefi::Handle created = nullptr;
+    const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(
+        &created, &uefi::Dhcp4::kGuid, uefi::InterfaceType::kNative, &child->iface.protocol);
+    if (status != kOk) return status;
+    child->handle = created;
+    *handle = created;
+    ++dhcp.children;
+    dhcp.all_.push_back(std::move(child));
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI DestroyChild(uefi::ServiceBinding* self, uefi::Handle handle) {
+    ScriptedDhcp& dhcp = Owner(self);
+    for (auto& child : dhcp.all_) {
+      if (child->alive && child->handle == handle) {
+        (void)uefi::Boot().UninstallProtocolInterface(handle, &uefi::Dhcp4::kGuid, &child->iface.protocol);
+        child->alive = false;
+        --dhcp.children;
+        return kOk;
+      }
+    }
+    return base::kInvalidParameter.raw();
+  }
+  static uefi::EfiStatus EFIAPI GetModeData(uefi::Dhcp4* self, uefi::Dhcp4ModeData* mode) {
+    ScriptedDhcp::Child& child = Of(self);
+    *mode = {};
+    mode->State = child.state;
+    mode->ConfigData = child.config;
+    if (child.state == uefi::Dhcp4State::kBound) {
+      mode->ClientAddress = {{10, 0, 2, 15}};
+      mode->SubnetMask = {{255, 255, 255, 0}};
+      mode->RouterAddress = {{10, 0, 2, 2}};
+    }
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Configure(uefi::Dhcp4* self, const uefi::Dhcp4ConfigData* config) {
+    ScriptedDhcp::Child& child = Of(self);
+    if (config == nullptr) {
+      child.configured = false;
+      return kOk;
+    }
+    child.config = *config;
+    child.configured = true;
+    child.state = uefi::Dhcp4State::kInit;
+    for (uint32_t i = 0; i < config->OptionCount; ++i) {
+      const uefi::Dhcp4PacketOption* option = config->OptionList[i];
+      if (option->OpCode == 55) {
+        for (uint8_t j = 0; j < option->Length; ++j) child.owner->asked_for_router |= option->Data[j] == 3;
+      }
+    }
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Start(uefi::Dhcp4* self, uefi::Event completion) {
+    ScriptedDhcp::Child& child = Of(self);
+    if (!child.configured) return base::kNotStarted.raw();
+    ++child.owner->starts;
+    child.completion = completion;
+    ScriptedDhcp::Child* target = &child;
+    const ScriptedDhcp::Behaviour behaviour = child.owner->behaviour;
+    if (behaviour == ScriptedDhcp::Behaviour::kSilent) return kOk;
+    uefi::Handle handle = child.handle;
+    ScriptedDhcp* owner = child.owner;
+    child.owner->firmware_.clock().After(std::chrono::seconds(4), [owner, target, handle, behaviour] {
+      for (auto& c : owner->all_) {
+        if (c.get() == target && c->alive && c->handle == handle && c->completion != nullptr) {
+          if (behaviour == ScriptedDhcp::Behaviour::kLease) c->state = uefi::Dhcp4State::kBound;
+          (void)uefi::Boot().SignalEvent(std::exchange(c->completion, nullptr));
+        }
+      }
+    });
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Stop(uefi::Dhcp4* self) {
+    Of(self).completion = nullptr;
+    return kOk;
+  }
+};
+
+ScriptedDhcp::ScriptedDhcp(fake::Firmware& firmware, uefi::Handle controller)
+    : firmware_(firmware), controller_(controller) {
+  binding_.binding.CreateChild = DhcpCalls::CreateChild;
+  binding_.binding.DestroyChild = DhcpCalls::DestroyChild;
+  binding_.owner = this;
+  controller_ = firmware_.handles().InstallOwned(controller_, uefi::Dhcp4ServiceBinding::kGuid, &binding_.binding);
+}
+
+ScriptedDhcp::~ScriptedDhcp() {
+  for (auto& child : all_) {
+    if (child->alive) firmware_.Fault("DHCP4 child never destroyed");
+  }
+}
+
+// ---- MNP ----
+
+struct ScriptedMnp::Child {
+  Interface<uefi::ManagedNetwork, Child> iface{};
+  ScriptedMnp* owner = nullptr;
+  uefi::Handle handle = nullptr;
+  bool alive = true;
+  bool configured = false;
+  std::deque<Bytes> inbox;
+  std::deque<uefi::ManagedNetworkCompletionToken*> tx;
+  uefi::ManagedNetworkCompletionToken* rx = nullptr;
+  uefi::ManagedNetworkReceiveData rx_data{};
+  Bytes rx_bytes;
+  uefi::Event recycle = nullptr;
+  bool lent = false;
+};
+
+struct MnpCalls {
+  static ScriptedMnp::Child& Of(uefi::ManagedNetwork* self) {
+    return *reinterpret_cast<Interface<uefi::ManagedNetwork, ScriptedMnp::Child>*>(self)->child;
+  }
+  static ScriptedMnp& Owner(uefi::ServiceBinding* self) { return *reinterpret_cast<ScriptedMnp::Binding*>(self)->owner; }
+
+  static uefi::EfiStatus EFIAPI CreateChild(uefi::ServiceBinding* self, uefi::Handle* handle) {
+    ScriptedMnp& mnp = Owner(self);
+    auto child = std::make_unique<ScriptedMnp::Child>();
+    child->owner = &mnp;
+    child->iface.protocol = {GetModeData, Configure, nullptr, nullptr, Transmit, Receive, Cancel, Poll};
+    child->iface.child = child.get();
+    child->recycle = mnp.firmware_.events().CreateOwned(uefi::kEvtNotifySignal, uefi::kTplCallback, Recycled,
+                                                        child.get());
+    uefi::Handle created = nullptr;
+    const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(
+        &created, &uefi::ManagedNetwork::kGuid, uefi::InterfaceType::kNative, &child->iface.protocol);
+    if (status != kOk) return status;
+    child->handle = created;
+    *handle = created;
+    ++mnp.children;
+    mnp.all_.push_back(std::move(child));
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI DestroyChild(uefi::ServiceBinding* self, uefi::Handle handle) {
+    ScriptedMnp& mnp = Owner(self);
+    for (auto& child : mnp.all_) {
+      if (child->alive && child->handle == handle) {
+        if (child->configured) mnp.firmware_.Fault("MNP child destroyed while configured");
+        (void)uefi::Boot().UninstallProtocolInterface(handle, &uefi::ManagedNetwork::kGuid, &child->iface.protocol);
+        child->alive = false;
+        --mnp.children;
+        return kOk;
+      }
+    }
+    return base::kInvalidParameter.raw();
+  }
+  static void EFIAPI Recycled(uefi::Event, void* context) { static_cast<ScriptedMnp::Child*>(context)->lent = false; }
+  static uefi::EfiStatus EFIAPI GetModeData(uefi::ManagedNetwork* self, uefi::ManagedNetworkConfigData*,
+                                            uefi::SimpleNetworkMode* mode) {
+    if (mode != nullptr) {
+      *mode = {};
+      mode->HwAddressSize = 6;
+      mode->MediaHeaderSize = 14;
+      const uint8_t own[6] = {0x52, 0x54, 0x00, 0x12, 0x34, 0x56};
+      std::memcpy(mode->CurrentAddress.Addr, own, 6);
+    }
+    return Of(self).configured ? kOk : base::kNotStarted.raw();
+  }
+  static void CancelAll(ScriptedMnp::Child& child) {
+    while (!child.tx.empty()) {
+      uefi::ManagedNetworkCompletionToken* token = child.tx.front();
+      child.tx.pop_front();
+      Complete(&token->Status, token->Event, base::kAborted.raw());
+    }
+    if (child.rx != nullptr) {
+      uefi::ManagedNetworkCompletionToken* rx = std::exchange(child.rx, nullptr);
+      Complete(&rx->Status, rx->Event, base::kAborted.raw());
+    }
+  }
+  static uefi::EfiStatus EFIAPI Configure(uefi::ManagedNetwork* self, const uefi::ManagedNetworkConfigData* config) {
+    ScriptedMnp::Child& child = Of(self);
+    CancelAll(child);
+    child.configured = config != nullptr;
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Transmit(uefi::ManagedNetwork* self, uefi::ManagedNetworkCompletionToken* token) {
+    ScriptedMnp::Child& child = Of(self);
+    if (!child.configured) return base::kNotStarted.raw();
+    const uefi::ManagedNetworkTransmitData* data = token->Packet.TxData;
+    Bytes frame;
+    for (uint16_t i = 0; i < data->FragmentCount; ++i) {
+      const auto* bytes = static_cast<const uint8_t*>(data->FragmentTable[i].FragmentBuffer);
+      frame.insert(frame.end(), bytes, bytes + data->FragmentTable[i].FragmentLength);
+    }
+    if (data->HeaderLength + data->DataLength != frame.size()) child.owner->firmware_.Fault("MNP lengths disagree");
+    child.owner->sent.push_back(frame);
+    if (child.owner->peer) {
+      for (Bytes& reply : child.owner->peer(frame)) child.inbox.push_back(std::move(reply));
+    }
+    child.tx.push_back(token);
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Receive(uefi::ManagedNetwork* self, uefi::ManagedNetworkCompletionToken* token) {
+    ScriptedMnp::Child& child = Of(self);
+    if (!child.configured) return base::kNotStarted.raw();
+    if (child.rx != nullptr) return base::kAccessDenied.raw();
+    child.rx = token;
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Cancel(uefi::ManagedNetwork* self, uefi::ManagedNetworkCompletionToken* token) {
+    ScriptedMnp::Child& child = Of(self);
+    if (child.rx != nullptr && (token == nullptr || token == child.rx)) {
+      uefi::ManagedNetworkCompletionToken* rx = std::exchange(child.rx, nullptr);
+      Complete(&rx->Status, rx->Event, base::kAborted.raw());
+    }
+    return kOk;
+  }
+  static uefi::EfiStatus EFIAPI Poll(uefi::ManagedNetwork* self) {
+    ScriptedMnp::Child& child = Of(self);
+    while (!child.tx.empty()) {
+      uefi::ManagedNetworkCompletionToken* token = child.tx.front();
+      child.tx.pop_front();
+      Complete(&token->Status, token->Event, kOk);
+    }
+    if (child.rx != nullptr && !child.inbox.empty() && !child.lent) {
+      child.rx_bytes = child.inbox.front();
+      child.inbox.pop_front();
+      child.rx_data = {};
+      child.rx_data.RecycleEvent = child.recycle;
+      child.rx_data.PacketLength = static_cast<uint32_t>(child.rx_bytes.size());
+      child.rx_data.HeaderLength = 14;
+      child.rx_data.DataLength = static_cast<uint32_t>(child.rx_bytes.size() - 14);
+      child.rx_data.MediaHeader = child.rx_bytes.data();
+      child.rx_data.PacketData = child.rx_bytes.data() + 14;
+      child.lent = true;
+      uefi::ManagedNetworkCompletionToken* token = std::exchange(child.rx, nullptr);
+      token->Packet.RxData = &child.rx_data;
+      Complete(&token->Status, token->Event, kOk);
+    }
+    return kOk;
+  }
+};
+
+ScriptedMnp::ScriptedMnp(fake::Firmware& firmware, uefi::Handle controller)
+    : firmware_(firmware), controller_(controller) {
+  binding_.binding.CreateChild = MnpCalls::CreateChild;
+  binding_.binding.DestroyChild = MnpCalls::DestroyChild;
+  binding_.owner = this;
+  controller_ =
+      firmware_.handles().InstallOwned(controller_, uefi::ManagedNetworkServiceBinding::kGuid, &binding_.binding);
+}
+
+ScriptedMnp::~ScriptedMnp() {
+  for (auto& child : all_) {
+    if (child->alive) firmware_.Fault("MNP child never destroyed");
+    if (child->lent) firmware_.Fault("MNP receive data never recycled");
+    (void)uefi::Boot().CloseEvent(child->recycle);
+  }
+}
+
 }  // namespace net::testing

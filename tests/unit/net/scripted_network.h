@@ -12,6 +12,8 @@
 
 #include "tests/fake_uefi/firmware.h"
 #include "tests/unit/net/test_bytes.h"
+#include "uefi/dhcp4.h"
+#include "uefi/managed_network.h"
 #include "uefi/tcp4.h"
 #include "uefi/udp4.h"
 
@@ -72,6 +74,59 @@ class ScriptedTcp {
   struct Binding {
     uefi::ServiceBinding binding;
     ScriptedTcp* owner;
+  };
+  fake::Firmware& firmware_;
+  uefi::Handle controller_;
+  Binding binding_{};
+  std::vector<std::unique_ptr<Child>> all_;
+};
+
+// A DHCP server behind the platform's DHCP4 service: a lease after a while, never, or a process that ends
+// without one.
+class ScriptedDhcp {
+ public:
+  enum class Behaviour { kLease, kBoundAlready, kSilent, kNoLease };
+  ScriptedDhcp(fake::Firmware& firmware, uefi::Handle controller);
+  ~ScriptedDhcp();
+  uefi::Handle controller() const { return controller_; }
+
+  Behaviour behaviour = Behaviour::kLease;
+  bool asked_for_router = false;  // the option list held the parameter request list
+  int children = 0;
+  int starts = 0;
+
+  struct Child;
+
+ private:
+  friend struct DhcpCalls;
+  struct Binding {
+    uefi::ServiceBinding binding;
+    ScriptedDhcp* owner;
+  };
+  fake::Firmware& firmware_;
+  uefi::Handle controller_;
+  Binding binding_{};
+  std::vector<std::unique_ptr<Child>> all_;
+};
+
+// A network controller's MNP: frames that the client transmits go to peer(), whose answers arrive on Poll.
+class ScriptedMnp {
+ public:
+  ScriptedMnp(fake::Firmware& firmware, uefi::Handle controller);
+  ~ScriptedMnp();
+  uefi::Handle controller() const { return controller_; }
+
+  std::function<std::vector<Bytes>(const Bytes& frame)> peer;
+  std::vector<Bytes> sent;
+  int children = 0;
+
+  struct Child;
+
+ private:
+  friend struct MnpCalls;
+  struct Binding {
+    uefi::ServiceBinding binding;
+    ScriptedMnp* owner;
   };
   fake::Firmware& firmware_;
   uefi::Handle controller_;

@@ -300,8 +300,9 @@ uint64_t HiiStrings::GetStringGlyphWidth(const char16_t* text) {
 }
 
 bool HiiStrings::IsWide(char16_t c) {
+  // Wide as GetStringGlyphWidth measures it: a glyph short of two full columns still takes one cell.
   auto width = GlyphPixelWidth(c);
-  return width && *width > kColumnPixels;
+  return width && *width / kColumnPixels >= 2;
 }
 
 base::Result<RenderedLine> HiiStrings::RenderStringImage(const char16_t* text, uint32_t foreground,

@@ -105,7 +105,8 @@ class HiiStrings final : public GlyphWidths {
   // (sum of the glyphs' pixel widths / 8) x 19: callers divide by 19 for text columns. A glyph error ends the sum
   // there. 0 for null or without the table.
   uint64_t GetStringGlyphWidth(const char16_t* text);
-  // For the text screen: a glyph wider than one 8-pixel column takes two. Without a font every glyph is narrow.
+  // For the text screen: a glyph that measures two 8-pixel columns or more takes two cells, a narrower one takes one.
+  // Without a font every glyph is narrow.
   bool IsWide(char16_t c) override;
 
   // The text drawn in one line in the two colours (0xRRGGBB, as a frame-buffer pixel holds them).

@@ -143,6 +143,23 @@ TEST_F(HiiStringsTest, GlyphWidthsAreMeasuredOnceInPixels) {
   EXPECT_FALSE(screen_widths.IsWide(u'a'));
 }
 
+TEST_F(HiiStringsTest, AGlyphShortOfTwoColumnsTakesOneCell) {
+  // A 12-pixel glyph measures as one column, so the text screen must give it one cell; 16 pixels make two.
+  strings.font()->GetGlyph = [](const uefi::HiiFont*, char16_t c, const uefi::FontDisplayInfo*, uefi::ImageOutput** blt,
+                                uint64_t*) EFIAPI -> uefi::EfiStatus {
+    auto* image = static_cast<uefi::ImageOutput*>(uefi::PoolAllocateZero(sizeof(uefi::ImageOutput)));
+    image->Width = c == u'm' ? 12 : 16;
+    image->Height = 1;
+    image->Image.Bitmap = static_cast<uefi::BltPixel*>(uefi::PoolAllocateZero(image->Width * sizeof(uefi::BltPixel)));
+    *blt = image;
+    return 0;
+  };
+  EXPECT_EQ(strings.GetStringGlyphWidth(u"m"), 19u);
+  GlyphWidths& screen_widths = strings;
+  EXPECT_FALSE(screen_widths.IsWide(u'm'));
+  EXPECT_TRUE(screen_widths.IsWide(u'W'));
+}
+
 TEST_F(HiiStringsTest, RenderStringImageDrawsOneLine) {
   auto line = strings.RenderStringImage(u"Hi", 0xFFFFFF, 0x000080);
   ASSERT_TRUE(line);

@@ -17,6 +17,8 @@ base::Result<uefi::Event> StartTimerEvent(uefi::EventNotify notify, void* contex
   return event;
 }
 
+void EFIAPI SetFlagNotify(uefi::Event, void* context) { *static_cast<uint8_t*>(context) = 1; }
+
 void CloseEventAndClear(uefi::Event& event) {
   if (event == nullptr) return;
   uefi::Boot().CloseEvent(event);

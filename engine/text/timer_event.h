@@ -14,6 +14,9 @@ namespace engine {
 base::Result<uefi::Event> StartTimerEvent(uefi::EventNotify notify, void* context, uefi::TimerDelay type,
                                           uint64_t trigger_time, uefi::Tpl tpl);
 
+// A notify function for a byte that a loop polls: the uint8_t that context points to becomes 1 when the event fires.
+void EFIAPI SetFlagNotify(uefi::Event event, void* context);
+
 // Closes the event, if there is one, and forgets it.
 void CloseEventAndClear(uefi::Event& event);
 

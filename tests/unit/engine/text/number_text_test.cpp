@@ -72,6 +72,18 @@ TEST_F(TimerEvent, AWaitTimerHasNoNotify) {
   CloseEventAndClear(handle);
 }
 
+TEST_F(TimerEvent, TheFlagNotifySetsItsByte) {
+  uint8_t fired = 0;
+  base::Result<uefi::Event> event =
+      StartTimerEvent(&SetFlagNotify, &fired, uefi::TimerDelay::kRelative, 10000, uefi::kTplCallback);  // 1 ms
+  ASSERT_TRUE(event);
+  EXPECT_EQ(fired, 0);
+  firmware.clock().Advance(std::chrono::milliseconds(2));
+  EXPECT_EQ(fired, 1);
+  uefi::Event handle = *event;
+  CloseEventAndClear(handle);
+}
+
 TEST_F(TimerEvent, AFailedArmingClosesTheEvent) {
   int ticks = 0;
   const size_t open_before = firmware.events().open_count();

@@ -143,21 +143,27 @@ TEST_F(HiiStringsTest, GlyphWidthsAreMeasuredOnceInPixels) {
   EXPECT_FALSE(screen_widths.IsWide(u'a'));
 }
 
-TEST_F(HiiStringsTest, AGlyphShortOfTwoColumnsTakesOneCell) {
-  // A 12-pixel glyph measures as one column, so the text screen must give it one cell; 16 pixels make two.
+TEST_F(HiiStringsTest, GlyphWidthsFollowTheFontsImages) {
+  // 'm' is 12 pixels and the space 16; 0x01 has no image, only the missing-glyph warning; '!' fails; others are 8.
   strings.font()->GetGlyph = [](const uefi::HiiFont*, char16_t c, const uefi::FontDisplayInfo*, uefi::ImageOutput** blt,
                                 uint64_t*) EFIAPI -> uefi::EfiStatus {
+    if (c == 0x01) return base::kWarnUnknownGlyph.raw();
+    if (c == u'!') return base::kDeviceError.raw();
     auto* image = static_cast<uefi::ImageOutput*>(uefi::PoolAllocateZero(sizeof(uefi::ImageOutput)));
-    image->Width = c == u'm' ? 12 : 16;
+    image->Width = c == u'm' ? 12 : c == u' ' ? 16 : 8;
     image->Height = 1;
     image->Image.Bitmap = static_cast<uefi::BltPixel*>(uefi::PoolAllocateZero(image->Width * sizeof(uefi::BltPixel)));
     *blt = image;
     return 0;
   };
-  EXPECT_EQ(strings.GetStringGlyphWidth(u"m"), 19u);
+  EXPECT_EQ(strings.GetStringGlyphWidth(u"m"), 19u);  // short of two columns
+  EXPECT_EQ(strings.GetStringGlyphWidth(u"a\x01"
+                                        u"b"),
+            4u * 19u);                                         // no image: as wide as a space
+  EXPECT_EQ(strings.GetStringGlyphWidth(u"ab!cd"), 2u * 19u);  // an error ends the sum
   GlyphWidths& screen_widths = strings;
   EXPECT_FALSE(screen_widths.IsWide(u'm'));
-  EXPECT_TRUE(screen_widths.IsWide(u'W'));
+  EXPECT_TRUE(screen_widths.IsWide(u' '));
 }
 
 TEST_F(HiiStringsTest, RenderStringImageDrawsOneLine) {

@@ -65,7 +65,8 @@ Result<Buffer> VariableCaches::ReadVariableByIndex(uint32_t index) {
     char16_t name[kVariableNameChars];
     std::memcpy(name, variable.name, sizeof name);
     name[kVariableNameChars - 1] = 0;
-    return GetVariable(name, variable.guid, nullptr);
+    const uefi::Guid guid = variable.guid;  // records lie packed: copied out before it is bound to a reference
+    return GetVariable(name, guid, nullptr);
   }
   return neighbours_.ReadByConfig(variable, 0, variable.size);
 }
@@ -200,7 +201,8 @@ Status VariableCaches::BuildDefaultsCaches() {
     WriteControlDefaults(**page, count, /*into_current=*/false);
   }
 
-  for (const auto& [name, cache] : {std::pair{u"StdDefaults", &*standard_}, std::pair{u"MfgDefaults", &*manufacturing_}}) {
+  for (const auto& [name, cache] :
+       {std::pair{u"StdDefaults", &*standard_}, std::pair{u"MfgDefaults", &*manufacturing_}}) {
     Result<Buffer> store = GetVariable(name, kDefaultsStoreGuid, nullptr);
     if (!store.ok() || store->empty()) continue;
     const NvarStore nvar(*store);
@@ -214,18 +216,23 @@ void VariableCaches::WriteControlDefaults(const SetupPage& page, uint32_t first_
   for (uint32_t c = 0; c < page.control_count; ++c) {
     const SetupControl& control = tables.control(page, c);
     const uint32_t index = control.variable_index;
-    if (index == var_index::kLanguage || index == var_index::kBootOrder || index == var_index::kLegacyDevOrder) continue;
+    if (index == var_index::kLanguage || index == var_index::kBootOrder || index == var_index::kLegacyDevOrder)
+      continue;
     if (control.default_width == 0 || control.question == 0 || index >= tables.variable_count()) continue;
     const uint32_t offset = neighbours_.QuestionOffset(control);
     AccessCachedValue(Access::kWrite, *manufacturing_, index, offset, control.default_width,
                       const_cast<uint8_t*>(control.manufacturing_default()));
     AccessCachedValue(Access::kWrite, *standard_, index, offset, control.default_width,
                       const_cast<uint8_t*>(control.standard_default()));
-    // A late driver's stored values stay: only a variable with nothing stored starts at its default.
-    if (into_current && index > first_new_index && current_ && index < current_->size() &&
-        !(*current_)[index].from_storage) {
-      AccessCachedValue(Access::kWrite, *current_, index, offset, control.default_width,
-                        const_cast<uint8_t*>(control.standard_default()));
+    // A late driver's stored values stay: only a variable with nothing stored starts at its default. An entry
+    // that was never loaded may name a variable stored since, so storage is asked first.
+    if (into_current && index > first_new_index && current_ && index < current_->size()) {
+      CacheEntry& entry = (*current_)[index];
+      if (entry.data.empty()) ReloadCacheEntry(entry, index);
+      if (!entry.from_storage) {
+        AccessCachedValue(Access::kWrite, *current_, index, offset, control.default_width,
+                          const_cast<uint8_t*>(control.standard_default()));
+      }
     }
   }
 }
@@ -240,7 +247,8 @@ void VariableCaches::LoadDefaultsFromStore(uint32_t index, const NvarStore& stor
   char16_t name[kVariableNameChars];
   std::memcpy(name, variable.name, sizeof name);
   name[kVariableNameChars - 1] = 0;
-  Result<Bytes> found = store.Find(base::Ucs2Of(name), variable.guid);
+  const uefi::Guid guid = variable.guid;
+  Result<Bytes> found = store.Find(base::Ucs2Of(name), guid);
   if (!found.ok() || found->empty()) return;
   Result<Buffer> data = Buffer::CopyOf(*found);
   if (!data.ok()) return;
@@ -292,8 +300,8 @@ Status VariableCaches::WriteVariableByIndex(uint32_t index, Bytes data) {
       char16_t name[kVariableNameChars];
       std::memcpy(name, variable.name, sizeof name);
       name[kVariableNameChars - 1] = 0;
-      status = uefi::ToStatus(
-          uefi::Runtime().SetVariable(name, &variable.guid, variable.attributes, data.size(), data.data()));
+      const uefi::Guid guid = variable.guid;
+      status = uefi::ToStatus(uefi::Runtime().SetVariable(name, &guid, variable.attributes, data.size(), data.data()));
     } else {
       status = neighbours_.WriteByConfig(variable, data);
     }
@@ -454,7 +462,8 @@ Status VariableCaches::RestoreEngineDefaults() {
         status = full.status();
       } else {
         const Buffer& cached = (*current_)[var_index::kEngineSettings].data;
-        std::memcpy(full->data(), cached.data(), cached.size() < kEngineSettingsSize ? cached.size() : kEngineSettingsSize);
+        std::memcpy(full->data(), cached.data(),
+                    cached.size() < kEngineSettingsSize ? cached.size() : kEngineSettingsSize);
         status = WriteVariableByIndex(var_index::kEngineSettings, *full);
         if (status.ok()) {
           ReloadCacheEntry((*manufacturing_)[var_index::kEngineSettings], var_index::kEngineSettings);

@@ -86,7 +86,8 @@ TEST_F(EngineTest, LeavesNothingInstalledWithoutAUsableSection) {
     std::vector<uint8_t> section;
   } cases[] = {
       {"another driver's section only", std::vector<uint8_t>(64, 0x11)},
-      {"a damaged image", [] {
+      {"a damaged image",
+       [] {
          std::vector<uint8_t> section = test::StandardBoardImage().Build();
          section[16 + 52] = 0xF0;  // the variable list now lies far outside the section
          return section;
@@ -153,8 +154,8 @@ class VariableCacheTest : public EngineTest {
 };
 
 std::vector<uint8_t> NvarRecord(std::u16string_view name, const uefi::Guid& guid, std::vector<uint8_t> data) {
-  std::vector<uint8_t> record = {'N', 'V', 'A', 'R', 0, 0, 0xFF, 0xFF, 0xFF,
-                                 nvar_attribute::kValid | nvar_attribute::kGuidInline};
+  std::vector<uint8_t> record = {'N', 'V',  'A',  'R',  0,
+                                 0,   0xFF, 0xFF, 0xFF, nvar_attribute::kValid | nvar_attribute::kGuidInline};
   const auto* g = reinterpret_cast<const uint8_t*>(&guid);
   record.insert(record.end(), g, g + 16);
   for (char16_t c : name) {
@@ -266,14 +267,45 @@ TEST_F(VariableCacheTest, AShortEngineSettingsVariableIsRewrittenAtFullSize) {
   EXPECT_EQ((*caches().standard())[var_index::kEngineSettings].data.size(), 81u);
 }
 
+TEST_F(EngineTest, ControlDefaultsOfALatePageKeepWhatIsStored) {
+  // Variables 26-28 belong to a driver that came late: one was stored before the engine started, one since, and
+  // one never. Only the last may start at its control's default.
+  test::SetupDataBuilder image = test::StandardBoardImage();
+  image.PadVariables(26);
+  test::SetupDataBuilder::Page page;
+  for (const char16_t* name : {u"LateBefore", u"LateSince", u"LateNever"}) {
+    image.AddVariable({name, kSetupGuid, 7, 2});
+    test::SetupDataBuilder::Control control{{}, {2}, {3}};
+    control.record.variable_index = static_cast<uint32_t>(26 + page.controls.size());
+    control.record.question = 1;
+    control.record.default_width = control.record.default_width_again = 1;
+    page.controls.push_back(control);
+  }
+  image.AddPage(page);
+  firmware.variables().Seed(u"LateBefore", kSetupGuid, 7, {0x44, 0x55});
+  base::Result<std::unique_ptr<Engine>> started = Start(image);
+  ASSERT_TRUE(started.ok());
+  VariableCaches& caches = (*started)->variables();
+  firmware.variables().Seed(u"LateSince", kSetupGuid, 7, {0x66, 0x77});
+  ASSERT_TRUE(caches.LoadDefaultsCaches().ok());
+
+  caches.CopyControlDefaults(**(*started)->tables().GetPageRecord(0), 25);
+  const VariableCache& current = *caches.current();
+  EXPECT_EQ(current[26].data[0], 0x44) << "stored before the start";
+  EXPECT_EQ(current[27].data[0], 0x66) << "stored since";
+  ASSERT_EQ(current[28].data.size(), 1u);
+  EXPECT_EQ(current[28].data[0], 3) << "nothing stored: the standard default";
+  EXPECT_EQ((*caches.manufacturing())[28].data[0], 2);
+}
+
 TEST_F(EngineTest, RecognisesUsbDevicePaths) {
   std::vector<std::vector<uint8_t>> paths;
   paths.reserve(3);  // each path stays where the handle's protocol points
   const auto handle_with = [&paths](std::vector<uint8_t> path) {
     paths.push_back(std::move(path));
     uefi::Handle handle = nullptr;
-    EXPECT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &uefi::DevicePathNode::kGuid,
-                                                    uefi::InterfaceType::kNative, paths.back().data()),
+    EXPECT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &uefi::DevicePathNode::kGuid, uefi::InterfaceType::kNative,
+                                                    paths.back().data()),
               0u);
     return handle;
   };

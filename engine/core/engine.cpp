@@ -36,6 +36,7 @@ Engine::~Engine() {
   UninstallProtocols();
   ForgetStatusCodeProtocol();
   ForgetBrowserProtocols();
+  RemovePackageList();
   if (installed == this) installed = nullptr;
 }
 
@@ -53,12 +54,12 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   Result<base::Buffer> section = LoadSetupDataSection(image);
   if (!section.ok()) {
     DebugLine(u"Setup data: no section (%r)\n", section.status().raw());
-    return section.status();
+    return engine->Unload(section.status());
   }
   Result<SetupDataImage> parsed = SetupDataImage::Parse(std::move(*section));
   if (!parsed.ok()) {
     DebugLine(u"Setup data: refused (%r)\n", parsed.status().raw());
-    return parsed.status();
+    return engine->Unload(parsed.status());
   }
   SetupDataImage data = std::move(*parsed);
   SetupTitleRecord& title = data.title();
@@ -98,8 +99,16 @@ Status Engine::RegisterPackageList() {
                                                            image_, nullptr, uefi::kOpenGetProtocol);
   if (opened != 0 || packages == nullptr) return uefi::ToStatus(opened);
   uefi::HiiDatabase* database = TRY(uefi::LocateProtocol<uefi::HiiDatabase>());  // the strings locate it again
-  return uefi::ToStatus(database->NewPackageList(
-      database, static_cast<const uefi::HiiPackageListHeader*>(packages), nullptr, &hii_handle_));
+  return uefi::ToStatus(database->NewPackageList(database, static_cast<const uefi::HiiPackageListHeader*>(packages),
+                                                 nullptr, &hii_handle_));
+}
+
+void Engine::RemovePackageList() {
+  if (hii_handle_ == nullptr) return;
+  if (Result<uefi::HiiDatabase*> database = uefi::LocateProtocol<uefi::HiiDatabase>(); database.ok()) {
+    (*database)->RemovePackageList(*database, hii_handle_);
+  }
+  hii_handle_ = nullptr;
 }
 
 Status Engine::InstallProtocols() {
@@ -123,15 +132,14 @@ Status Engine::InstallProtocols() {
 void Engine::UninstallProtocols() {
   if (protocol_handle_ == nullptr) return;
   uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::LogoStatusProtocol::kGuid, &logo_status_);
-  uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::PostServicesProtocol::kGuid,
-                                          &post_services_);
+  uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::PostServicesProtocol::kGuid, &post_services_);
   protocol_handle_ = nullptr;
 }
 
 Status Engine::WatchConsoleProtocols() {
   for (ConsoleWatch& watch : consoles_) {
-    uefi::EfiStatus status = uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnConsoleProtocol,
-                                                      &watch, &watch.event);
+    uefi::EfiStatus status =
+        uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnConsoleProtocol, &watch, &watch.event);
     if (status != 0) {
       watch.event = nullptr;
       continue;

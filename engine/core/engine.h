@@ -78,6 +78,7 @@ class Engine {
   Engine(const HookTable& hooks, uefi::Handle image);
 
   base::Status RegisterPackageList();
+  void RemovePackageList();
   base::Status InstallProtocols();
   base::Status WatchConsoleProtocols();
   void StopWatchingConsoles();

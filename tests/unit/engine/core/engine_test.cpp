@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/forms/setup_data.h"
@@ -9,6 +10,7 @@
 #include "engine/hooks/key_action.h"
 #include "engine/variables/nvar.h"
 #include "protocols/post_services.h"
+#include "tests/fake_uefi/hii_string_package.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/setup_data_builder.h"
 #include "uefi/firmware.h"
@@ -93,14 +95,73 @@ TEST_F(EngineTest, LeavesNothingInstalledWithoutAUsableSection) {
          return section;
        }()},
   };
+  firmware.SetImagePackageList(fake::MakePackageList(kSetupGuid, {fake::MakeStringPackage("en-US", {u"Setup"})}));
+  const size_t package_lists = firmware.hii_database().handles().size();
   for (const auto& c : cases) {
     firmware.volume().RemoveFile(fake::kDriverFile);
     Install(c.section);
+    firmware.console().ClearLog();
     base::Result<std::unique_ptr<Engine>> engine = Engine::Start(kHooks, firmware.image());
     EXPECT_FALSE(engine.ok()) << c.what;
     EXPECT_EQ(PostServices(), nullptr) << c.what;
     EXPECT_EQ(Engine::Installed(), nullptr) << c.what;
+    EXPECT_EQ(firmware.hii_database().handles().size(), package_lists) << c.what << ": the strings are withdrawn";
+    const auto& calls = firmware.console().calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const auto& call) { return call.kind == fake::TextOutput::CallKind::kReset; }))
+        << c.what << ": the engine's state is released, which resets the console";
   }
+}
+
+// Boot services that fail for one protocol, so that a start can be stopped at each of its installs.
+const uefi::Guid* failing_install = nullptr;
+const uefi::Guid* failing_notify = nullptr;
+decltype(uefi::BootServices::InstallProtocolInterface) real_install = nullptr;
+decltype(uefi::BootServices::RegisterProtocolNotify) real_notify = nullptr;
+
+uefi::EfiStatus EFIAPI InstallFailingFor(uefi::Handle* handle, const uefi::Guid* protocol, uefi::InterfaceType type,
+                                         void* interface) {
+  if (failing_install != nullptr && *protocol == *failing_install) return base::kOutOfResources.raw();
+  return real_install(handle, protocol, type, interface);
+}
+
+uefi::EfiStatus EFIAPI NotifyFailingFor(const uefi::Guid* protocol, uefi::Event event, void** registration) {
+  if (failing_notify != nullptr && *protocol == *failing_notify) return base::kOutOfResources.raw();
+  return real_notify(protocol, event, registration);
+}
+
+TEST_F(EngineTest, AStartThatFailsLateUndoesEverything) {
+  firmware.SetImagePackageList(fake::MakePackageList(kSetupGuid, {fake::MakeStringPackage("en-US", {u"Setup"})}));
+  Install(test::StandardBoardImage().Build());
+  const size_t package_lists = firmware.hii_database().handles().size();
+  const size_t events = firmware.events().open_count();
+  uefi::BootServices& boot = uefi::Boot();
+  real_install = boot.InstallProtocolInterface;
+  real_notify = boot.RegisterProtocolNotify;
+  boot.InstallProtocolInterface = InstallFailingFor;
+  boot.RegisterProtocolNotify = NotifyFailingFor;
+  const struct {
+    const char* what;
+    const uefi::Guid* install;
+    const uefi::Guid* notify;
+  } cases[] = {
+      {"the POST services cannot be installed", &protocols::PostServicesProtocol::kGuid, nullptr},
+      {"the logo status cannot be installed", &protocols::LogoStatusProtocol::kGuid, nullptr},
+      {"graphics output cannot be watched", nullptr, &uefi::GraphicsOutput::kGuid},
+  };
+  for (const auto& c : cases) {
+    failing_install = c.install;
+    failing_notify = c.notify;
+    base::Result<std::unique_ptr<Engine>> engine = Engine::Start(kHooks, firmware.image());
+    EXPECT_EQ(engine.status(), base::kOutOfResources) << c.what;
+    EXPECT_EQ(PostServices(), nullptr) << c.what;
+    EXPECT_FALSE(uefi::LocateProtocol<protocols::LogoStatusProtocol>().ok()) << c.what;
+    EXPECT_EQ(Engine::Installed(), nullptr) << c.what;
+    EXPECT_EQ(firmware.events().open_count(), events) << c.what << ": no event is left to call into the driver";
+    EXPECT_EQ(firmware.hii_database().handles().size(), package_lists) << c.what;
+  }
+  boot.InstallProtocolInterface = real_install;
+  boot.RegisterProtocolNotify = real_notify;
 }
 
 TEST_F(EngineTest, ProgressBarRules) {

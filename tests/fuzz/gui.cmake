@@ -1,1 +1,2 @@
 quor_fuzz_target(gui_picture SOURCE gui_picture_fuzz.cpp DEPENDS base uefi gui)
+quor_fuzz_target(gui_colour_text SOURCE gui_colour_text_fuzz.cpp DEPENDS base uefi gui)

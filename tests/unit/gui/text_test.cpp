@@ -3,6 +3,7 @@
 #include "gui/graphics/canvas.h"
 #include "gui/runtime/display_manager.h"
 #include "gui/runtime/font_table.h"
+#include "gui/runtime/system_fonts.h"
 #include "gui/widgets/text_element.h"
 #include "gui/widgets/view.h"
 #include "tests/unit/gui/screenshot.h"
@@ -102,6 +103,25 @@ TEST_F(Text, NoMoreThanFiftyLinesAreDrawn) {
   layout.bounds = {0, 0, 40, 4000};
   layout.SetText(many, Font(), 0xffffffff);
   EXPECT_EQ(layout.Draw(canvas, Paint()), TextLayout::kMaxLines);
+}
+
+TEST(SystemFonts, OnlyTheFontsServedFromMemoryLoad) {
+  const std::string bytes = testing::ReadFile(testing::LatinFontPath());
+  const BuiltInFile built_in[] = {{"DroidSans.ttf", AsBytes(bytes)}};
+  FilePort files(built_in);
+  FontHost host;
+  SystemFonts fonts;
+  fonts.Load(files, host);
+  ASSERT_NE(fonts.default_face(), nullptr);
+  EXPECT_EQ(host.default_face(), fonts.default_face());
+  EXPECT_EQ(fonts.family_count(), 1u);
+  EXPECT_EQ(fonts.registered_names(),
+            (std::vector<std::string>{"arial", "helvetica", "sans-serif", "tahoma", "verdana"}));
+  fonts.Load(files, host);  // once only
+  EXPECT_EQ(host.FaceFor(u'A', nullptr), fonts.default_face());
+  fonts.Remove(fonts.default_face(), host);
+  EXPECT_TRUE(fonts.registered_names().empty());
+  EXPECT_EQ(host.default_face(), nullptr);
 }
 
 class Sink : public ScreenSink, public PaintRequests {

@@ -97,8 +97,10 @@ void TextScreen::PrintPostLines(base::Ucs2View text, PostPrint mode, uint8_t att
     region_.cursor_row = std::min(last_row + 1, rows_);
     return;
   }
+  // Text that ends at the row's end leaves the cursor just past it, so that the next text starts on the next row
+  // instead of over this one.
   size_t cursor_column = last_start + last_length;
-  if (cursor_column >= columns_) cursor_column %= columns_;
+  if (cursor_column > columns_) cursor_column %= columns_;
   region_.cursor_column = static_cast<uint32_t>(cursor_column);
   region_.cursor_row = last_row;
   if (region_.cursor_row > region_.bottom_limit) {

@@ -76,6 +76,17 @@ TEST_F(PostRegion, AtCursorLeavesTheCursorAfterTheText) {
   EXPECT_EQ(Row(11, 0, 2), "cd");
 }
 
+TEST_F(PostRegion, AtCursorTextEndingAtTheRowEndIsNotOverwrittenByTheNext) {
+  region.cursor_column = 98;
+  region.cursor_row = 10;
+  screen.PrintPostLines(u"ab", PostPrint::kAtCursor, 0x07);
+  screen.PrintPostLines(u"cd", PostPrint::kAtCursor, 0x07);
+  EXPECT_EQ(Trimmed(10), std::string(98, ' ') + "ab");
+  EXPECT_EQ(Trimmed(11), "cd");
+  EXPECT_EQ(region.cursor_column, 2u);
+  EXPECT_EQ(region.cursor_row, 11u);
+}
+
 TEST_F(PostRegion, AtCursorBelowTheLimitScrollsOnce) {
   region.bottom_limit = 5;
   PrintLines(1, 6);  // rows 0 to 5, cursor on row 6

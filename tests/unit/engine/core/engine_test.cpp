@@ -33,6 +33,8 @@ constexpr HookTable kHooks(kGroups);
 
 class EngineTest : public test::FirmwareTest {
  protected:
+  explicit EngineTest(fake::Options options = {}) : test::FirmwareTest(options) {}
+
   void Install(const std::vector<uint8_t>& section) {
     firmware.volume().AddFile(fake::kDriverFile, uefi::fv_file::kDriver,
                               {{uefi::section::kFreeformSubtypeGuid, section}});
@@ -76,7 +78,10 @@ TEST_F(EngineTest, StartsFromItsOwnSectionAndPublishesItsProtocols) {
   EXPECT_EQ(setup.data[451], 0x5A);
   EXPECT_TRUE((e.post().consoles_present & console_kind::kTextOutput) != 0);
   EXPECT_TRUE((e.post().consoles_present & console_kind::kGraphicsOutput) != 0);
+  EXPECT_TRUE((e.post().consoles_present & console_kind::kTextInput) != 0);
   EXPECT_NE(e.screen(), nullptr);
+  EXPECT_NE(uefi::Fw().system->ConsoleInHandle, uefi::Fw().system->ConsoleOutHandle)
+      << "the console-input handle stays as the firmware set it";
 
   engine->reset();
   EXPECT_EQ(PostServices(), nullptr) << "the protocols go with the engine";
@@ -162,6 +167,27 @@ TEST_F(EngineTest, AStartThatFailsLateUndoesEverything) {
   }
   boot.InstallProtocolInterface = real_install;
   boot.RegisterProtocolNotify = real_notify;
+}
+
+// A firmware whose console input and graphics output arrive after the driver has started.
+class LateConsolesTest : public EngineTest {
+ protected:
+  LateConsolesTest() : EngineTest({.console_in = false, .graphics = false}) {}
+};
+
+TEST_F(LateConsolesTest, ConsolesAreSeenAsTheyArrive) {
+  base::Result<std::unique_ptr<Engine>> started = Start();
+  ASSERT_TRUE(started.ok());
+  const PostGlobals& post = (*started)->post();
+  EXPECT_EQ(post.consoles_present & (console_kind::kTextInput | console_kind::kGraphicsOutput), 0u);
+  EXPECT_EQ((*started)->screen(), nullptr);
+
+  firmware.InstallConsoleIn();
+  EXPECT_EQ(post.consoles_present & console_kind::kTextInput, 0u)
+      << "text input counts only once the system table has a console input";
+  firmware.InstallGraphics();
+  EXPECT_NE(post.consoles_present & console_kind::kGraphicsOutput, 0u);
+  EXPECT_NE((*started)->screen(), nullptr);
 }
 
 TEST_F(EngineTest, ProgressBarRules) {

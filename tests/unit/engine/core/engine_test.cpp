@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/forms/setup_data.h"
 #include "engine/hooks/color_scheme.h"
@@ -203,6 +204,60 @@ TEST_F(EngineTest, ProgressBarRules) {
   EXPECT_EQ(services->ProgressStep(), 0u);
   EXPECT_EQ(bar.position, 33u);
   EXPECT_EQ(bar.visible, 0) << "a bar opened before the POST screen stays invisible";
+}
+
+// An outside override that records what the engine hands it.
+struct OverrideLog {
+  std::vector<uint64_t> indexes;
+  std::vector<bool> in_first;  // the datum came in the first pointer, not the second
+  int starts = 0;
+  uint64_t progress_opened_steps = 0;
+  uefi::EfiStatus last_datum_status = 0;
+} override_log;
+
+uefi::EfiStatus EFIAPI RecordDatum(uint64_t index, uint8_t direction, void* first, void* second) {
+  EXPECT_EQ(direction, 1);
+  override_log.indexes.push_back(index);
+  override_log.in_first.push_back(first != nullptr && second == nullptr);
+  return index == protocols::override_datum::kLogoTableKey ? override_log.last_datum_status : 0;
+}
+uefi::EfiStatus EFIAPI RecordStart(uefi::Handle, void*) {
+  ++override_log.starts;
+  return 0;
+}
+uefi::EfiStatus EFIAPI RecordProgressOpen(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t steps) {
+  override_log.progress_opened_steps = steps;
+  return base::kAborted.raw();
+}
+
+TEST_F(EngineTest, AnOverrideIsHandedTheEngineDataBeforeEachForwardedCall) {
+  base::Result<std::unique_ptr<Engine>> engine = Start();
+  ASSERT_TRUE(engine.ok());
+  protocols::PostServicesOverride other{};
+  other.SetDatum = RecordDatum;
+  other.Start = RecordStart;
+  other.ProgressOpen = RecordProgressOpen;
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &protocols::PostServicesOverride::kGuid,
+                                                  uefi::InterfaceType::kNative, &other),
+            0u);
+  override_log = {};
+  protocols::PostServicesProtocol* services = PostServices();
+  EXPECT_EQ(services->ProgressOpen(0, 0, 100, 8, 0), base::kAborted.raw()) << "the override's status, unchanged";
+  EXPECT_EQ(override_log.progress_opened_steps, 0u) << "the arguments go through unchanged";
+  EXPECT_EQ(override_log.indexes, (std::vector<uint64_t>{0, 3, 4, 5, 6, 7, 8, 9, 12, 13}));
+  EXPECT_TRUE(override_log.in_first[0]);
+  EXPECT_TRUE(override_log.in_first[2]);
+  EXPECT_FALSE(override_log.in_first[3]);
+  EXPECT_EQ(override_log.starts, 1);
+
+  // A refusal of the last datum leaves the member to the engine.
+  override_log = {};
+  override_log.last_datum_status = base::kUnsupported.raw();
+  EXPECT_EQ(services->ProgressOpen(0, 0, 100, 8, 4), 0u);
+  EXPECT_EQ(override_log.progress_opened_steps, 0u);
+  EXPECT_EQ((*engine)->progress().step, 25u);
+  EXPECT_EQ(uefi::Boot().UninstallProtocolInterface(handle, &protocols::PostServicesOverride::kGuid, &other), 0u);
 }
 
 TEST_F(EngineTest, CursorAndLineMembersKeepToTheScreen) {

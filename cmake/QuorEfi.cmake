@@ -66,7 +66,7 @@ function(quor_efi_image name)
     OUTPUT ${efi}
     COMMAND ${QUOR_OBJCOPY} -O pei-x86-64 --strip-all --subsystem ${QUOR_EFI_SUBSYSTEM_${I_TYPE}}
             --file-alignment 0x200 --section-alignment 0x1000
-            -j .text -j .reloc -j .rodata -j .data -j .bss -j .rela
+            -j .text -j .reloc -j .rodata -j .rsrc -j .data -j .bss -j .rela
             ${elf} ${efi}.unchecked
     COMMAND ${QUOR_PYTHON} ${CMAKE_SOURCE_DIR}/tools/check_image.py --objdump ${QUOR_OBJDUMP}
             --readelf ${QUOR_READELF} --subsystem ${QUOR_EFI_SUBSYSTEM_${I_TYPE}} ${elf} ${efi}.unchecked

@@ -25,6 +25,12 @@ SECTIONS {
     *(.srodata .srodata.*)
   }
 
+  /* Resources: the HII package list of an image that carries one. The loader reads the resource tree's data entry
+     as an address relative to the image, which is the symbol's address, since the image is linked at 0. */
+  . = ALIGN(0x1000);
+  .rsrc : { KEEP(*(.rsrc)) }
+  QuorHiiPackageListRva = DEFINED(QuorHiiPackageList) ? ABSOLUTE(QuorHiiPackageList) : 0;
+
   . = ALIGN(0x1000);
   .data : {
     *(.data.rel.ro.local .data.rel.ro.local.*)

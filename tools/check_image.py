@@ -19,7 +19,7 @@ MACHINE_X64 = 0x8664
 DIRECTORY_BASE_RELOCATION = 5
 
 # The sections that the conversion copies, and the linker's dynamic tables that it leaves behind on purpose.
-COPIED = {".text", ".reloc", ".rodata", ".data", ".bss", ".rela"}
+COPIED = {".text", ".reloc", ".rodata", ".rsrc", ".data", ".bss", ".rela"}
 LEFT_BEHIND = {".dynamic", ".dynsym", ".dynstr", ".hash", ".gnu.hash"}
 
 FORBIDDEN_CODE = [

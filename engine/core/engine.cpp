@@ -5,6 +5,8 @@
 #include "engine/forms/setup_data.h"
 #include "engine/support/browser_var_block.h"
 #include "engine/support/status_report.h"
+#include "protocols/console_control.h"
+#include "protocols/pointer_device.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
 #include "uefi/text_console.h"
@@ -16,19 +18,16 @@ using base::Status;
 
 namespace {
 
-constexpr uefi::Guid kConsoleControlGuid = uefi::MakeGuid("F42F7782-012E-4C12-9956-49F94304F721");
-constexpr uefi::Guid kPointerDeviceGuid = uefi::MakeGuid("C7A7030C-C3D8-45EE-BED9-5D9E76762953");
-
 Engine* installed = nullptr;
 
 }  // namespace
 
 Engine::Engine(const HookTable& hooks, uefi::Handle image) : hooks_(hooks), image_(image) {
   consoles_[0] = {&uefi::GraphicsOutput::kGuid, console_kind::kGraphicsOutput, true};
-  consoles_[1] = {&kConsoleControlGuid, console_kind::kConsoleControl, false};
+  consoles_[1] = {&protocols::ConsoleControl::kGuid, console_kind::kConsoleControl, false};
   consoles_[2] = {&uefi::SimpleTextInput::kGuid, console_kind::kTextInput, false};
   consoles_[3] = {&uefi::SimpleTextOutput::kGuid, console_kind::kTextOutput, false};
-  consoles_[4] = {&kPointerDeviceGuid, console_kind::kPointer, false};
+  consoles_[4] = {&protocols::PointerDevice::kGuid, console_kind::kPointer, false};
 }
 
 Engine::~Engine() {
@@ -46,9 +45,14 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   std::unique_ptr<Engine> engine(new (std::nothrow) Engine(hooks, image));
   if (!engine) return base::kOutOfResources;
 
-  engine->RegisterPackageList();  // the engine runs without its own strings when this fails
+  // The engine runs without its own strings when its image carries none.
+  const Status registered = engine->RegisterPackageList();
+  DebugLine(u"Strings: %r\n", registered.raw());
   engine->strings_.SetEngineHandle(engine->hii_handle_);
   TRY(engine->strings_.LocateHiiProtocols());
+  if (Result<base::Text> title = engine->strings_.GetHiiString(kEngineStrings, kTitleString); title.ok()) {
+    DebugLine(u"Strings: title \"%s\"\n", title->c_str());
+  }
   TRY(engine->text_.AllocScreenBuffers());
 
   Result<base::Buffer> section = LoadSetupDataSection(image);

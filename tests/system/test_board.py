@@ -24,8 +24,11 @@ def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
                  "board: found LogoStatusProtocol on 1 handle"):
         assert line in log.splitlines(), line
     assert re.search(r"^board: board volume of \d+ bytes, dispatch 0x0$", log, re.MULTILINE)
-    # The driver's debug lines arrive as debug codes.
-    assert re.search(r"^debug: Setup data: \d+ pages", log, re.MULTILINE)
+    # The driver's debug lines arrive as debug codes: it registered its strings from its own resources, reads
+    # them back, and loaded its setup data and caches.
+    assert "debug: Strings: EFI_SUCCESS" in log.splitlines(), log
+    assert 'debug: Strings: title "Quor Setup Utility"' in log.splitlines(), log
+    assert re.search(r"^debug: Setup data: \d+ pages, \d+ variables; variable cache loaded$", log, re.MULTILINE)
     # The platform reports loading and starting the driver; the status code log hears both.
     assert re.search(r"^status: type 0x1 value 0x3040002 ", log, re.MULTILINE)
     assert re.search(r"^status: type 0x1 value 0x3040003 ", log, re.MULTILINE)

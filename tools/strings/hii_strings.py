@@ -23,8 +23,8 @@ PACKAGE_TYPE_STRINGS = 0x04
 PACKAGE_TYPE_END = 0xDF
 
 BLOCK_END = 0x00
-BLOCK_SKIP1 = 0x10
-BLOCK_SKIP2 = 0x11
+BLOCK_SKIP1 = 0x22
+BLOCK_SKIP2 = 0x21
 BLOCK_STRING_UCS2 = 0x14
 
 # The string whose text names the language in that language; the package header points at it.

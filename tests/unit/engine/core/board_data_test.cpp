@@ -19,10 +19,11 @@ namespace {
 namespace storage = board_forms::main_formset::storage;
 namespace slots = board_forms::variables;
 
-std::vector<uint8_t> ReadGenerated(const char* name) {
-  std::ifstream file(std::string(QUOR_BOARD_FORMS_DIR) + "/" + name, std::ios::binary);
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+std::vector<uint8_t> ReadGenerated(const char* name) { return ReadFile(std::string(QUOR_BOARD_FORMS_DIR) + "/" + name); }
 
 constexpr HookTable kNoHooks({});
 
@@ -82,6 +83,26 @@ TEST_F(BoardDataTest, StoredSettingsWinOverDefaults) {
   ASSERT_TRUE(engine.variables().LoadVariableCache(Defaults::kStandard).ok());
   EXPECT_EQ(Read(engine, storage::kHyperthreading, Defaults::kCurrent), 0u);
   EXPECT_EQ(Read(engine, storage::kHyperthreading, Defaults::kStandard), 1u);
+}
+
+TEST_F(BoardDataTest, RegistersTheImagesStringsInEveryLanguage) {
+  const std::vector<uint8_t> package_list = ReadFile(QUOR_ENGINE_PACKAGE_LIST);
+  ASSERT_FALSE(package_list.empty());
+  firmware.SetImagePackageList(package_list);
+  base::Result<std::unique_ptr<Engine>> started = Engine::Start(kNoHooks, firmware.image());
+  ASSERT_TRUE(started.ok());
+  Engine& engine = **started;
+  ASSERT_NE(engine.hii_handle(), nullptr);
+  const struct {
+    const char16_t* language;
+    const char16_t* title;
+  } cases[] = {{u"en-US", u"Quor Setup Utility"}, {u"de-DE", nullptr}, {u"ja-JP", nullptr}, {u"ko-KR", nullptr}};
+  for (const auto& c : cases) {
+    base::Result<base::Text> title = engine.strings().GetHiiString(kEngineStrings, Engine::kTitleString, c.language);
+    ASSERT_TRUE(title.ok());
+    EXPECT_FALSE(title->empty()) << base::Ucs2ToAscii(c.language);
+    if (c.title != nullptr) EXPECT_EQ(title->view(), base::Ucs2View(c.title));
+  }
 }
 
 }  // namespace

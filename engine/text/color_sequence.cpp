@@ -41,12 +41,23 @@ std::optional<ColorEscape> ReadColorEscape(base::Ucs2View text, uint8_t attribut
   }
   if (end == 0) return std::nullopt;
 
+  // The numbers take their places as ParseColorEscape gives them: a lone number is the background, a pair is the
+  // bright flag and the background.
+  enum Place : uint8_t { kBright, kForeground, kBackground };
+  static constexpr Place kPlaces[3][3] = {{kBackground}, {kBright, kBackground}, {kBright, kForeground, kBackground}};
+  uint32_t value[3] = {};
+  bool given[3] = {};
+  for (size_t p = 0; p <= part; ++p) {
+    value[kPlaces[part][p]] = numbers[p];
+    given[kPlaces[part][p]] = present[p];
+  }
+
   uint8_t bright = attribute & 0x08;
   uint8_t foreground = attribute & 0x07;
   uint8_t background = (attribute >> 4) & 0x07;
-  if (present[0]) bright = numbers[0] == 1 ? 0x08 : 0;
-  if (present[1]) foreground = ColorNumber(numbers[1], 30);
-  if (present[2]) background = ColorNumber(numbers[2], 40);
+  if (given[kBright]) bright = value[kBright] == 1 ? 0x08 : 0;
+  if (given[kForeground]) foreground = ColorNumber(value[kForeground], 30);
+  if (given[kBackground]) background = ColorNumber(value[kBackground], 40);
   const uint8_t result = static_cast<uint8_t>((attribute & 0x80) | (background << 4) | bright | foreground);
   return ColorEscape{end + 1, result};
 }

@@ -22,7 +22,8 @@ struct ColorEscape {
 
 // Reads a colour sequence at the start of text. b (0 or 1) is the bright bit, f an ANSI foreground 30-37 and g an
 // ANSI background 40-47, mapped to UEFI colour numbers; a part left empty keeps its value from attribute, an unknown
-// number gives colour 0 (and b other than 1 clears bright). Nothing when the text does not start with a sequence.
+// number gives colour 0 (and b other than 1 clears bright). With fewer parts, ESC "[" g "m" sets only the background
+// and ESC "[" b ";" g "m" the bright bit and the background. Nothing when the text does not start with a sequence.
 std::optional<ColorEscape> ReadColorEscape(base::Ucs2View text, uint8_t attribute);
 
 // The text without its colour sequences: ESC "[" up to and including the next "m", and the same sequence written

@@ -54,6 +54,8 @@ TEST(ColorEscape, ReadsBrightForegroundAndBackground) {
       {u"\x1b[;;47m", 0x0C, ColorEscape{7, 0x7C}},
       {u"\x1b[1;;m", 0x17, ColorEscape{6, 0x1F}},
       {u"\x1b[m", 0x4E, ColorEscape{3, 0x4E}},
+      {u"\x1b[44m", 0x0A, ColorEscape{5, 0x1A}},    // a lone number is the background
+      {u"\x1b[1;44m", 0x02, ColorEscape{7, 0x1A}},  // a pair is bright and background
       {u"\x1b[1;99;40m", 0x07, ColorEscape{10, 0x08}},
       {u"\x1b[1;37;444m", 0x07, std::nullopt},  // 11 characters
       {u"\x1b[1;x;44m", 0x07, std::nullopt},

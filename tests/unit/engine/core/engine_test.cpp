@@ -440,6 +440,36 @@ TEST_F(EngineTest, ControlDefaultsOfALatePageKeepWhatIsStored) {
   EXPECT_EQ((*caches.manufacturing())[28].data[0], 2);
 }
 
+TEST_F(EngineTest, VariableEighteenStartsAtItsStandardDefaultWord) {
+  test::SetupDataBuilder image = test::StandardBoardImage();
+  image.PadVariables(18).AddVariable({u"PageCount", kSetupGuid, 7, 3});
+  firmware.variables().Seed(u"PageCount", kSetupGuid, 7, {0xAA, 0xBB, 0xCC});
+  firmware.variables().Seed(u"StdDefaults", kDefaultsStoreGuid, 3, NvarRecord(u"PageCount", kSetupGuid, {1, 2}));
+  base::Result<std::unique_ptr<Engine>> started = Start(image);
+  ASSERT_TRUE(started.ok());
+  VariableCaches& caches = (*started)->variables();
+  EXPECT_EQ((*caches.current())[18].data[0], 0xAA) << "without defaults the stored word stays";
+
+  ASSERT_TRUE(caches.LoadDefaultsCaches().ok());
+  ASSERT_TRUE(caches.LoadVariableCache(Defaults::kCurrent).ok());
+  const base::Buffer& word = (*caches.current())[18].data;
+  ASSERT_EQ(word.size(), 3u);
+  EXPECT_EQ(word[0], 1);
+  EXPECT_EQ(word[1], 2);
+  EXPECT_EQ(word[2], 0xCC) << "only the first two bytes";
+}
+
+TEST_F(VariableCacheTest, UnloadReleasesTheCachesWhichCanBeBuiltAgain) {
+  firmware.console().ClearLog();
+  EXPECT_EQ(engine_->Unload(base::kAborted), base::kAborted);
+  EXPECT_EQ(caches().current(), nullptr);
+  EXPECT_FALSE(firmware.console().calls().empty()) << "the console is reset and cleared";
+  uint8_t byte = 0;
+  EXPECT_EQ(caches().SetCachedValue(0, 0, 1, &byte), base::kNotReady);
+  ASSERT_TRUE(caches().LoadVariableCache(Defaults::kCurrent).ok());
+  EXPECT_EQ((*caches().current())[0].data.size(), 452u);
+}
+
 TEST_F(EngineTest, RecognisesUsbDevicePaths) {
   std::vector<std::vector<uint8_t>> paths;
   paths.reserve(3);  // each path stays where the handle's protocol points

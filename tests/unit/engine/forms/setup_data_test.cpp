@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/forms/form_tables.h"
+
 namespace engine {
 namespace {
 
@@ -19,14 +21,14 @@ void PutRecord(Bytes& b, size_t at, const T& record) {
 // A small image: two pages (the second with one control of width 2 and one DEFAULT), two variables, one page id.
 struct ImageLayout {
   static constexpr size_t kTitle = 68;
-  static constexpr size_t kPages = 80;        // count, 2 offsets
-  static constexpr size_t kPage0 = 92;        // 32 bytes, no controls
-  static constexpr size_t kPage1 = 124;       // 32 + 4
-  static constexpr size_t kControls = 160;    // control data: one record of 64 + 4 + 4 bytes
-  static constexpr size_t kVariables = 232;   // count, 2 offsets, 2 records
-  static constexpr size_t kSizes = 500;       // formset-size table, empty
-  static constexpr size_t kGuids = 500;       // count 1, offset, record
-  static constexpr size_t kPageIds = 524;     // count 1, offset, record
+  static constexpr size_t kPages = 80;       // count, 2 offsets
+  static constexpr size_t kPage0 = 92;       // 32 bytes, no controls
+  static constexpr size_t kPage1 = 124;      // 32 + 4
+  static constexpr size_t kControls = 160;   // control data: one record of 64 + 4 + 4 bytes
+  static constexpr size_t kVariables = 232;  // count, 2 offsets, 2 records
+  static constexpr size_t kSizes = 500;      // formset-size table, empty
+  static constexpr size_t kGuids = 500;      // count 1, offset, record
+  static constexpr size_t kPageIds = 524;    // count 1, offset, record
   static constexpr size_t kEnd = 552;
 };
 
@@ -97,6 +99,13 @@ TEST(SetupDataImage, ResolvesEveryTable) {
   EXPECT_TRUE(image->formset_sizes().empty());
   const SetupPage& page = *image->pages().At<SetupPage>(1);
   EXPECT_EQ(image->control(ControlOffset(page, 0))->length(), 64u + 4 + 4);
+
+  const FormTables tables(std::move(*image));
+  EXPECT_TRUE(tables.GetPageRecord(1).ok());
+  EXPECT_EQ(tables.GetPageRecord(2).status(), base::kInvalidParameter) << "an index equal to the count";
+  EXPECT_TRUE(tables.IsPageHidden(1));
+  EXPECT_FALSE(tables.IsPageHidden(0));
+  EXPECT_FALSE(tables.IsPageHidden(2));
 }
 
 TEST(SetupDataImage, RefusesDamagedImages) {
@@ -110,8 +119,18 @@ TEST(SetupDataImage, RefusesDamagedImages) {
     const char* what;
     Bytes section;
   } cases[] = {
-      {"wrong sub-type GUID", [] { Bytes s = MakeSection(); s[0] ^= 1; return s; }()},
-      {"shorter than its header", [] { Bytes s = MakeSection(); s.resize(60); return s; }()},
+      {"wrong sub-type GUID",
+       [] {
+         Bytes s = MakeSection();
+         s[0] ^= 1;
+         return s;
+       }()},
+      {"shorter than its header",
+       [] {
+         Bytes s = MakeSection();
+         s.resize(60);
+         return s;
+       }()},
       {"title past the end", with(40, L::kEnd - 4)},
       {"page list past the end", with(44, 0xFFFFFFF0)},
       {"page count beyond the section", with(L::kPages, 0x40000000)},

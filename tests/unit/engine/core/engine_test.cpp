@@ -206,6 +206,32 @@ TEST_F(EngineTest, ProgressBarRules) {
   EXPECT_EQ(bar.visible, 0) << "a bar opened before the POST screen stays invisible";
 }
 
+TEST_F(EngineTest, AVisibleBarIsDrawnFilledAndFramedUntilItIsFull) {
+  base::Result<std::unique_ptr<Engine>> engine = Start();
+  ASSERT_TRUE(engine.ok());
+  protocols::PostServicesProtocol* services = PostServices();
+  uefi::GraphicsOutput* screen = (*engine)->screen();
+  ASSERT_NE(screen, nullptr);
+  uefi::BltPixel teal{0x56, 0x34, 0x12, 0};
+  screen->Blt(screen, &teal, uefi::BltOperation::kVideoFill, 0, 0, 0, 0, 400, 400, 0);
+  ASSERT_EQ(services->ProgressOpen(100, 200, 100, 10, 4), 0u);
+  (*engine)->progress().visible = 1;  // as the POST screen sets it
+  ASSERT_EQ(services->ProgressStep(), 0u);
+  constexpr uint32_t kSilver = 0x00C0C0C0;
+  EXPECT_EQ(firmware.graphics().Pixel(110, 205), kSilver) << "filled up to the position";
+  EXPECT_EQ(firmware.graphics().Pixel(150, 205), 0u) << "the rest in the background colour";
+  EXPECT_EQ(firmware.graphics().Pixel(150, 201), kSilver) << "frame along the top, two pixels thick";
+  EXPECT_EQ(firmware.graphics().Pixel(150, 202), 0u);
+  EXPECT_EQ(firmware.graphics().Pixel(150, 208), kSilver) << "and along the bottom";
+  EXPECT_EQ(firmware.graphics().Pixel(198, 205), kSilver) << "and the right side";
+  EXPECT_EQ(firmware.graphics().Pixel(200, 205), 0x00123456u) << "nothing past the bar";
+
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(services->ProgressStep(), 0u);
+  firmware.graphics().ClearLog();
+  EXPECT_EQ(services->ProgressStep(), 0u);
+  EXPECT_TRUE(firmware.graphics().blts().empty()) << "a position past the width is not drawn";
+}
+
 // An outside override that records what the engine hands it.
 struct OverrideLog {
   std::vector<uint64_t> indexes;

@@ -120,7 +120,8 @@ base::Result<VolumePlace> FindAttachedVolume(base::Bytes file) {
   return VolumePlace{offset, length};
 }
 
-base::Result<PublishedVolume> PublishBoardVolume(const uefi::LoadedImage& launcher) {
+base::Result<PublishedVolume> PublishBoardVolume(const uefi::LoadedImage& launcher,
+                                                 void (*before_dispatch)(uefi::Handle volume)) {
   uefi::DxeServices* dxe = TRY(FindDxeServices());
   Pages pages = TRY(ReadImageFile(launcher));
   base::ScopeExit free_pages([&pages] { uefi::Boot().FreePages(pages.address, pages.count); });
@@ -133,6 +134,7 @@ base::Result<PublishedVolume> PublishBoardVolume(const uefi::LoadedImage& launch
   if (status != 0) return uefi::ToStatus(status);
   // From here the platform reads the volume where it lies; the pages are its for good.
   free_pages.Dismiss();
+  if (before_dispatch != nullptr) before_dispatch(published.handle);
   published.dispatch_status = dxe->Dispatch();
   return published;
 }

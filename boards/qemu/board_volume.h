@@ -27,6 +27,8 @@ struct VolumePlace {
 // or the volume header does not fit the file.
 base::Result<VolumePlace> FindAttachedVolume(base::Bytes file);
 
-base::Result<PublishedVolume> PublishBoardVolume(const uefi::LoadedImage& launcher);
+// before_dispatch runs once the platform knows the volume and before its dispatcher loads the driver.
+base::Result<PublishedVolume> PublishBoardVolume(const uefi::LoadedImage& launcher,
+                                                 void (*before_dispatch)(uefi::Handle volume));
 
 }  // namespace board

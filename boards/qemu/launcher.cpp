@@ -3,10 +3,12 @@
 // board's firmware volume and finds what the driver installed.
 #include <string_view>
 
+#include "base/scope.h"
 #include "boards/qemu/board_volume.h"
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/debug_log.h"
 #include "boards/qemu/key_code.h"
+#include "boards/qemu/nvram_defaults.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
@@ -15,6 +17,7 @@
 #include "protocols/post_services.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
+#include "uefi/firmware_volume.h"
 #include "uefi/form_browser.h"
 #include "uefi/loaded_image.h"
 #include "uefi/text_console.h"
@@ -80,8 +83,47 @@ void RemoveDevices() {
   StatusCodeLog::Stop();
 }
 
+// The defaults that the board's image carries go to NVRAM before the driver reads its variables.
+void WriteNvramDefaults(uefi::Handle volume) {
+  auto firmware_volume = uefi::HandleProtocol<uefi::FirmwareVolume2>(volume);
+  if (!firmware_volume) {
+    LogResult("nvram defaults", firmware_volume.status());
+    return;
+  }
+  void* file = nullptr;
+  uint64_t size = 0;
+  uint8_t type = 0;
+  uint32_t attributes = 0;
+  uint32_t authentication = 0;
+  const uefi::EfiStatus status =
+      (*firmware_volume)
+          ->ReadFile(*firmware_volume, &kNvramDefaultsFileGuid, &file, &size, &type, &attributes, &authentication);
+  if (status != 0) {
+    LogResult("nvram defaults", uefi::ToStatus(status));
+    return;
+  }
+  base::ScopeExit free_file([file] { uefi::Boot().FreePool(file); });
+  static NvramDefaults defaults;  // too large for the firmware's stack
+  auto parsed = type == uefi::fv_file::kRaw
+                    ? ParseNvramDefaults(base::Bytes(static_cast<const uint8_t*>(file), size), defaults)
+                    : base::Result<void>(base::kVolumeCorrupted);
+  if (!parsed) {
+    LogResult("nvram defaults", parsed.status());
+    return;
+  }
+  const AppliedDefaults applied = ApplyNvramDefaults(defaults);
+  LogLine("board")
+      .Text("nvram defaults: ")
+      .Decimal(defaults.count)
+      .Text(" carried, ")
+      .Decimal(applied.written)
+      .Text(" written, ")
+      .Decimal(applied.failed)
+      .Text(" failed");
+}
+
 void LoadDriver(const uefi::LoadedImage& self) {
-  auto published = PublishBoardVolume(self);
+  auto published = PublishBoardVolume(self, WriteNvramDefaults);
   if (!published) {
     LogResult("board volume", published.status());
     return;

@@ -12,6 +12,10 @@ import firmware_volume as fv
 SETUP_DATA = "FE612B72-203C-47B1-8560-A66D946EB371"
 DRIVER_FILE = "F4F60E39-B6F8-47E3-A12F-5986EBE3E4F8"
 READY = r"^board: driver (ready|not ready)$"
+DEFAULTS_STORE = uuid.UUID("4599D26F-1A11-49B8-B91F-858745CFF824")
+SETUP = uuid.UUID("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A")
+PASSWORDS = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
+IDE_SECURITY = uuid.UUID("3DD0DE67-02D7-4129-914A-9F377CC34B0D")
 
 
 def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
@@ -99,3 +103,36 @@ def test_state_is_kept_from_run_to_run(boot, tmp_path):
     assert second.log().splitlines()[0] == "board: launcher started"
     assert "board: switch run=two" in second.log().splitlines()
     assert (state / "debug.log").read_text().count("board: launcher started") == 2
+
+
+def test_first_boot_seeds_the_defaults_at_full_size_and_the_second_nothing(boot, tmp_path):
+    state = tmp_path / "fresh"
+    first = boot(state=state)
+    assert first.wait_for_log(READY).group(1) == "ready", first.log()
+    carried = first.wait_for_log(r"^board: nvram defaults: (\d+) carried, (\d+) written, (\d+) failed$")
+    # The platform has a Timeout of its own already; everything else is new on a fresh store.
+    assert int(carried.group(1)) >= 6 and int(carried.group(2)) == int(carried.group(1)) - 1, carried.group(0)
+    assert carried.group(3) == "0"
+    log = first.log()
+    first.stop()
+    stored = first.variables()
+    non_volatile = {("StdDefaults", DEFAULTS_STORE): (3, None), ("MfgDefaults", DEFAULTS_STORE): (3, None),
+                    ("Setup", SETUP): (7, 452), ("QelZebSetup", PASSWORDS): (3, 81)}
+    for key, (attributes, size) in non_volatile.items():
+        assert key in stored, key
+        assert stored[key].attributes & 0x7 == attributes, key
+        assert size is None or len(stored[key].data) == size, key
+        assert "board: seeded %s " % key[0] in log, key
+    std = stored[("StdDefaults", DEFAULTS_STORE)].data
+    assert std[:4] == b"NVAR" and b"Setup\0" in std
+    built = first.firmware.parent / "efi" / "generated" / "boards" / "qemu" / "forms" / "std_defaults.bin"
+    if built.exists():
+        assert std == built.read_bytes()
+    # IDESecDev lives for one boot only (boot-service access, not non-volatile), so every boot seeds it.
+    volatile = "board: seeded IDESecDev 3DD0DE67-02D7-4129-914A-9F377CC34B0D attributes 0x2, 146 bytes"
+    assert volatile in log.splitlines()
+
+    second = boot(state=state)
+    second.wait_for_log(READY)
+    assert second.wait_for_log(r"^board: nvram defaults: .*$").group(0).endswith(" 1 written, 0 failed")
+    assert [line for line in second.log().splitlines() if line.startswith("board: seeded")] == [volatile]

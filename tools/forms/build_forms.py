@@ -8,6 +8,7 @@ DIR holds setup_data.txt and, for each formset it names, NAME.form and NAME.stri
     setup_data.bin         the setup-data image (the section data after its sub-type GUID)
     std_defaults.bin       the NVAR store for the StdDefaults variable
     mfg_defaults.bin       the NVAR store for the MfgDefaults variable
+    nvram_defaults.bin     what the board writes to NVRAM before the driver runs (tools/forms/nvram_defaults.py)
     NAME.hiipkg            a package list per formset: its forms package and nine string packages
     NAME.forms             the formset's forms package alone
     form_ids.h             C++ names for the variable slots and, per formset, its string ids, question ids and
@@ -24,6 +25,7 @@ import hii_strings  # noqa: E402
 import ifr  # noqa: E402
 import form_text  # noqa: E402
 import nvar  # noqa: E402
+import nvram_defaults  # noqa: E402
 import setup_data  # noqa: E402
 from expressions import ExpressionError  # noqa: E402
 
@@ -86,6 +88,7 @@ def build(board_dir):
     board, formsets = load(board_dir)
     image, std, mfg = setup_data.build(board, [(f, p) for f, p, _ in formsets])
     outputs = {"setup_data.bin": image, "std_defaults.bin": std, "mfg_defaults.bin": mfg,
+               "nvram_defaults.bin": nvram_defaults.build(board, std, mfg),
                "form_ids.h": ids_header(board, formsets).encode()}
     for formset, package, package_list in formsets:
         outputs[f"{formset.name}.forms"] = package

@@ -25,7 +25,8 @@ endfunction()
 
 # quor_board_forms(TARGET name BOARD dir OUTPUT_DIR dir)
 # From dir/setup_data.txt and each formset's NAME.form and NAME.strings: setup_data.bin, std_defaults.bin,
-# mfg_defaults.bin, form_ids.h, and NAME.hiipkg (package list) and NAME.forms (forms package) per formset.
+# mfg_defaults.bin, nvram_defaults.bin, form_ids.h, and NAME.hiipkg (package list) and NAME.forms (forms package)
+# per formset.
 function(quor_board_forms)
   cmake_parse_arguments(F "" "TARGET;BOARD;OUTPUT_DIR" "" ${ARGN})
   file(GLOB tool_sources ${QUOR_GENERATORS_DIR}/strings/*.py ${QUOR_GENERATORS_DIR}/forms/*.py)
@@ -33,7 +34,7 @@ function(quor_board_forms)
   file(GLOB forms CONFIGURE_DEPENDS ${F_BOARD}/*.form)
   file(GLOB strings CONFIGURE_DEPENDS ${F_BOARD}/*.strings)
   set(outputs ${F_OUTPUT_DIR}/setup_data.bin ${F_OUTPUT_DIR}/std_defaults.bin ${F_OUTPUT_DIR}/mfg_defaults.bin
-              ${F_OUTPUT_DIR}/form_ids.h)
+              ${F_OUTPUT_DIR}/nvram_defaults.bin ${F_OUTPUT_DIR}/form_ids.h)
   set(forms_packages)
   foreach(form ${forms})
     get_filename_component(name ${form} NAME_WE)

@@ -5,7 +5,10 @@ The board hands such a volume to the platform's dispatcher, which loads the driv
 the sections of its own file. Layouts are little-endian, GUIDs in the mixed-endian registry form.
 
   firmware_volume.py --output OUT --name GUID --pe32 IMAGE --ui QuorSetup --depex-true \
-      --freeform SUBTYPE_GUID=FILE [--raw FILE]...
+      --freeform SUBTYPE_GUID=FILE [--raw FILE]... [--raw-file GUID=FILE]...
+
+--raw adds a raw section to the driver's file; --raw-file adds a file of its own, of type raw, whose contents are
+the file's bytes as they are.
 """
 
 import argparse
@@ -149,8 +152,9 @@ def volume(files, block_size=BLOCK_SIZE):
     return image + bytes([ERASED]) * (length - len(image))
 
 
-def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), raws=()):
-    """The volume that the board dispatches: one driver file with its image and its data sections."""
+def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), raws=(), raw_files=()):
+    """The volume that the board dispatches: one driver file with its image and its data sections, then the raw
+    files, (GUID, bytes) pairs."""
     sections = [pe32_section(pe32)]
     if depex_true:
         sections.append(depex_true_section())
@@ -158,7 +162,7 @@ def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), 
         sections.append(user_interface_section(ui_name))
     sections += [freeform_section(g, d) for g, d in freeforms]
     sections += [raw_section(d) for d in raws]
-    return volume([ffs_file(name_guid, FILE_DRIVER, sections)])
+    return volume([ffs_file(name_guid, FILE_DRIVER, sections)] + [ffs_file(g, FILE_RAW, [d]) for g, d in raw_files])
 
 
 def main(argv):
@@ -170,25 +174,29 @@ def main(argv):
     parser.add_argument("--depex-true", action="store_true", help="add a dependency expression that is always met")
     parser.add_argument("--freeform", action="append", default=[], metavar="SUBTYPE_GUID=FILE")
     parser.add_argument("--raw", action="append", default=[], metavar="FILE")
+    parser.add_argument("--raw-file", action="append", default=[], metavar="GUID=FILE")
     args = parser.parse_args(argv)
 
     def read(path):
         with open(path, "rb") as f:
             return f.read()
 
-    freeforms = []
-    for spec in args.freeform:
-        subtype, sep, path = spec.partition("=")
+    def guid_and_path(option, spec):
+        guid, sep, path = spec.partition("=")
         if not sep:
-            parser.error("--freeform wants SUBTYPE_GUID=FILE, got %r" % spec)
+            parser.error("%s wants GUID=FILE, got %r" % (option, spec))
         try:
-            uuid.UUID(subtype)
+            uuid.UUID(guid)
         except ValueError:
-            parser.error("not a GUID: %r" % subtype)
-        freeforms.append((subtype, path))
+            parser.error("not a GUID: %r" % guid)
+        return guid, path
+
+    freeforms = [guid_and_path("--freeform", spec) for spec in args.freeform]
+    raw_files = [guid_and_path("--raw-file", spec) for spec in args.raw_file]
     try:
         image = driver_volume(args.name, read(args.pe32), args.ui, args.depex_true,
-                              [(g, read(p)) for g, p in freeforms], [read(p) for p in args.raw])
+                              [(g, read(p)) for g, p in freeforms], [read(p) for p in args.raw],
+                              [(g, read(p)) for g, p in raw_files])
     except (OSError, ValueError) as error:
         print("firmware_volume: %s" % error, file=sys.stderr)
         return 1

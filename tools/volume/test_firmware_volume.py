@@ -40,8 +40,10 @@ def parse_volume(image):
         zeroed[23] = 0
         assert sum(zeroed) & 0xFF == 0, "header checksum"
         assert header[17] == 0xAA
+        body = image[offset + 24:offset + size]
+        # A raw file has no sections: its bytes are its contents.
         files.append((offset, uuid.UUID(bytes_le=header[:16]), header[18], header[23],
-                      parse_sections(image[offset + 24:offset + size])))
+                      body if header[18] == fv.FILE_RAW else parse_sections(body)))
         offset += size
     return files
 
@@ -79,6 +81,14 @@ def test_driver_file_holds_its_sections_in_order():
     ]
 
 
+def test_raw_files_follow_the_driver_with_their_bytes_as_they_are():
+    defaults = uuid.uuid4()
+    image = fv.driver_volume(DRIVER, b"MZ", None, False, raw_files=[(str(defaults), b"QNVD\x00")])
+    [driver, raw] = parse_volume(image)
+    assert driver[1] == uuid.UUID(DRIVER) and raw[1] == defaults and raw[2] == fv.FILE_RAW
+    assert raw[4] == b"QNVD\x00"
+
+
 @pytest.mark.parametrize("last_length", [1, 2, 3, 4])
 def test_file_ends_with_its_last_section(last_length):
     image = fv.driver_volume(DRIVER, b"MZ", None, False, [(SETUP_DATA, bytes(last_length))])
@@ -89,7 +99,7 @@ def test_file_ends_with_its_last_section(last_length):
 
 
 def test_files_start_eight_byte_aligned():
-    files = [fv.ffs_file(uuid.uuid4(), fv.FILE_RAW, [fv.raw_section(bytes(n))]) for n in (1, 6, 13)]
+    files = [fv.ffs_file(uuid.uuid4(), fv.FILE_FREEFORM, [fv.raw_section(bytes(n))]) for n in (1, 6, 13)]
     parsed = parse_volume(fv.volume(files))
     assert [len(p[4][0][1]) for p in parsed] == [1, 6, 13]
     assert all(p[0] % 8 == 0 for p in parsed)

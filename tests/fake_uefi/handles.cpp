@@ -103,12 +103,24 @@ uefi::Handle Handles::InstallOwned(uefi::Handle handle, const uefi::Guid& protoc
   return handle;
 }
 
-void Handles::Notify(const uefi::Guid& protocol, uefi::Handle handle) {
+void Handles::Notify(const uefi::Guid& protocol) {
   for (auto& registration : registrations_) {
-    if (registration->guid != protocol) continue;
-    registration->pending.push_back(handle);
-    firmware_.events().Signal(registration->event);
+    if (registration->guid == protocol) firmware_.events().Signal(registration->event);
   }
+}
+
+Handles::Record* Handles::NextFor(const Registration& registration, Interface** interface) const {
+  Record* next = nullptr;
+  *interface = nullptr;
+  for (Record* record : order_) {
+    Interface* candidate = FindInterface(*record, registration.guid);
+    if (candidate == nullptr || candidate->installed <= registration.position) continue;
+    if (*interface == nullptr || candidate->installed < (*interface)->installed) {
+      *interface = candidate;
+      next = record;
+    }
+  }
+  return next;
 }
 
 uefi::EfiStatus Handles::Install(uefi::Handle* handle, const uefi::Guid* protocol, uefi::InterfaceType type,
@@ -128,10 +140,10 @@ uefi::EfiStatus Handles::Install(uefi::Handle* handle, const uefi::Guid* protoco
     live_[record] = std::move(created);
     order_.push_back(record);
   }
-  record->protocols.push_back(std::make_unique<Interface>(Interface{*protocol, interface, {}}));
+  record->protocols.push_back(std::make_unique<Interface>(Interface{*protocol, interface, {}, ++installs_}));
   *handle = record;
   NotifyScope scope(firmware_.events());
-  Notify(*protocol, record);
+  Notify(*protocol);
   return 0;
 }
 
@@ -144,11 +156,6 @@ uefi::EfiStatus Handles::RemoveInterface(Record& record, const uefi::Guid& proto
     if (open.attributes & (kByDriver | kExclusive)) return base::kAccessDenied.raw();
   }
   record.protocols.erase(at);
-  for (auto& registration : registrations_) {
-    if (registration->guid != protocol) continue;
-    auto& pending = registration->pending;
-    pending.erase(std::remove(pending.begin(), pending.end(), static_cast<uefi::Handle>(&record)), pending.end());
-  }
   return 0;
 }
 
@@ -182,8 +189,9 @@ uefi::EfiStatus Handles::Reinstall(uefi::Handle handle, const uefi::Guid* protoc
   }
   interface->interface = new_interface;
   interface->opens.clear();
+  interface->installed = ++installs_;
   NotifyScope scope(firmware_.events());
-  Notify(*protocol, handle);
+  Notify(*protocol);
   return 0;
 }
 
@@ -294,7 +302,7 @@ uefi::EfiStatus Handles::RegisterNotify(const uefi::Guid* protocol, uefi::Event 
   if (protocol == nullptr || registration == nullptr || !firmware_.events().IsEvent(event)) {
     return kInvalidParameter.raw();
   }
-  registrations_.push_back(std::make_unique<Registration>(Registration{*protocol, event, {}}));
+  registrations_.push_back(std::make_unique<Registration>(Registration{*protocol, event, 0}));
   *registration = registrations_.back().get();
   return 0;
 }
@@ -303,6 +311,11 @@ void Handles::ForgetEvent(uefi::Event event) {
   registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
                                       [&](const auto& registration) { return registration->event == event; }),
                        registrations_.end());
+}
+
+void Handles::Advance(Registration& registration) {
+  Interface* next = nullptr;
+  if (NextFor(registration, &next) != nullptr) registration.position = next->installed;
 }
 
 std::vector<uefi::Handle> Handles::Search(uefi::LocateSearch search, const uefi::Guid* protocol, void* search_key,
@@ -327,8 +340,9 @@ std::vector<uefi::Handle> Handles::Search(uefi::LocateSearch search, const uefi:
         *status = kInvalidParameter.raw();
         return {};
       }
-      // One handle per call: the next one installed since the last call.
-      if (!(*registration)->pending.empty()) found.push_back((*registration)->pending.front());
+      // One handle per call: the next instance in install order.
+      Interface* interface = nullptr;
+      if (Record* next = NextFor(**registration, &interface)) found.push_back(next);
       break;
     }
     default:
@@ -353,7 +367,7 @@ uefi::EfiStatus Handles::LocateHandle(uefi::LocateSearch search, const uefi::Gui
   if (buffer == nullptr) return kInvalidParameter.raw();
   std::memcpy(buffer, found.data(), needed);
   *buffer_size = needed;
-  if (search == uefi::LocateSearch::kByRegisterNotify) static_cast<Registration*>(search_key)->pending.pop_front();
+  if (search == uefi::LocateSearch::kByRegisterNotify) Advance(*static_cast<Registration*>(search_key));
   return 0;
 }
 
@@ -368,7 +382,7 @@ uefi::EfiStatus Handles::LocateHandleBuffer(uefi::LocateSearch search, const uef
   auto* out = static_cast<uefi::Handle*>(firmware_.pool().AllocateForCaller(found.size() * sizeof(uefi::Handle)));
   if (out == nullptr) return base::kOutOfResources.raw();
   std::memcpy(out, found.data(), found.size() * sizeof(uefi::Handle));
-  if (search == uefi::LocateSearch::kByRegisterNotify) static_cast<Registration*>(search_key)->pending.pop_front();
+  if (search == uefi::LocateSearch::kByRegisterNotify) Advance(*static_cast<Registration*>(search_key));
   *buffer = out;
   *count = found.size();
   return 0;
@@ -381,10 +395,10 @@ uefi::EfiStatus Handles::LocateProtocol(const uefi::Guid* protocol, void* regist
     auto found = std::find_if(registrations_.begin(), registrations_.end(),
                               [&](const auto& candidate) { return candidate.get() == registration; });
     if (found == registrations_.end() || (*found)->guid != *protocol) return kInvalidParameter.raw();
-    auto& pending = (*found)->pending;
-    if (pending.empty()) return kNotFound.raw();
-    *interface = Find(pending.front(), *protocol);
-    pending.pop_front();
+    Interface* next = nullptr;
+    if (NextFor(**found, &next) == nullptr) return kNotFound.raw();
+    *interface = next->interface;
+    (*found)->position = next->installed;
     return 0;
   }
   for (Record* record : order_) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -29,15 +28,18 @@ class Handles {
     uefi::Guid guid;
     void* interface;
     std::vector<Open> opens;
+    uint64_t installed = 0;  // install order across the database; a reinstall counts as a new install
   };
   struct Record {
     uint64_t serial = 0;
     std::vector<std::unique_ptr<Interface>> protocols;
   };
+  // A registration walks the protocol's instances in install order, from the first one on: lookups by it return
+  // the instances that were there before it too, which is why callers signal their event once at once.
   struct Registration {
     uefi::Guid guid;
     uefi::Event event;
-    std::deque<uefi::Handle> pending;  // handles installed since the last lookup by this registration
+    uint64_t position = 0;  // the install order of the last instance returned
   };
 
   explicit Handles(Firmware& firmware) : firmware_(firmware) {}
@@ -96,7 +98,10 @@ class Handles {
   Interface* FindInterface(Record& record, const uefi::Guid& protocol) const;
   std::vector<uefi::Handle> Search(uefi::LocateSearch search, const uefi::Guid* protocol, void* search_key,
                                    uefi::EfiStatus* status);
-  void Notify(const uefi::Guid& protocol, uefi::Handle handle);
+  void Notify(const uefi::Guid& protocol);
+  // The next instance for a registration, in install order; null when there is none.
+  Record* NextFor(const Registration& registration, Interface** interface) const;
+  void Advance(Registration& registration);
   uefi::EfiStatus RemoveInterface(Record& record, const uefi::Guid& protocol, void* interface);
   void DestroyIfEmpty(uefi::Handle handle);
   bool DevicePathInstalled(const uefi::DevicePathNode* path) const;
@@ -108,6 +113,7 @@ class Handles {
   std::vector<std::unique_ptr<Registration>> registrations_;
   std::vector<uefi::ConfigurationTable> tables_;
   uint64_t serial_ = 0;
+  uint64_t installs_ = 0;
 };
 
 // Bytes of a device path up to and including its end node, or 0 when it is malformed within limit bytes.

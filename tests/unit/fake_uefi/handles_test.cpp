@@ -71,24 +71,37 @@ void EFIAPI TakeNewHandles(uefi::Event, void* context) {
   }
 }
 
-TEST_F(Handles, RegisterNotifyReportsEachInstallOnce) {
+// A registration walks the protocol's instances from the first one installed: the signal given at once after
+// registering finds those that were there before, as callers on the platform rely on.
+TEST_F(Handles, RegisterNotifyReportsEveryInstanceOnceInInstallOrder) {
+  uefi::Handle earlier = nullptr;
+  uefi::Boot().InstallProtocolInterface(&earlier, &kAlpha, uefi::InterfaceType::kNative, &alpha_interface);
   Seen seen;
   uefi::Event event = nullptr;
   ASSERT_EQ(uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, TakeNewHandles, &seen, &event), 0u);
   ASSERT_EQ(uefi::Boot().RegisterProtocolNotify(&kAlpha, event, &seen.registration), 0u);
+  EXPECT_EQ(seen.signals, 0) << "registering signals nothing";
   uefi::Boot().SignalEvent(event);
-  EXPECT_TRUE(seen.handles.empty()) << "nothing installed since the registration";
+  EXPECT_EQ(seen.handles, (std::vector<uefi::Handle>{earlier}));
 
   uefi::Handle first = nullptr, second = nullptr;
   const uefi::Tpl old = uefi::Boot().RaiseTPL(uefi::kTplCallback);
   uefi::Boot().InstallProtocolInterface(&first, &kAlpha, uefi::InterfaceType::kNative, &alpha_interface);
   uefi::Boot().InstallProtocolInterface(&second, &kAlpha, uefi::InterfaceType::kNative, &alpha_interface);
   uefi::Boot().RestoreTPL(old);
-  EXPECT_EQ(seen.handles, (std::vector<uefi::Handle>{first, second}));
+  EXPECT_EQ(seen.handles, (std::vector<uefi::Handle>{earlier, first, second}));
   EXPECT_EQ(seen.signals, 2) << "the second install signalled while the first was pending";
 
+  void* interface = nullptr;
+  EXPECT_EQ(uefi::Boot().LocateProtocol(&kAlpha, seen.registration, &interface), base::kNotFound.raw())
+      << "LocateProtocol shares the registration's place";
+  int other_interface;
+  uefi::Boot().ReinstallProtocolInterface(first, &kAlpha, &alpha_interface, &other_interface);
+  EXPECT_EQ(seen.handles.back(), first) << "a reinstall is seen again";
+
   ASSERT_EQ(uefi::Boot().CloseEvent(event), 0u);
-  uefi::Boot().UninstallProtocolInterface(first, &kAlpha, &alpha_interface);
+  uefi::Boot().UninstallProtocolInterface(earlier, &kAlpha, &alpha_interface);
+  uefi::Boot().UninstallProtocolInterface(first, &kAlpha, &other_interface);
   uefi::Boot().UninstallProtocolInterface(second, &kAlpha, &alpha_interface);
 }
 

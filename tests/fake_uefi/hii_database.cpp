@@ -147,8 +147,9 @@ uefi::EfiStatus HiiDatabase::NewPackageList(const uefi::HiiPackageListHeader* li
   if (list == nullptr || handle == nullptr) return kInvalidParameter.raw();
   uefi::Guid guid;
   std::memcpy(&guid, list, sizeof guid);
+  // One list per GUID and driver: another driver may register a list of the same GUID.
   for (const auto& existing : lists_) {
-    if (existing->guid == guid) return kInvalidParameter.raw();
+    if (existing->guid == guid && existing->driver == driver) return kInvalidParameter.raw();
   }
   auto packages = ParseList(list);
   if (!packages) return packages.status().raw();

@@ -141,14 +141,16 @@ uefi::EfiStatus Variables::Set(const char16_t* name, const uefi::Guid* guid, uin
 
   const bool append = (attributes & kVariableAppendWrite) != 0;
   const uint32_t access = attributes & kAccessBits;
-  if (!append && (data_size == 0 || access == 0)) {
+  // Without boot-service or runtime access a variable cannot exist: such a write deletes it.
+  const bool reachable = (attributes & (uefi::kVariableBootService | uefi::kVariableRuntime)) != 0;
+  if (!append && (data_size == 0 || !reachable)) {
     if (existing == nullptr) return base::kNotFound.raw();
     if (access != 0 && access != existing->attributes) return kInvalidParameter.raw();
     Remove(key, *guid);
     ++writes_;
     return 0;
   }
-  if (access == 0) return kInvalidParameter.raw();
+  if (!reachable) return kInvalidParameter.raw();
   if (existing != nullptr && existing->attributes != access) return kInvalidParameter.raw();
   if (append && data_size == 0) return 0;
 

@@ -59,6 +59,8 @@ TEST_F(Variables, SetFollowsTheRules) {
       {"a new variable", u"New", kNvBs, 1, &byte, base::kSuccess},
       {"delete with size 0", u"New", kNvBs, 0, nullptr, base::kSuccess},
       {"delete with attributes 0", u"Existing", 0, 1, &byte, base::kSuccess},
+      {"non-volatile alone gives no access: a delete", u"Missing", uefi::kVariableNonVolatile, 1, &byte,
+       base::kNotFound},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(uefi::Runtime().SetVariable(c.name, &kVendor, c.attributes, c.size, c.data), c.status.raw()) << c.what;

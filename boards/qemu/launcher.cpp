@@ -7,6 +7,7 @@
 #include "boards/qemu/board_volume.h"
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/key_code.h"
 #include "boards/qemu/nvram_defaults.h"
 #include "boards/qemu/signal_log.h"
@@ -19,6 +20,7 @@
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
 #include "uefi/form_browser.h"
+#include "uefi/graphics_output.h"
 #include "uefi/loaded_image.h"
 #include "uefi/text_console.h"
 
@@ -67,15 +69,43 @@ void ConnectAllControllers() {
   LogLine("board").Text("connected controllers: ").Decimal(handles->handles().size());
 }
 
+// The Graphics Output that a client finds first: its mode, and its first mode 1024 pixels wide.
+void LogScreen() {
+  auto screen = uefi::LocateProtocol<uefi::GraphicsOutput>();
+  if (!screen || (*screen)->Mode == nullptr || (*screen)->Mode->Info == nullptr) return;
+  uefi::GraphicsOutput& gop = **screen;
+  LogLine line("board");
+  line.Text("screen ")
+      .Decimal(gop.Mode->Info->HorizontalResolution)
+      .Text("x")
+      .Decimal(gop.Mode->Info->VerticalResolution)
+      .Text(" in mode ")
+      .Decimal(gop.Mode->Mode);
+  for (uint32_t mode = 0; mode < gop.Mode->MaxMode; ++mode) {
+    uint64_t size = 0;
+    uefi::GraphicsOutputModeInformation* info = nullptr;
+    if (gop.QueryMode(&gop, mode, &size, &info) != 0 || info == nullptr) continue;
+    const uint32_t width = info->HorizontalResolution;
+    const uint32_t height = info->VerticalResolution;
+    uefi::Boot().FreePool(info);
+    if (width != 1024) continue;
+    line.Text(", first 1024 wide: ").Decimal(width).Text("x").Decimal(height).Text(" in mode ").Decimal(mode);
+    return;
+  }
+}
+
 void InstallDevices() {
   LogResult("status code log", StatusCodeLog::Start().status());
   LogResult("signal log", SignalLog::Start().status());
   LogResult("console control", ConsoleControlDevice::Install().status());
   LogResult("key code", KeyCodeDevice::Install().status());
   LogResult("variable overlay", VariableOverlay::Install().status());
+  LogResult("graphics modes", GraphicsModes::Install().status());
+  LogScreen();
 }
 
 void RemoveDevices() {
+  GraphicsModes::Remove();
   VariableOverlay::Remove();
   KeyCodeDevice::Uninstall();
   ConsoleControlDevice::Uninstall();

@@ -136,3 +136,15 @@ def test_first_boot_seeds_the_defaults_at_full_size_and_the_second_nothing(boot,
     second.wait_for_log(READY)
     assert second.wait_for_log(r"^board: nvram defaults: .*$").group(0).endswith(" 1 written, 0 failed")
     assert [line for line in second.log().splitlines() if line.startswith("board: seeded")] == [volatile]
+
+
+def test_screen_starts_at_1024x768_the_first_mode_of_its_width(boot, tmp_path):
+    board = boot()
+    assert board.wait_for_log(READY).group(1) == "ready", board.log()
+    log = board.log().splitlines()
+    assert "board: graphics modes: ok" in log
+    screen = board.wait_for_log(r"^board: screen (\d+x\d+) in mode (\d+), first 1024 wide: (\d+x\d+) in mode (\d+)$")
+    assert screen.group(1) == screen.group(3) == "1024x768" and screen.group(2) == screen.group(4), screen.group(0)
+    board.wait_for_text(r"the driver is loaded")
+    board.screenshot(tmp_path / "screen.png")
+    assert board.screen_size() == (1024, 768)

@@ -35,10 +35,10 @@ class Bitmap {
   int32_t stride() const { return stride_; }
   bool empty() const { return pixels_ == nullptr; }
   IRect bounds() const { return {0, 0, width_, height_}; }
-  size_t byte_size() const { return size_t(height_) * size_t(stride_) * 4; }
+  size_t byte_size() const { return static_cast<size_t>(height_) * static_cast<size_t>(stride_) * 4; }
 
-  Pixel* row(int32_t y) { return pixels_ + ptrdiff_t(y) * stride_; }
-  const Pixel* row(int32_t y) const { return pixels_ + ptrdiff_t(y) * stride_; }
+  Pixel* row(int32_t y) { return pixels_ + static_cast<ptrdiff_t>(y) * stride_; }
+  const Pixel* row(int32_t y) const { return pixels_ + static_cast<ptrdiff_t>(y) * stride_; }
   Pixel& at(int32_t x, int32_t y) { return row(y)[x]; }
   Pixel at(int32_t x, int32_t y) const { return row(y)[x]; }
   Pixel* pixels() { return pixels_; }

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+// agg_blur.h uses renderer_base without including it.
+// clang-format off
 #include "agg_basics.h"
 #include "agg_renderer_base.h"
 #include "agg_blur.h"
+// clang-format on
 #include "agg_gamma_functions.h"
 #include "agg_image_accessors.h"
 #include "agg_pixfmt_gray.h"
@@ -25,7 +28,9 @@ namespace {
 using Rasterizer = agg::rasterizer_scanline_aa<>;
 using PixelFormat = agg::pixfmt_bgra32_pre;
 
-Color ClampChannel(float v) { return Color(v <= 0 ? 0 : v >= 255 ? 255 : uint32_t(v + 0.5f)); }
+Color ClampChannel(float v) {
+  return static_cast<Color>(v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint32_t>(std::lround(v)));
+}
 
 void AddPath(Rasterizer& ras, const Path& path) {
   for (const Path::Contour& c : path.contours()) {
@@ -42,7 +47,7 @@ Pixel ToPixel(const agg::rgba8& c) { return Argb(c.a, c.r, c.g, c.b); }
 void BlendRow(Pixel* dst, const Pixel* src, int32_t n, uint32_t alpha, const uint8_t* mask, bool opaque_source) {
   if (mask == nullptr && alpha == 255) {
     if (opaque_source) {
-      std::memcpy(dst, src, size_t(n) * 4);
+      std::memcpy(dst, src, static_cast<size_t>(n) * 4);
       return;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -80,7 +85,7 @@ void Canvas::Restore() {
   state_ = stack_.back();
   stack_.pop_back();
   // Masks made after the restored state are no longer reachable.
-  while (int(masks_.size()) > state_.mask + 1) masks_.pop_back();
+  while (static_cast<int>(masks_.size()) > state_.mask + 1) masks_.pop_back();
 }
 
 void Canvas::Translate(float dx, float dy) { Concat(Matrix::Translation(dx, dy)); }
@@ -90,7 +95,7 @@ void Canvas::Concat(const Matrix& m) { state_.matrix = state_.matrix.PreConcat(m
 
 float Canvas::MaxScale() const {
   const Matrix& m = state_.matrix;
-  return float(std::max(std::hypot(m.sx, m.shy), std::hypot(m.shx, m.sy)));
+  return static_cast<float>(std::max(std::hypot(m.sx, m.shy), std::hypot(m.shx, m.sy)));
 }
 
 Path Canvas::ToDevice(const Path& path) const {
@@ -112,8 +117,8 @@ void Canvas::ClipRect(const Rect& rect) {
     return;
   }
   const Rect r = state_.matrix.MapRect(rect);
-  const IRect device{int32_t(std::lround(r.left)), int32_t(std::lround(r.top)), int32_t(std::lround(r.right)),
-                     int32_t(std::lround(r.bottom))};
+  const IRect device{static_cast<int32_t>(std::lround(r.left)), static_cast<int32_t>(std::lround(r.top)),
+                     static_cast<int32_t>(std::lround(r.right)), static_cast<int32_t>(std::lround(r.bottom))};
   state_.clip = state_.clip.Intersect(device);
 }
 
@@ -133,18 +138,19 @@ void Canvas::ClipPath(const Path& path) {
     const uint8_t* old = MaskRow(y, coverage.bounds.left);
     if (old == nullptr) continue;
     uint8_t* row = coverage.row(y);
-    for (int32_t x = 0; x < coverage.bounds.width(); ++x) row[x] = uint8_t(MulDiv255(row[x], old[x]));
+    for (int32_t x = 0; x < coverage.bounds.width(); ++x) row[x] = static_cast<uint8_t>(MulDiv255(row[x], old[x]));
   }
   masks_.push_back(Mask{coverage.bounds, std::move(coverage.data)});
-  state_.mask = int(masks_.size()) - 1;
+  state_.mask = static_cast<int>(masks_.size()) - 1;
   const Rect b = device.Bounds();
   state_.clip = state_.clip.Intersect(b.RoundOut());
 }
 
 const uint8_t* Canvas::MaskRow(int32_t y, int32_t x) const {
   if (state_.mask < 0) return nullptr;
-  const Mask& m = masks_[size_t(state_.mask)];
-  return m.coverage.data() + size_t(y - m.bounds.top) * size_t(m.bounds.width()) + size_t(x - m.bounds.left);
+  const Mask& m = masks_[static_cast<size_t>(state_.mask)];
+  return m.coverage.data() + static_cast<size_t>(y - m.bounds.top) * static_cast<size_t>(m.bounds.width()) +
+         static_cast<size_t>(x - m.bounds.left);
 }
 
 void Canvas::Clear(Color color) {
@@ -165,7 +171,8 @@ void Canvas::Clear(Color color) {
 
 bool Canvas::RasterizeInto(const Path& device_path, bool anti_alias, Coverage& out) {
   if (out.bounds.empty()) return false;
-  auto data = base::Buffer::Allocate(size_t(out.bounds.width()) * size_t(out.bounds.height()));
+  auto data =
+      base::Buffer::Allocate(static_cast<size_t>(out.bounds.width()) * static_cast<size_t>(out.bounds.height()));
   if (!data) return false;
   out.data = std::move(data.value());
   Rasterizer ras;
@@ -189,7 +196,7 @@ bool Canvas::RasterizeInto(const Path& device_path, bool anti_alias, Coverage& o
         x = out.bounds.left;
       }
       n = std::min(n, out.bounds.right - x);
-      if (n > 0) std::memcpy(row + (x - out.bounds.left), covers, size_t(n));
+      if (n > 0) std::memcpy(row + (x - out.bounds.left), covers, static_cast<size_t>(n));
     }
   }
   return true;
@@ -225,7 +232,7 @@ void Canvas::BlendCoverage(Coverage& coverage, Pixel color) {
 }
 
 void Canvas::ApplyBlur(Coverage& coverage, const Paint& paint) {
-  const unsigned radius = unsigned(std::clamp(paint.blur_radius, 0.0f, 254.0f) + 0.5f);
+  const unsigned radius = static_cast<unsigned>(std::lround(std::clamp(paint.blur_radius, 0.0f, 254.0f)));
   if (radius == 0) return;
   base::Buffer original;
   if (paint.blur == BlurStyle::kOuter) {
@@ -233,13 +240,13 @@ void Canvas::ApplyBlur(Coverage& coverage, const Paint& paint) {
     if (!copy) return;
     original = std::move(copy.value());
   }
-  agg::rendering_buffer buffer(coverage.data.data(), unsigned(coverage.bounds.width()),
-                               unsigned(coverage.bounds.height()), coverage.bounds.width());
+  agg::rendering_buffer buffer(coverage.data.data(), static_cast<unsigned>(coverage.bounds.width()),
+                               static_cast<unsigned>(coverage.bounds.height()), coverage.bounds.width());
   agg::pixfmt_gray8 image(buffer);
   agg::stack_blur_gray8(image, radius, radius);
   if (paint.blur == BlurStyle::kOuter) {
     for (size_t i = 0; i < coverage.data.size(); ++i) {
-      coverage.data[i] = uint8_t(MulDiv255(coverage.data[i], 255 - original[i]));
+      coverage.data[i] = static_cast<uint8_t>(MulDiv255(coverage.data[i], 255 - original[i]));
     }
   }
 }
@@ -247,7 +254,7 @@ void Canvas::ApplyBlur(Coverage& coverage, const Paint& paint) {
 void Canvas::FillDevicePath(const Path& device_path, const Paint& paint, Pixel color) {
   if (state_.clip.empty() || AlphaOf(color) == 0) return;
   if (paint.blur != BlurStyle::kNone && paint.blur_radius > 0) {
-    const int32_t margin = int32_t(paint.blur_radius) + 2;
+    const int32_t margin = static_cast<int32_t>(paint.blur_radius) + 2;
     Coverage coverage;
     coverage.bounds = device_path.Bounds().RoundOut().Outset(margin).Intersect(state_.clip.Outset(margin));
     if (!RasterizeInto(device_path, paint.anti_alias, coverage)) return;
@@ -351,7 +358,8 @@ void Canvas::DrawPolyline(const Point* points, size_t count, const Paint& paint)
 }
 
 void Canvas::DrawBitmap(const Bitmap& bitmap, float x, float y, const Paint* paint) {
-  DrawBitmapRect(bitmap, nullptr, Rect::FromSize(x, y, float(bitmap.width()), float(bitmap.height())), paint);
+  DrawBitmapRect(bitmap, nullptr,
+                 Rect::FromSize(x, y, static_cast<float>(bitmap.width()), static_cast<float>(bitmap.height())), paint);
 }
 
 void Canvas::DrawBitmapRect(const Bitmap& bitmap, const IRect* src_part, const Rect& dst, const Paint* paint) {
@@ -360,10 +368,11 @@ void Canvas::DrawBitmapRect(const Bitmap& bitmap, const IRect* src_part, const R
   if (src.empty()) return;
   const Matrix& m = state_.matrix;
   const bool plain_paint = paint == nullptr || (paint->blur == BlurStyle::kNone);
-  if (m.IsTranslate() && plain_paint && dst.width() == float(src.width()) && dst.height() == float(src.height())) {
+  if (m.IsTranslate() && plain_paint && dst.width() == static_cast<float>(src.width()) &&
+      dst.height() == static_cast<float>(src.height())) {
     const double x = dst.left + m.tx, y = dst.top + m.ty;
     if (x == std::floor(x) && y == std::floor(y)) {
-      BlitTranslated(bitmap, src, int32_t(x), int32_t(y), paint);
+      BlitTranslated(bitmap, src, static_cast<int32_t>(x), static_cast<int32_t>(y), paint);
       return;
     }
   }
@@ -379,11 +388,12 @@ void Canvas::BlitTranslated(const Bitmap& bitmap, const IRect& src, int32_t dx, 
   Touch(area);
   const ColorMatrix* matrix = paint ? paint->color_matrix : nullptr;
   std::vector<Pixel> filtered;
-  if (matrix) filtered.resize(size_t(area.width()));
+  if (matrix) filtered.resize(static_cast<size_t>(area.width()));
   for (int32_t y = area.top; y < area.bottom; ++y) {
     const Pixel* s = bitmap.row(src.top + (y - dy)) + src.left + (area.left - dx);
     if (matrix) {
-      for (int32_t i = 0; i < area.width(); ++i) filtered[size_t(i)] = Premultiply(matrix->Apply(Unpremultiply(s[i])));
+      for (int32_t i = 0; i < area.width(); ++i)
+        filtered[static_cast<size_t>(i)] = Premultiply(matrix->Apply(Unpremultiply(s[i])));
       s = filtered.data();
     }
     BlendRow(target_.row(y) + area.left, s, area.width(), alpha, MaskRow(y, area.left),
@@ -394,7 +404,8 @@ void Canvas::BlitTranslated(const Bitmap& bitmap, const IRect& src, int32_t dx, 
 void Canvas::BlitTransformed(const Bitmap& bitmap, const IRect& src, const Rect& dst, const Paint* paint) {
   // Source pixel space to device space: src -> dst rectangle -> canvas transform.
   const Matrix to_dst = Matrix::Translation(-src.left, -src.top)
-                            .Then(Matrix::Scaling(double(dst.width()) / src.width(), double(dst.height()) / src.height()))
+                            .Then(Matrix::Scaling(static_cast<double>(dst.width()) / src.width(),
+                                                  static_cast<double>(dst.height()) / src.height()))
                             .Then(Matrix::Translation(dst.left, dst.top));
   const Matrix to_device = to_dst.Then(state_.matrix);
   Matrix inverse;
@@ -405,7 +416,8 @@ void Canvas::BlitTransformed(const Bitmap& bitmap, const IRect& src, const Rect&
   const Path device = ToDevice(quad);
 
   agg::rendering_buffer source_buffer(reinterpret_cast<agg::int8u*>(const_cast<Pixel*>(bitmap.row(src.top)) + src.left),
-                                      unsigned(src.width()), unsigned(src.height()), bitmap.stride() * 4);
+                                      static_cast<unsigned>(src.width()), static_cast<unsigned>(src.height()),
+                                      bitmap.stride() * 4);
   PixelFormat source(source_buffer);
   agg::image_accessor_clone<PixelFormat> accessor(source);
   // The source buffer starts at src's corner.
@@ -443,17 +455,17 @@ void Canvas::BlitTransformed(const Bitmap& bitmap, const IRect& src, const Rect&
       }
       n = std::min(n, state_.clip.right - x);
       if (n <= 0 || y < state_.clip.top || y >= state_.clip.bottom) continue;
-      colors.resize(size_t(n));
+      colors.resize(static_cast<size_t>(n));
       Touch({x, y, x + n, y + 1});
       if (filter) {
-        bilinear.generate(colors.data(), x, y, unsigned(n));
+        bilinear.generate(colors.data(), x, y, static_cast<unsigned>(n));
       } else {
-        nearest.generate(colors.data(), x, y, unsigned(n));
+        nearest.generate(colors.data(), x, y, static_cast<unsigned>(n));
       }
       Pixel* out = target_.row(y) + x;
       const uint8_t* mask = MaskRow(y, x);
       for (int32_t i = 0; i < n; ++i) {
-        Pixel p = ToPixel(colors[size_t(i)]);
+        Pixel p = ToPixel(colors[static_cast<size_t>(i)]);
         if (matrix) p = Premultiply(matrix->Apply(Unpremultiply(p)));
         uint32_t c = MulDiv255(covers[i], alpha);
         if (mask) c = MulDiv255(c, mask[i]);
@@ -464,10 +476,9 @@ void Canvas::BlitTransformed(const Bitmap& bitmap, const IRect& src, const Rect&
   }
 }
 
-float Canvas::DrawText(std::u16string_view text, float x, float baseline, const TextStyle& style,
-                       const Paint& paint) {
+float Canvas::DrawText(std::u16string_view text, float x, float baseline, const TextStyle& style, const Paint& paint) {
   if (style.host == nullptr || style.size <= 0) return 0;
-  const uint32_t size = uint32_t(style.size + 0.5f);
+  const uint32_t size = static_cast<uint32_t>(std::lround(style.size));
   std::vector<PlacedChar> chars;
   int64_t pen = 0;  // 16.16
   int32_t previous_rsb = 0;
@@ -476,19 +487,19 @@ float Canvas::DrawText(std::u16string_view text, float x, float baseline, const 
     Typeface* face = style.host->FaceFor(c, style.face);
     const Glyph* glyph = face ? style.host->GetGlyph(face, size, c) : nullptr;
     if (glyph == nullptr) continue;
-    pen += int64_t(((glyph->lsb_delta - previous_rsb + 32) >> 6)) << 16;
+    pen += static_cast<int64_t>(((glyph->lsb_delta - previous_rsb + 32) >> 6)) << 16;
     previous_rsb = glyph->rsb_delta;
-    chars.push_back({c, float(x + double(pen) / 65536.0), paint.color});
-    pen += int64_t(glyph->advance) << 10;
+    chars.push_back({c, static_cast<float>(x + static_cast<double>(pen) / 65536.0), paint.color});
+    pen += static_cast<int64_t>(glyph->advance) << 10;
   }
   DrawCharRun(chars.data(), chars.size(), baseline, style, paint);
-  return float(double(pen) / 65536.0);
+  return static_cast<float>(static_cast<double>(pen) / 65536.0);
 }
 
 void Canvas::DrawCharRun(const PlacedChar* chars, size_t count, float baseline, const TextStyle& style,
                          const Paint& paint) {
   if (style.host == nullptr || style.size <= 0 || count == 0) return;
-  const uint32_t size = uint32_t(style.size + 0.5f);
+  const uint32_t size = static_cast<uint32_t>(std::lround(style.size));
   // Text follows the translation of the canvas; views rotate through compositing, not here.
   const double origin_x = state_.matrix.tx;
   const double origin_y = baseline + state_.matrix.ty;
@@ -506,25 +517,27 @@ void Canvas::DrawCharRun(const PlacedChar* chars, size_t count, float baseline, 
     Typeface* face = style.host->FaceFor(chars[i].code, style.face);
     const Glyph* glyph = face ? style.host->GetGlyph(face, size, chars[i].code) : nullptr;
     if (glyph == nullptr || glyph->width == 0) continue;
-    const int32_t gx = int32_t(std::floor(origin_x + chars[i].x)) + glyph->left;
-    const int32_t gy = int32_t(std::lround(origin_y)) - glyph->top;
+    const int32_t gx = static_cast<int32_t>(std::floor(origin_x + chars[i].x)) + glyph->left;
+    const int32_t gy = static_cast<int32_t>(std::lround(origin_y)) - glyph->top;
     placed.push_back({glyph, gx, gy, ScalePixel(Premultiply(chars[i].color), paint.alpha)});
     bounds = bounds.Union(IRect::FromSize(gx, gy, glyph->width, glyph->height));
   }
   if (blurred) {
     // One blur for the whole run, in the paint's colour.
     const Pixel color = ScalePixel(Premultiply(paint.color), paint.alpha);
-    const int32_t margin = int32_t(paint.blur_radius) + 2;
+    const int32_t margin = static_cast<int32_t>(paint.blur_radius) + 2;
     Coverage coverage;
     coverage.bounds = bounds.Outset(margin).Intersect(state_.clip.Outset(margin));
     if (coverage.bounds.empty()) return;
-    auto data = base::Buffer::Allocate(size_t(coverage.bounds.width()) * size_t(coverage.bounds.height()));
+    auto data = base::Buffer::Allocate(static_cast<size_t>(coverage.bounds.width()) *
+                                       static_cast<size_t>(coverage.bounds.height()));
     if (!data) return;
     coverage.data = std::move(data.value());
     for (const Placed& p : placed) {
       const IRect g = IRect::FromSize(p.x, p.y, p.glyph->width, p.glyph->height).Intersect(coverage.bounds);
       for (int32_t y = g.top; y < g.bottom; ++y) {
-        const uint8_t* s = p.glyph->coverage.data() + size_t(y - p.y) * size_t(p.glyph->width) + (g.left - p.x);
+        const uint8_t* s = p.glyph->coverage.data() +
+                           static_cast<size_t>(y - p.y) * static_cast<size_t>(p.glyph->width) + (g.left - p.x);
         uint8_t* d = coverage.row(y) + (g.left - coverage.bounds.left);
         for (int32_t k = 0; k < g.width(); ++k) d[k] = std::max(d[k], s[k]);
       }
@@ -536,7 +549,8 @@ void Canvas::DrawCharRun(const PlacedChar* chars, size_t count, float baseline, 
   for (const Placed& p : placed) {
     const IRect g = IRect::FromSize(p.x, p.y, p.glyph->width, p.glyph->height).Intersect(state_.clip);
     for (int32_t y = g.top; y < g.bottom; ++y) {
-      const uint8_t* s = p.glyph->coverage.data() + size_t(y - p.y) * size_t(p.glyph->width) + (g.left - p.x);
+      const uint8_t* s = p.glyph->coverage.data() + static_cast<size_t>(y - p.y) * static_cast<size_t>(p.glyph->width) +
+                         (g.left - p.x);
       BlendSpan(y, g.left, g.width(), s, p.color);
     }
   }
@@ -546,9 +560,10 @@ void Canvas::BlurPixels(const IRect& rect, int radius) {
   const IRect area = rect.Intersect(state_.clip);
   if (area.empty() || radius <= 0) return;
   agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(target_.row(area.top) + area.left),
-                               unsigned(area.width()), unsigned(area.height()), target_.stride() * 4);
+                               static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()),
+                               target_.stride() * 4);
   PixelFormat image(buffer);
-  agg::stack_blur_rgba32(image, unsigned(radius), unsigned(radius));
+  agg::stack_blur_rgba32(image, static_cast<unsigned>(radius), static_cast<unsigned>(radius));
 }
 
 }  // namespace gui

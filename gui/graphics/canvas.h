@@ -36,7 +36,7 @@ class Canvas {
   // State: transform and clip. Restore without a matching Save does nothing.
   void Save();
   void Restore();
-  int save_count() const { return int(stack_.size()); }
+  int save_count() const { return static_cast<int>(stack_.size()); }
 
   void Translate(float dx, float dy);
   void Scale(float sx, float sy);
@@ -96,7 +96,9 @@ class Canvas {
   struct Coverage {
     IRect bounds;
     base::Buffer data;
-    uint8_t* row(int32_t y) { return data.data() + size_t(y - bounds.top) * size_t(bounds.width()); }
+    uint8_t* row(int32_t y) {
+      return data.data() + static_cast<size_t>(y - bounds.top) * static_cast<size_t>(bounds.width());
+    }
   };
 
   void FillDevicePath(const Path& device_path, const Paint& paint, Pixel color);

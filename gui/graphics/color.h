@@ -6,13 +6,13 @@
 
 namespace gui {
 
-using Color = uint32_t;   // 0xAARRGGBB, straight alpha
-using Pixel = uint32_t;   // 0xAARRGGBB, premultiplied
+using Color = uint32_t;  // 0xAARRGGBB, straight alpha
+using Pixel = uint32_t;  // 0xAARRGGBB, premultiplied
 
-constexpr uint8_t AlphaOf(uint32_t c) { return uint8_t(c >> 24); }
-constexpr uint8_t RedOf(uint32_t c) { return uint8_t(c >> 16); }
-constexpr uint8_t GreenOf(uint32_t c) { return uint8_t(c >> 8); }
-constexpr uint8_t BlueOf(uint32_t c) { return uint8_t(c); }
+constexpr uint8_t AlphaOf(uint32_t c) { return static_cast<uint8_t>(c >> 24); }
+constexpr uint8_t RedOf(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
+constexpr uint8_t GreenOf(uint32_t c) { return static_cast<uint8_t>(c >> 8); }
+constexpr uint8_t BlueOf(uint32_t c) { return static_cast<uint8_t>(c); }
 constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 // (a * b) / 255, rounded, for bytes.

@@ -1,9 +1,9 @@
 #include "gui/graphics/font.h"
 
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace gui {
@@ -14,7 +14,7 @@ char32_t NextCodePoint(std::u16string_view text, size_t& index) {
     const char16_t second = text[index];
     if (second >= 0xDC00 && second <= 0xDFFF) {
       ++index;
-      return 0x10000 + ((char32_t(first) - 0xD800) << 10) + (char32_t(second) - 0xDC00);
+      return 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) + (static_cast<char32_t>(second) - 0xDC00);
     }
   }
   return first;
@@ -46,8 +46,8 @@ base::Result<Typeface*> FontHost::MakeFace(base::Bytes file) {
   if (!face) return base::kOutOfResources;
   face->data_ = TRY(base::Buffer::CopyOf(file));
   FT_Face ft = nullptr;
-  if (FT_New_Memory_Face(static_cast<FT_Library>(library_), face->data_.data(), FT_Long(face->data_.size()), 0, &ft) !=
-      0) {
+  if (FT_New_Memory_Face(static_cast<FT_Library>(library_), face->data_.data(),
+                         static_cast<FT_Long>(face->data_.size()), 0, &ft) != 0) {
     return base::kVolumeCorrupted;
   }
   face->face_ = ft;
@@ -57,7 +57,7 @@ base::Result<Typeface*> FontHost::MakeFace(base::Bytes file) {
   face->family_name_ = ft->family_name;
   const bool bold = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0;
   const bool italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-  face->style_ = FontStyle((bold ? 1 : 0) | (italic ? 2 : 0));
+  face->style_ = static_cast<FontStyle>((bold ? 1 : 0) | (italic ? 2 : 0));
   face->fixed_pitch_ = (ft->face_flags & FT_FACE_FLAG_FIXED_WIDTH) != 0;
   face->unique_id_ = ++next_id_;
   Typeface* made = face.get();
@@ -118,7 +118,7 @@ bool FontHost::SetSize(Typeface* face, uint32_t pixel_size) {
 
 const Glyph* FontHost::GetGlyph(Typeface* face, uint32_t pixel_size, char32_t c) {
   if (face == nullptr || face->face_ == nullptr || pixel_size == 0 || pixel_size > kMaxPixelSize) return nullptr;
-  const GlyphKey key{face->unique_id(), pixel_size, uint32_t(c)};
+  const GlyphKey key{face->unique_id(), pixel_size, static_cast<uint32_t>(c)};
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   if (!SetSize(face, pixel_size)) return nullptr;
   FT_Face ft = static_cast<FT_Face>(face->face_);
@@ -128,20 +128,20 @@ const Glyph* FontHost::GetGlyph(Typeface* face, uint32_t pixel_size, char32_t c)
   const FT_GlyphSlot slot = ft->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   Glyph glyph;
-  glyph.advance = int32_t(slot->advance.x);
-  glyph.lsb_delta = int32_t(slot->lsb_delta);
-  glyph.rsb_delta = int32_t(slot->rsb_delta);
+  glyph.advance = static_cast<int32_t>(slot->advance.x);
+  glyph.lsb_delta = static_cast<int32_t>(slot->lsb_delta);
+  glyph.rsb_delta = static_cast<int32_t>(slot->rsb_delta);
   glyph.left = slot->bitmap_left;
   glyph.top = slot->bitmap_top;
   if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
-    glyph.width = int32_t(bitmap.width);
-    glyph.height = int32_t(bitmap.rows);
-    auto coverage = base::Buffer::Allocate(size_t(glyph.width) * size_t(glyph.height));
+    glyph.width = static_cast<int32_t>(bitmap.width);
+    glyph.height = static_cast<int32_t>(bitmap.rows);
+    auto coverage = base::Buffer::Allocate(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height));
     if (!coverage) return nullptr;
     glyph.coverage = std::move(coverage.value());
     for (int32_t y = 0; y < glyph.height; ++y) {
-      std::memcpy(glyph.coverage.data() + size_t(y) * size_t(glyph.width), bitmap.buffer + ptrdiff_t(y) * bitmap.pitch,
-                  size_t(glyph.width));
+      std::memcpy(glyph.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(glyph.width),
+                  bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch, static_cast<size_t>(glyph.width));
     }
   }
   return &glyphs_.emplace(key, std::move(glyph)).first->second;
@@ -153,9 +153,9 @@ FontMetrics FontHost::Metrics(Typeface* face, uint32_t pixel_size) {
   if (face == nullptr || face->face_ == nullptr || pixel_size == 0 || pixel_size > kMaxPixelSize) return m;
   if (!SetSize(face, pixel_size)) return m;
   const FT_Size_Metrics& sm = static_cast<FT_Face>(face->face_)->size->metrics;
-  m.ascent = -float(sm.ascender) / 64.0f;
-  m.descent = -float(sm.descender) / 64.0f;
-  m.leading = float(sm.height - (sm.ascender - sm.descender)) / 64.0f;
+  m.ascent = -static_cast<float>(sm.ascender) / 64.0f;
+  m.descent = -static_cast<float>(sm.descender) / 64.0f;
+  m.leading = static_cast<float>(sm.height - (sm.ascender - sm.descender)) / 64.0f;
   return m;
 }
 

@@ -22,8 +22,8 @@ struct Glyph {
   int32_t advance = 0;    // 26.6 pixels
   int32_t lsb_delta = 0;  // 26.6 side-bearing changes from hinting, for auto-kerning
   int32_t rsb_delta = 0;
-  int32_t left = 0;       // bitmap offset from the pen position
-  int32_t top = 0;        // bitmap top above the baseline
+  int32_t left = 0;  // bitmap offset from the pen position
+  int32_t top = 0;   // bitmap top above the baseline
   int32_t width = 0;
   int32_t height = 0;
   base::Buffer coverage;  // width x height bytes

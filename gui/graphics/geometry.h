@@ -55,7 +55,8 @@ struct Rect {
 
   static constexpr Rect FromSize(float x, float y, float width, float height) { return {x, y, x + width, y + height}; }
   static constexpr Rect From(const IRect& r) {
-    return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
+    return {static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+            static_cast<float>(r.bottom)};
   }
   constexpr float width() const { return right - left; }
   constexpr float height() const { return bottom - top; }
@@ -64,7 +65,8 @@ struct Rect {
   constexpr Rect Inset(float d) const { return {left + d, top + d, right - d, bottom - d}; }
   // The smallest whole-pixel rectangle that covers this one.
   IRect RoundOut() const {
-    return {int32_t(std::floor(left)), int32_t(std::floor(top)), int32_t(std::ceil(right)), int32_t(std::ceil(bottom))};
+    return {static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(top)),
+            static_cast<int32_t>(std::ceil(right)), static_cast<int32_t>(std::ceil(bottom))};
   }
 };
 
@@ -83,13 +85,15 @@ struct Matrix {
 
   // this, then other: the result maps p to other(this(p)).
   Matrix Then(const Matrix& o) const {
-    return {sx * o.sx + shy * o.shx,  sx * o.shy + shy * o.sy,  shx * o.sx + sy * o.shx,
-            shx * o.shy + sy * o.sy,  tx * o.sx + ty * o.shx + o.tx, tx * o.shy + ty * o.sy + o.ty};
+    return {sx * o.sx + shy * o.shx, sx * o.shy + shy * o.sy,       shx * o.sx + sy * o.shx,
+            shx * o.shy + sy * o.sy, tx * o.sx + ty * o.shx + o.tx, tx * o.shy + ty * o.sy + o.ty};
   }
   // other first, then this: for concatenating onto a canvas transform.
   Matrix PreConcat(const Matrix& o) const { return o.Then(*this); }
 
-  Point Map(double x, double y) const { return {float(sx * x + shx * y + tx), float(shy * x + sy * y + ty)}; }
+  Point Map(double x, double y) const {
+    return {static_cast<float>(sx * x + shx * y + tx), static_cast<float>(shy * x + sy * y + ty)};
+  }
   void MapInPlace(double& x, double& y) const {
     const double nx = sx * x + shx * y + tx;
     y = shy * x + sy * y + ty;

@@ -1,8 +1,8 @@
 #include "gui/graphics/image_decoder.h"
 
-#include <cstring>
-
 #include <png.h>
+
+#include <cstring>
 
 namespace gui {
 
@@ -17,13 +17,13 @@ base::Result<Bitmap> DecodePng(base::Bytes data) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&image, data.data(), data.size()) == 0) return base::kVolumeCorrupted;
-  if (image.width == 0 || image.height == 0 || image.width > uint32_t(Bitmap::kMaxDimension) ||
-      image.height > uint32_t(Bitmap::kMaxDimension)) {
+  if (image.width == 0 || image.height == 0 || image.width > static_cast<uint32_t>(Bitmap::kMaxDimension) ||
+      image.height > static_cast<uint32_t>(Bitmap::kMaxDimension)) {
     png_image_free(&image);
     return base::kUnsupported;
   }
   image.format = PNG_FORMAT_BGRA;
-  auto made = Bitmap::Create(int32_t(image.width), int32_t(image.height));
+  auto made = Bitmap::Create(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height));
   if (!made) {
     png_image_free(&image);
     return made.status();
@@ -48,11 +48,11 @@ base::Result<Bitmap> DecodePng(base::Bytes data) {
 base::Result<Bitmap> BitmapFromPicture(const DecodedPicture& picture) {
   const size_t bytes_per_pixel = picture.layout == DecodedPicture::Layout::kRgb24 ? 3 : 4;
   if (picture.width <= 0 || picture.height <= 0) return base::kVolumeCorrupted;
-  if (picture.stride < size_t(picture.width) * bytes_per_pixel) return base::kVolumeCorrupted;
-  if (picture.pixels.size() / picture.stride < size_t(picture.height)) return base::kVolumeCorrupted;
+  if (picture.stride < static_cast<size_t>(picture.width) * bytes_per_pixel) return base::kVolumeCorrupted;
+  if (picture.pixels.size() / picture.stride < static_cast<size_t>(picture.height)) return base::kVolumeCorrupted;
   Bitmap bitmap = TRY(Bitmap::Create(picture.width, picture.height));
   for (int32_t y = 0; y < picture.height; ++y) {
-    const uint8_t* s = picture.pixels.data() + size_t(y) * picture.stride;
+    const uint8_t* s = picture.pixels.data() + static_cast<size_t>(y) * picture.stride;
     Pixel* d = bitmap.row(y);
     for (int32_t x = 0; x < picture.width; ++x, s += bytes_per_pixel) {
       d[x] = bytes_per_pixel == 3 ? Argb(255, s[0], s[1], s[2]) : Argb(255, s[2], s[1], s[0]);

@@ -13,7 +13,7 @@ double SignedArea(const std::vector<Point>& p) {
   for (size_t i = 0, n = p.size(); i < n; ++i) {
     const Point& a = p[i];
     const Point& b = p[(i + 1) % n];
-    area += double(a.x) * b.y - double(b.x) * a.y;
+    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
   }
   return area / 2;
 }
@@ -49,7 +49,7 @@ void Path::LineTo(float x, float y) {
 }
 
 int Path::CurveSteps(float length) const {
-  const int steps = int(std::sqrt(std::max(0.0f, length * curve_scale_)) * 2.0f) + 2;
+  const int steps = static_cast<int>(std::sqrt(std::max(0.0f, length * curve_scale_)) * 2.0f) + 2;
   return std::min(steps, 128);
 }
 
@@ -60,7 +60,7 @@ void Path::QuadTo(float cx, float cy, float x, float y) {
   const float length = std::hypot(cx - p0.x, cy - p0.y) + std::hypot(x - cx, y - cy);
   const int steps = CurveSteps(length);
   for (int i = 1; i <= steps; ++i) {
-    const float t = float(i) / steps, u = 1 - t;
+    const float t = static_cast<float>(i) / steps, u = 1 - t;
     c.points.push_back({u * u * p0.x + 2 * u * t * cx + t * t * x, u * u * p0.y + 2 * u * t * cy + t * t * y});
   }
 }
@@ -73,7 +73,7 @@ void Path::CubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y)
       std::hypot(c1x - p0.x, c1y - p0.y) + std::hypot(c2x - c1x, c2y - c1y) + std::hypot(x - c2x, y - c2y);
   const int steps = CurveSteps(length);
   for (int i = 1; i <= steps; ++i) {
-    const float t = float(i) / steps, u = 1 - t;
+    const float t = static_cast<float>(i) / steps, u = 1 - t;
     const float a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
     c.points.push_back({a * p0.x + b * c1x + d * c2x + e * x, a * p0.y + b * c1y + d * c2y + e * y});
   }
@@ -100,7 +100,7 @@ void Path::AddRoundRect(const Rect& r, float rx, float ry, Direction direction) 
   if (rx <= 0 || ry <= 0) return AddRect(r, direction);
   const int steps = CurveSteps((rx + ry) * 0.8f);
   std::vector<Point> p;
-  p.reserve(size_t(steps + 1) * 4);
+  p.reserve(static_cast<size_t>(steps + 1) * 4);
   struct Corner {
     float cx, cy, start;
   };
@@ -111,7 +111,7 @@ void Path::AddRoundRect(const Rect& r, float rx, float ry, Direction direction) 
   for (const Corner& k : corners) {
     for (int i = 0; i <= steps; ++i) {
       const double a = (k.start + 90.0 * i / steps) * kPi / 180;
-      p.push_back({float(k.cx + rx * std::cos(a)), float(k.cy + ry * std::sin(a))});
+      p.push_back({static_cast<float>(k.cx + rx * std::cos(a)), static_cast<float>(k.cy + ry * std::sin(a))});
     }
   }
   if (direction == Direction::kCounterClockwise) std::reverse(p.begin(), p.end());
@@ -123,10 +123,10 @@ void Path::AddOval(const Rect& r, Direction direction) {
   const float cx = r.left + rx, cy = r.top + ry;
   const int steps = std::max(8, CurveSteps((rx + ry) * 3.2f) * 2);
   std::vector<Point> p;
-  p.reserve(size_t(steps));
+  p.reserve(static_cast<size_t>(steps));
   for (int i = 0; i < steps; ++i) {
     const double a = 2 * kPi * i / steps;
-    p.push_back({float(cx + rx * std::cos(a)), float(cy + ry * std::sin(a))});
+    p.push_back({static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))});
   }
   if (direction == Direction::kCounterClockwise) std::reverse(p.begin(), p.end());
   contours_.push_back(Contour{std::move(p), true});
@@ -170,7 +170,8 @@ Path Path::StrokeOutline(float width) const {
       const float length = std::hypot(dx, dy);
       if (length < 1e-6f) continue;
       const float nx = -dy / length * h, ny = dx / length * h;
-      std::vector<Point> quad = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+      std::vector<Point> quad = {
+          {a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
       Orient(quad, true);
       out.contours_.push_back(Contour{std::move(quad), true});
     }

@@ -146,14 +146,14 @@ void Application::PollPointer() {
 }
 
 void Application::RunTimerSlots() {
-  const uint32_t now = uint32_t(Now());
+  const uint32_t now = static_cast<uint32_t>(Now());
   for (int i = 0; i < kTimerSlots; ++i) {
     if (timers_[i].target == nullptr || timers_[i].period <= 0) continue;
-    const int32_t elapsed = int32_t(now - uint32_t(timers_[i].last));
+    const int32_t elapsed = static_cast<int32_t>(now - static_cast<uint32_t>(timers_[i].last));
     if (elapsed < timers_[i].period) continue;
     const int32_t n = elapsed / timers_[i].period;
     const int32_t period = timers_[i].period;
-    timers_[i].last += uint64_t(n) * uint64_t(period);
+    timers_[i].last += static_cast<uint64_t>(n) * static_cast<uint64_t>(period);
     for (int32_t k = 0; k < n && timers_[i].target != nullptr; ++k) timers_[i].target->OnTimerDue();
   }
 }

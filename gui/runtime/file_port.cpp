@@ -14,7 +14,7 @@ namespace {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
-    const char a = text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] + 32) : text[i];
+    const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
     if (a != prefix[i]) return false;
   }
   return true;
@@ -26,7 +26,7 @@ bool ParseVolumePath(std::string_view path, size_t& index, std::string_view& res
   size_t i = 2, n = 0;
   if (i >= path.size() || path[i] < '0' || path[i] > '9') return false;
   while (i < path.size() && path[i] >= '0' && path[i] <= '9') {
-    n = n * 10 + size_t(path[i] - '0');
+    n = n * 10 + static_cast<size_t>(path[i] - '0');
     if (n > 1000) return false;
     ++i;
   }
@@ -55,22 +55,23 @@ size_t FileHandle::Read(std::span<uint8_t> buffer) {
   if (count == 0) return 0;
   if (file_->Read(file_, &count, buffer.data()) != 0) return 0;
   position_ += count;
-  return size_t(count);
+  return static_cast<size_t>(count);
 }
 
 base::Result<void> FileHandle::Seek(int64_t offset, SeekOrigin origin) {
   uint64_t target;
   switch (origin) {
     case SeekOrigin::kStart:
-      if (offset < 0 || uint64_t(offset) > size_) return file_ ? base::kNotFound : base::kInvalidParameter;
-      target = uint64_t(offset);
+      if (offset < 0 || static_cast<uint64_t>(offset) > size_) return file_ ? base::kNotFound : base::kInvalidParameter;
+      target = static_cast<uint64_t>(offset);
       break;
     case SeekOrigin::kCurrent:
       // Forward or back, but never past either end.
-      if ((offset < 0 && uint64_t(-offset) > position_) || (offset > 0 && uint64_t(offset) > size_ - position_)) {
+      if ((offset < 0 && static_cast<uint64_t>(-offset) > position_) ||
+          (offset > 0 && static_cast<uint64_t>(offset) > size_ - position_)) {
         return file_ ? base::kNotFound : base::kInvalidParameter;
       }
-      target = position_ + uint64_t(offset);
+      target = position_ + static_cast<uint64_t>(offset);
       break;
     case SeekOrigin::kEnd:
       if (offset != 0 && file_) return base::kUnsupported;
@@ -91,7 +92,7 @@ base::Result<std::unique_ptr<FileHandle>> FilePort::OpenOnVolume(size_t index, s
   if (index >= volumes.handles().size()) return base::kNotFound;
   uefi::SimpleFileSystem* fs = TRY(uefi::HandleProtocol<uefi::SimpleFileSystem>(volumes.handles()[index]));
   std::u16string wide(path.begin(), path.end());
-  for (char16_t& c : wide) c = char16_t(uint8_t(c));
+  for (char16_t& c : wide) c = static_cast<char16_t>(static_cast<uint8_t>(c));
   uefi::FileProtocol* root = nullptr;
   if (fs->OpenVolume(fs, &root) != 0 || root == nullptr) return base::kDeviceError;
   uefi::FileProtocol* file = nullptr;
@@ -130,7 +131,7 @@ base::Result<std::unique_ptr<FileHandle>> FilePort::SearchVolumes(std::string_vi
   if (auto volumes = uefi::LocateHandles<uefi::SimpleFileSystem>()) count = volumes->handles().size();
   if (count == 0) return base::kNotFound;
   // The program's own volume first: the path below its root.
-  size_t own = size_t(-1);
+  size_t own = static_cast<size_t>(-1);
   if (uefi::Fw().image != nullptr) {
     if (auto image = uefi::HandleProtocol<uefi::LoadedImage>(uefi::Fw().image)) {
       if (auto volumes = uefi::LocateHandles<uefi::SimpleFileSystem>()) {
@@ -141,7 +142,7 @@ base::Result<std::unique_ptr<FileHandle>> FilePort::SearchVolumes(std::string_vi
     }
   }
   std::string below_root = file_path[0] == '\\' ? std::string(file_path) : "\\" + std::string(file_path);
-  if (own != size_t(-1)) {
+  if (own != static_cast<size_t>(-1)) {
     if (auto handle = OpenOnVolume(own, below_root)) return handle;
   }
   // A path that names its volume is tried as it stands; the other volumes then get what follows the colon.
@@ -174,7 +175,7 @@ base::Result<std::unique_ptr<FileHandle>> FilePort::Open(std::string_view path) 
 
 base::Result<base::Buffer> FilePort::ReadAll(std::string_view path) {
   std::unique_ptr<FileHandle> file = TRY(Open(path));
-  base::Buffer data = TRY(base::Buffer::Allocate(size_t(file->size())));
+  base::Buffer data = TRY(base::Buffer::Allocate(static_cast<size_t>(file->size())));
   if (file->Read(data.span()) != data.size()) return base::kEndOfFile;
   return data;
 }

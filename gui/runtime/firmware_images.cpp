@@ -17,15 +17,17 @@ base::Result<base::Bytes> FirmwareImageSources::ReadResource(const uefi::Guid& p
   uint64_t size = 0;
   uefi::EfiStatus status;
   if (id >= protocols::kFrameSetAFirst && id <= protocols::kFrameSetALast) {
-    status = resources->GetFrame(resources, &package, id, protocols::kFrameSetKind, int64_t(id) - 2385, &data, &size);
+    status = resources->GetFrame(resources, &package, id, protocols::kFrameSetKind, static_cast<int64_t>(id) - 2385,
+                                 &data, &size);
   } else if (id >= protocols::kFrameSetBFirst && id <= protocols::kFrameSetBLast) {
-    status = resources->GetFrame(resources, &package, id, protocols::kFrameSetKind, int64_t(id) - 2415, &data, &size);
+    status = resources->GetFrame(resources, &package, id, protocols::kFrameSetKind, static_cast<int64_t>(id) - 2415,
+                                 &data, &size);
   } else {
     status = resources->GetImage(resources, &package, id, &data, &size);
   }
   if (status != 0) return uefi::ToStatus(status);
   if (data == nullptr || size == 0) return base::kNotFound;
-  return base::Bytes(static_cast<const uint8_t*>(data), size_t(size));
+  return base::Bytes(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
 }
 
 }  // namespace gui

@@ -80,7 +80,10 @@ void FocusList::AddItem(View* view, bool enabled) {
     n->enabled = enabled;
     return;
   }
-  Node* n = new Node{enabled, WeakPtr<View>(view), nullptr, head_};
+  Node* n = new Node;
+  n->enabled = enabled;
+  n->view = view;
+  n->toward_tail = head_;
   if (head_) head_->toward_head = n;
   head_ = n;
   if (!tail_) tail_ = n;
@@ -143,13 +146,20 @@ View* FocusList::Navigate(Move move) const {
     return nullptr;
   };
   switch (move) {
-    case Move::kNextEnabled: return current_ ? enabled_from(current_->toward_tail, true) : nullptr;
-    case Move::kPreviousEnabled: return current_ ? enabled_from(current_->toward_head, false) : nullptr;
-    case Move::kLast: return tail_ ? tail_->view.get() : nullptr;
-    case Move::kFirst: return head_ ? head_->view.get() : nullptr;
-    case Move::kFirstEnabledFromHead: return enabled_from(head_, true);
-    case Move::kFirstEnabledFromTail: return enabled_from(tail_, false);
-    case Move::kCurrent: return focused();
+    case Move::kNextEnabled:
+      return current_ ? enabled_from(current_->toward_tail, true) : nullptr;
+    case Move::kPreviousEnabled:
+      return current_ ? enabled_from(current_->toward_head, false) : nullptr;
+    case Move::kLast:
+      return tail_ ? tail_->view.get() : nullptr;
+    case Move::kFirst:
+      return head_ ? head_->view.get() : nullptr;
+    case Move::kFirstEnabledFromHead:
+      return enabled_from(head_, true);
+    case Move::kFirstEnabledFromTail:
+      return enabled_from(tail_, false);
+    case Move::kCurrent:
+      return focused();
   }
   return nullptr;
 }
@@ -159,7 +169,11 @@ bool FocusList::InsertItems(View* after, std::span<View* const> views) {
   Node* anchor = Find(after);
   if (anchor == nullptr) return false;
   for (View* v : views) {
-    Node* n = new Node{true, WeakPtr<View>(v), anchor->toward_head, anchor};
+    Node* n = new Node;
+    n->enabled = true;
+    n->view = v;
+    n->toward_head = anchor->toward_head;
+    n->toward_tail = anchor;
     if (anchor->toward_head) {
       anchor->toward_head->toward_tail = n;
     } else {
@@ -182,7 +196,7 @@ bool FocusList::RemoveItems(View* view, std::span<View* const> views) {
 
 bool FocusList::ReorderItems(std::span<View* const> views) {
   if (views.empty() || views.size() > kMaxBatch) return false;
-  Node* nodes[kMaxBatch];
+  Node* nodes[kMaxBatch] = {};
   for (size_t i = 0; i < views.size(); ++i) {
     nodes[i] = Find(views[i]);
     if (nodes[i] == nullptr) return false;

@@ -13,7 +13,6 @@
 
 namespace gui {
 
-
 // How far a release may land from its press and still count as a click.
 inline constexpr int32_t kClickSlop = 20;
 

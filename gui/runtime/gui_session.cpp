@@ -32,7 +32,7 @@ base::Result<std::unique_ptr<GuiSession>> GuiSession::Start(const GuiSessionConf
   screen->SetBounds(0, 0, config.width, config.height);
   session->main_ = View::Create(screen);
   session->main_->SetBounds(0, 0, config.width, config.height);
-  session->tooltip_ = Tooltip::Create(screen, float(config.height) / 768.0f);
+  session->tooltip_ = Tooltip::Create(screen, static_cast<float>(config.height) / 768.0f);
   session->cursor_ = InitCursorElement(screen, config.images);
   session->cursor_->SetX(config.width / 2);
   session->cursor_->SetY(config.height / 2);

@@ -50,17 +50,17 @@ Ref<Picture> ImageCache::GetById(const uefi::Guid& package, uint16_t id) {
 
 Ref<Picture> ImageCache::PutPixels(base::Bytes pixels, int32_t width, int32_t height, const uefi::Guid& key) {
   if (pixels.empty() || width <= 0 || height <= 0) return placeholder_;
-  if (pixels.size() / 4 / size_t(width) < size_t(height)) return placeholder_;
+  if (pixels.size() / 4 / static_cast<size_t>(width) < static_cast<size_t>(height)) return placeholder_;
   auto made = Bitmap::Create(width, height);
   if (!made) return placeholder_;
   Bitmap bitmap = std::move(made.value());
   bool opaque = true;
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = pixels.data() + size_t(y) * size_t(width) * 4;
+    const uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
     Pixel* out = bitmap.row(y);
     for (int32_t x = 0; x < width; ++x) {
       Color c;
-      std::memcpy(&c, row + size_t(x) * 4, 4);
+      std::memcpy(&c, row + static_cast<size_t>(x) * 4, 4);
       if (AlphaOf(c) != 255) opaque = false;
       out[x] = Premultiply(c);
     }

@@ -40,13 +40,11 @@ MouseBridge::MouseBridge(uefi::GraphicsOutput* real_gop, protocols::PointerDevic
   gop_.gop.Mode = real_gop ? real_gop->Mode : nullptr;
   pointer_.owner = this;
   if (real_pointer) pointer_.device = *real_pointer;
-  pointer_.device.GetPosition = [](protocols::PointerDevice* self, int32_t* x, int32_t* y,
-                                   int32_t* z) EFIAPI -> uefi::EfiStatus {
-    return OwnerOf<Pointer>(self)->owner->GetPosition(x, y, z);
-  };
-  pointer_.device.GetButton = [](protocols::PointerDevice* self, uint32_t* code) EFIAPI -> uefi::EfiStatus {
-    return OwnerOf<Pointer>(self)->owner->GetButton(code);
-  };
+  pointer_.device.GetPosition =
+      [](protocols::PointerDevice* self, int32_t* x, int32_t* y, int32_t* z)
+          EFIAPI -> uefi::EfiStatus { return OwnerOf<Pointer>(self)->owner->GetPosition(x, y, z); };
+  pointer_.device.GetButton = [](protocols::PointerDevice* self, uint32_t* code)
+                                  EFIAPI -> uefi::EfiStatus { return OwnerOf<Pointer>(self)->owner->GetButton(code); };
 }
 
 MouseBridge::~MouseBridge() {
@@ -86,7 +84,8 @@ MouseBridge::Window MouseBridge::DriverWindow() const {
   driver_->GetPosition(driver_, 0, &y, &x);
   // Sizes beyond any screen are treated as no window at all.
   if (width > 8192 || height > 8192 || x > 65535 || y > 65535) return w;
-  w.x = int32_t(x), w.y = int32_t(y), w.width = int32_t(width), w.height = int32_t(height);
+  w.x = static_cast<int32_t>(x), w.y = static_cast<int32_t>(y), w.width = static_cast<int32_t>(width),
+  w.height = static_cast<int32_t>(height);
   return w;
 }
 
@@ -105,7 +104,7 @@ bool MouseBridge::Owns(int32_t x, int32_t y) {
 void MouseBridge::FetchPicture() {
   const Window w = DriverWindow();
   if (w.width <= 0 || w.height <= 0 || host_ == nullptr) return;
-  std::vector<uint32_t> pixels(size_t(w.width) * size_t(w.height));
+  std::vector<uint32_t> pixels(static_cast<size_t>(w.width) * static_cast<size_t>(w.height));
   uefi::BltPixel* buffer = reinterpret_cast<uefi::BltPixel*>(pixels.data());
   if (driver_->GetImage(driver_, &buffer) != 0) return;
   if (buffer != reinterpret_cast<uefi::BltPixel*>(pixels.data())) {
@@ -126,6 +125,7 @@ void MouseBridge::Show() {
 
 base::Result<bool> MouseBridge::Toggle() {
   TRY(Init(host_));
+  if (driver_ == nullptr || host_ == nullptr) return base::kNotFound;
   if (driver_->Active == 0) {
     Show();
     host_->frame_view()->BringToFront();
@@ -195,20 +195,24 @@ void MouseBridge::Draw(const uefi::BltPixel* buffer, uint64_t dx, uint64_t dy, u
   const uint64_t row_bytes = delta != 0 ? delta : width * 4;
   if (width > 8192 || height > 8192 || row_bytes < width * 4) return;
   if (picture_width_ != w.width || picture_height_ != w.height || picture_.empty()) {
-    if (!(dx == uint64_t(w.x) && dy == uint64_t(w.y) && width == uint64_t(w.width) && height == uint64_t(w.height))) {
+    if (!(dx == static_cast<uint64_t>(w.x) && dy == static_cast<uint64_t>(w.y) &&
+          width == static_cast<uint64_t>(w.width) && height == static_cast<uint64_t>(w.height))) {
       host_->RefreshPage();
     }
-    picture_.assign(size_t(w.width) * size_t(w.height), 0);
+    picture_.assign(static_cast<size_t>(w.width) * static_cast<size_t>(w.height), 0);
     picture_width_ = w.width, picture_height_ = w.height;
   }
   // Only the part that lies inside the window is taken.
-  const int64_t left = std::max<int64_t>(int64_t(dx), w.x), top = std::max<int64_t>(int64_t(dy), w.y);
-  const int64_t right = std::min<int64_t>(int64_t(dx + width), int64_t(w.x) + w.width);
-  const int64_t bottom = std::min<int64_t>(int64_t(dy + height), int64_t(w.y) + w.height);
+  const int64_t left = std::max<int64_t>(static_cast<int64_t>(dx), w.x),
+                top = std::max<int64_t>(static_cast<int64_t>(dy), w.y);
+  const int64_t right = std::min<int64_t>(static_cast<int64_t>(dx + width), static_cast<int64_t>(w.x) + w.width);
+  const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(dy + height), static_cast<int64_t>(w.y) + w.height);
   const uint8_t* source = reinterpret_cast<const uint8_t*>(buffer);
   for (int64_t y = top; y < bottom; ++y) {
-    const uint8_t* row = source + uint64_t(y - int64_t(dy)) * row_bytes + uint64_t(left - int64_t(dx)) * 4;
-    uint32_t* out = picture_.data() + size_t(y - w.y) * size_t(w.width) + size_t(left - w.x);
+    const uint8_t* row = source + static_cast<uint64_t>(y - static_cast<int64_t>(dy)) * row_bytes +
+                         static_cast<uint64_t>(left - static_cast<int64_t>(dx)) * 4;
+    uint32_t* out =
+        picture_.data() + static_cast<size_t>(y - w.y) * static_cast<size_t>(w.width) + static_cast<size_t>(left - w.x);
     for (int64_t x = left; x < right; ++x, row += 4) {
       uint32_t p;
       std::memcpy(&p, row, 4);
@@ -226,12 +230,13 @@ void MouseBridge::CopyOut(uefi::BltPixel* buffer, uint64_t sx, uint64_t sy, uint
   if (width > 8192 || height > 8192 || row_bytes < width * 4) return;
   uint8_t* out = reinterpret_cast<uint8_t*>(buffer);
   for (uint64_t r = 0; r < height; ++r) {
-    const int64_t y = int64_t(sy + r) - w.y;
+    const int64_t y = static_cast<int64_t>(sy + r) - w.y;
     if (y < 0 || y >= picture_height_) continue;
     for (uint64_t c = 0; c < width; ++c) {
-      const int64_t x = int64_t(sx + c) - w.x;
+      const int64_t x = static_cast<int64_t>(sx + c) - w.x;
       if (x < 0 || x >= picture_width_) continue;
-      std::memcpy(out + r * row_bytes + c * 4, &picture_[size_t(y) * size_t(picture_width_) + size_t(x)], 4);
+      std::memcpy(out + r * row_bytes + c * 4,
+                  &picture_[static_cast<size_t>(y) * static_cast<size_t>(picture_width_) + static_cast<size_t>(x)], 4);
     }
   }
 }

@@ -6,17 +6,17 @@ namespace gui {
 namespace {
 
 constexpr const char* kSans[] = {"sans-serif", "arial", "helvetica", "tahoma", "verdana"};
-constexpr const char* kSerif[] = {"serif", "times", "times new roman", "palatino", "georgia", "baskerville", "goudy",
-                                  "fantasy", "cursive", "ITC Stone Serif"};
+constexpr const char* kSerif[] = {"serif",       "times", "times new roman", "palatino", "georgia",
+                                  "baskerville", "goudy", "fantasy",         "cursive",  "ITC Stone Serif"};
 constexpr const char* kMono[] = {"monospace", "courier", "courier new", "monaco"};
 constexpr SystemFontRow kRows[] = {
-    {"DroidSans.ttf", kSans},          {"DroidSans-Bold.ttf", {}},  {"DroidSerif-Regular.ttf", kSerif},
-    {"DroidSerif-Bold.ttf", {}},       {"DroidSerif-Italic.ttf", {}}, {"DroidSansMono.ttf", kMono},
+    {"DroidSans.ttf", kSans},    {"DroidSans-Bold.ttf", {}},    {"DroidSerif-Regular.ttf", kSerif},
+    {"DroidSerif-Bold.ttf", {}}, {"DroidSerif-Italic.ttf", {}}, {"DroidSansMono.ttf", kMono},
 };
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   return out;
 }
 
@@ -35,22 +35,22 @@ Typeface* SystemFonts::DefaultOf(const Family& family) {
 
 void SystemFonts::Load(FilePort& files, FontHost& host) {
   if (default_face_ != nullptr) return;
-  size_t member = size_t(-1);  // the family that rows without names join
-  size_t default_family = size_t(-1);
+  size_t member = static_cast<size_t>(-1);  // the family that rows without names join
+  size_t default_family = static_cast<size_t>(-1);
   for (size_t row = 0; row < std::size(kRows); ++row) {
     const SystemFontRow& r = kRows[row];
-    if (!r.family_names.empty()) member = size_t(-1);
+    if (!r.family_names.empty()) member = static_cast<size_t>(-1);
     auto data = files.ReadAll(r.file);
     if (!data || data->empty()) continue;  // no such file: skipped
     auto made = host.AddFace(data.value());
     if (!made) continue;
     Typeface* face = made.value();
-    if (member == size_t(-1)) {
+    if (member == static_cast<size_t>(-1)) {
       families_.push_back(Family{});
       member = families_.size() - 1;
     }
     Family& family = families_[member];
-    const size_t slot = size_t(face->style());
+    const size_t slot = static_cast<size_t>(face->style());
     if (family.faces[slot] != nullptr) {
       host.RemoveFace(face);  // the style is taken already
       continue;
@@ -66,7 +66,7 @@ void SystemFonts::Load(FilePort& files, FontHost& host) {
       }
     }
   }
-  if (default_family != size_t(-1)) default_face_ = DefaultOf(families_[default_family]);
+  if (default_family != static_cast<size_t>(-1)) default_face_ = DefaultOf(families_[default_family]);
   if (default_face_) host.SetDefault(default_face_);
 }
 

@@ -30,7 +30,7 @@ uint32_t TimerManager::AddCallbackTimer(TimerCallback* callback, uint32_t ticks)
   for (int i = 0; i < kTimers; ++i) {
     if (!callbacks_[i].on) {
       callbacks_[i] = {true, callback, ticks, ticks};
-      return kCallbackIdBit + uint32_t(i);
+      return kCallbackIdBit + static_cast<uint32_t>(i);
     }
   }
   return kNoTimer;
@@ -38,7 +38,7 @@ uint32_t TimerManager::AddCallbackTimer(TimerCallback* callback, uint32_t ticks)
 
 void TimerManager::StopCallbackTimer(uint32_t id) {
   const uint32_t index = id & ~kCallbackIdBit;
-  if ((id & kCallbackIdBit) != 0 && index < uint32_t(kTimers)) callbacks_[index] = CallbackTimer{};
+  if ((id & kCallbackIdBit) != 0 && index < static_cast<uint32_t>(kTimers)) callbacks_[index] = CallbackTimer{};
 }
 
 void TimerManager::OnTimerDue() {
@@ -48,14 +48,18 @@ void TimerManager::OnTimerDue() {
       t = ViewTimer{};  // the view went without stopping its timer
       continue;
     }
-    if (t.count > 0 && --t.count == 0) {
+    if (t.count == 0) continue;
+    --t.count;
+    if (t.count == 0) {
       t.count = t.reload;
       Ref<View> keep(t.view.get());
       keep->OnTimer(t.id);
     }
   }
   for (CallbackTimer& t : callbacks_) {
-    if (t.on && t.count > 0 && --t.count == 0) {
+    if (!t.on || t.count == 0) continue;
+    --t.count;
+    if (t.count == 0) {
       t.count = t.reload;
       t.callback->OnTick();
     }
@@ -117,8 +121,8 @@ void AnimationManager::OnHook(HookType type, uint32_t argument) {
       a->start_ += now - a->paused_at_;  // a pause does not count
       a->paused_at_ = 0;
     }
-    const uint32_t elapsed = uint32_t(now - a->start_);
-    if (elapsed >= uint64_t(a->delay) + a->duration) {
+    const uint32_t elapsed = static_cast<uint32_t>(now - a->start_);
+    if (elapsed >= static_cast<uint64_t>(a->delay) + a->duration) {
       a->progress_ = a->reverse ? 0.0 : 1.0;
       a->OnStep(a->progress_);
       if (slots_[i] != a) continue;  // it was destroyed by its own step
@@ -135,7 +139,7 @@ void AnimationManager::OnHook(HookType type, uint32_t argument) {
       }
     } else {
       const uint32_t t = elapsed > a->delay ? elapsed - a->delay : 0;
-      const double p = a->duration == 0 ? 1.0 : double(t) / a->duration;
+      const double p = a->duration == 0 ? 1.0 : static_cast<double>(t) / a->duration;
       a->progress_ = a->reverse ? 1.0 - p : p;
       a->OnStep(a->progress_);
     }

@@ -6,9 +6,9 @@ namespace gui {
 
 void Element::AttachView(View* view) { view_ = view; }
 
-#define GUI_TO_PARENT(Name)                                   \
-  void Element::Name(const PointerEvent& e) {                 \
-    if (view_ && view_->parent()) view_->parent()->Name(e);   \
+#define GUI_TO_PARENT(Name)                                 \
+  void Element::Name(const PointerEvent& e) {               \
+    if (view_ && view_->parent()) view_->parent()->Name(e); \
   }
 GUI_TO_PARENT(OnLeftDown)
 GUI_TO_PARENT(OnLeftUp)

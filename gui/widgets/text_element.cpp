@@ -7,6 +7,10 @@
 #include "gui/widgets/view.h"
 
 namespace gui {
+namespace {
+// Centring counts in whole pixels.
+int32_t HalfOf(int32_t width) { return width / 2; }
+}  // namespace
 
 GuiFonts& CurrentFonts() {
   static GuiFonts fonts;
@@ -27,7 +31,7 @@ TextFont TextElement::Font() const {
   TextFont f;
   f.host = fonts.host;
   f.face = fonts.table ? fonts.table->Find(font_id) : nullptr;
-  f.size = font_size > 0 ? uint32_t(font_size) : 12;
+  f.size = font_size > 0 ? static_cast<uint32_t>(font_size) : 12;
   return f;
 }
 
@@ -37,8 +41,9 @@ LayoutMode TextElement::Mode() const {
 }
 
 Rect TextElement::TextRect(int32_t width, int32_t height) const {
-  const float left = float(x_offset + h_inset);
-  return {left, float(v_inset), left + float(width - 2 * h_inset - right_reserve), float(height - v_inset)};
+  const float left = static_cast<float>(x_offset + h_inset);
+  return {left, static_cast<float>(v_inset), left + static_cast<float>(width - 2 * h_inset - right_reserve),
+          static_cast<float>(height - v_inset)};
 }
 
 void TextElement::SetText(std::u16string_view text) {
@@ -56,11 +61,11 @@ void TextElement::SetText(std::u16string_view text) {
     layout.line_spacing = line_spacing;
     layout.bounds = rect;
     layout.SetText(text_, font, v->foreground_color());
-    return int32_t(layout.MeasureHeight() + 2.0f * float(v_inset) + 4.0f);
+    return static_cast<int32_t>(layout.MeasureHeight() + 2.0f * static_cast<float>(v_inset) + 4.0f);
   };
   auto text_width = [&]() {
     const StyledText styled = StripColorSequences(text_, 0);
-    return int32_t(2 * h_inset + MeasureTextWidth(styled.text, font) - right_reserve);
+    return static_cast<int32_t>(2 * h_inset + MeasureTextWidth(styled.text, font) - right_reserve);
   };
   const int32_t glow = v->glow_on() ? 2 * glow_inset : 0;
   if (v->auto_size()) {
@@ -104,8 +109,9 @@ void TextElement::PaintText(Canvas& canvas, const gui::Paint& paint, Rect rect, 
     }
   }
   if (h_align == 1 || h_align == 2) {
-    const float single = float(MeasureTextWidth(layout.styled().text, font));
-    rect.left = h_align == 1 ? float(v->width() / 2) - single * 0.5f : float(v->width()) - single;
+    const float single = static_cast<float>(MeasureTextWidth(layout.styled().text, font));
+    rect.left =
+        h_align == 1 ? static_cast<float>(HalfOf(v->width())) - single * 0.5f : static_cast<float>(v->width()) - single;
   }
   layout.bounds = rect;
   layout.Draw(canvas, paint);
@@ -119,8 +125,8 @@ void TextElement::Paint(Canvas& canvas) {
     gui::Paint glow;
     glow.color = glow_color;
     glow.blur = BlurStyle::kNormal;
-    glow.blur_radius = float(std::max(0, glow_inset - 2));
-    const float shift = float(glow_inset - 2);
+    glow.blur_radius = static_cast<float>(std::max(0, glow_inset - 2));
+    const float shift = static_cast<float>(glow_inset - 2);
     PaintText(canvas, glow, TextRect(v->width(), v->height()).Offset(shift, shift),
               multi_line ? LayoutMode::kMultiWords : LayoutMode::kSingleWords, glow_color);
   }
@@ -128,7 +134,7 @@ void TextElement::Paint(Canvas& canvas) {
   paint.color = v->foreground_color();
   if (blur_on && blur_radius > 0) {
     paint.blur = BlurStyle::kNormal;
-    paint.blur_radius = float(blur_radius);
+    paint.blur_radius = static_cast<float>(blur_radius);
   }
   PaintText(canvas, paint, TextRect(v->width(), v->height()), mode, v->foreground_color());
 }
@@ -143,7 +149,7 @@ Tooltip* Tooltip::Create(View* parent, float vertical_factor) {
   panel->SetOwner(tooltip.get());
   TextElement* text = TextElement::Create(panel);
   text->view()->SetWidth(300);
-  text->font_size = int32_t(12 * vertical_factor);
+  text->font_size = static_cast<int32_t>(12 * vertical_factor);
   text->view()->SetForegroundColor(0xff000000);
   text->view()->SetAutoHeight(true);
   text->v_align = 1;

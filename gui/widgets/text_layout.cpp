@@ -22,7 +22,7 @@ size_t SequenceAt(std::u16string_view t, size_t i, int& code) {
   }
   code = -1;
   int semicolons = 0, value = 0;
-  for (size_t k = body; k < t.size() && k - body <= size_t(kMaxSequenceBody); ++k) {
+  for (size_t k = body; k < t.size() && k - body <= static_cast<size_t>(kMaxSequenceBody); ++k) {
     const char16_t c = t[k];
     if (c == u'm') {
       return k + 1 - i;
@@ -78,9 +78,9 @@ std::vector<int64_t> CharAdvances(std::u16string_view text, const TextFont& font
     Typeface* face = font.host->FaceFor(c, font.face);
     const Glyph* g = face ? font.host->GetGlyph(face, font.size, c) : nullptr;
     if (g == nullptr) continue;
-    const int64_t kern = int64_t((g->lsb_delta - previous_rsb + 32) >> 6) << 16;
+    const int64_t kern = static_cast<int64_t>((g->lsb_delta - previous_rsb + 32) >> 6) << 16;
     previous_rsb = g->rsb_delta;
-    advances[at] = (int64_t(g->advance) << 10) + kern;
+    advances[at] = (static_cast<int64_t>(g->advance) << 10) + kern;
   }
   return advances;
 }
@@ -88,7 +88,7 @@ std::vector<int64_t> CharAdvances(std::u16string_view text, const TextFont& font
 int32_t MeasureTextWidth(std::u16string_view text, const TextFont& font) {
   int64_t sum = 0;
   for (int64_t a : CharAdvances(text, font)) sum += a;
-  return int32_t(sum >> 16);
+  return static_cast<int32_t>(sum >> 16);
 }
 
 size_t CountCharsInWidth(std::u16string_view text, const TextFont& font, int32_t width) {
@@ -96,7 +96,7 @@ size_t CountCharsInWidth(std::u16string_view text, const TextFont& font, int32_t
   int64_t sum = 0;
   for (size_t i = 0; i < advances.size(); ++i) {
     sum += advances[i];
-    if (sum >= int64_t(width) * 65536) return i + 1;
+    if (sum >= static_cast<int64_t>(width) * 65536) return i + 1;
   }
   return text.size();
 }
@@ -110,7 +110,7 @@ size_t FindLineBreak(std::u16string_view text, const TextFont& font, float width
     }
   }
   const std::vector<int64_t> advances = CharAdvances(text.substr(0, hard_end), font);
-  const int64_t limit = int64_t(double(width) * 65536.0);
+  const int64_t limit = static_cast<int64_t>(static_cast<double>(width) * 65536.0);
   int64_t sum = 0;
   size_t line = hard_end;
   for (size_t i = 0; i < advances.size(); ++i) {
@@ -135,12 +135,12 @@ void TextLayout::SetText(std::u16string_view text, const TextFont& font, Color c
   font_ = font;
 }
 
-float TextLayout::LineHeight() const { return float(font_.size) * line_height_factor + line_spacing; }
+float TextLayout::LineHeight() const { return static_cast<float>(font_.size) * line_height_factor + line_spacing; }
 
 size_t TextLayout::NextLine(size_t start) const {
   const std::u16string_view rest = std::u16string_view(styled_.text).substr(start);
   if (mode == LayoutMode::kSingleChars || mode == LayoutMode::kMultiChars) {
-    return std::max<size_t>(1, CountCharsInWidth(rest, font_, int32_t(bounds.width())));
+    return std::max<size_t>(1, CountCharsInWidth(rest, font_, static_cast<int32_t>(bounds.width())));
   }
   return FindLineBreak(rest, font_, bounds.width());
 }
@@ -149,7 +149,7 @@ float TextLayout::MeasureHeight() const {
   if (!(bounds.width() > 0)) return 0;
   int lines = 0;
   for (size_t at = 0; at < styled_.text.size(); ++lines) at += NextLine(at);
-  return float(lines) * LineHeight();
+  return static_cast<float>(lines) * LineHeight();
 }
 
 void TextLayout::DrawCaret(Canvas& canvas, const Paint& paint, float x, float baseline) const {
@@ -167,14 +167,15 @@ int TextLayout::Draw(Canvas& canvas, const Paint& paint) const {
   float height_used = lh;
   if (mode == LayoutMode::kMultiWords && placement != Placement::kTop) {
     int lines = 0;
-    for (size_t at = 0; at < text.size(); ++lines) at += FindLineBreak(std::u16string_view(text).substr(at), font_, bounds.width());
-    height_used = float(std::max(lines, 1)) * lh;
+    for (size_t at = 0; at < text.size(); ++lines)
+      at += FindLineBreak(std::u16string_view(text).substr(at), font_, bounds.width());
+    height_used = static_cast<float>(std::max(lines, 1)) * lh;
   }
   float baseline = bounds.top - metrics.ascent;
   if (placement == Placement::kBottom) baseline += bounds.height() - height_used;
   if (placement == Placement::kCentre) baseline += (bounds.height() - height_used) / 2;
 
-  const TextStyle style{font_.host, font_.face, float(font_.size)};
+  const TextStyle style{font_.host, font_.face, static_cast<float>(font_.size)};
   const bool multi = mode == LayoutMode::kMultiWords || mode == LayoutMode::kMultiChars;
   std::vector<Canvas::PlacedChar> run;
   int lines = 0;
@@ -196,7 +197,8 @@ int TextLayout::Draw(Canvas& canvas, const Paint& paint) const {
       if (!above && c != u' ' && !(c >= 0xDC00 && c <= 0xDFFF)) {
         size_t k = i;
         const char32_t code = NextCodePoint(line, k);
-        run.push_back({code, float(bounds.left + double(pen) / 65536.0), styled_.colors[at + i]});
+        run.push_back(
+            {code, static_cast<float>(bounds.left + static_cast<double>(pen) / 65536.0), styled_.colors[at + i]});
       }
       pen += advances[i];
     }
@@ -212,7 +214,7 @@ int TextLayout::Draw(Canvas& canvas, const Paint& paint) const {
         const size_t n = std::min<size_t>(caret_index > at ? caret_index - at : 0, line.size());
         int64_t x = 0;
         for (size_t i = 0; i < n; ++i) x += advances[i];
-        DrawCaret(canvas, paint, float(bounds.left + double(x) / 65536.0), baseline);
+        DrawCaret(canvas, paint, static_cast<float>(bounds.left + static_cast<double>(x) / 65536.0), baseline);
       }
       caret_drawn = true;
     }

@@ -291,7 +291,7 @@ void View::SetAlpha(uint8_t alpha) {
 uint8_t View::EffectiveAlpha() const {
   uint32_t a = alpha_;
   for (const View* v = parent_; v; v = v->parent_) a = a * v->alpha_ / 255;
-  return uint8_t(a);
+  return static_cast<uint8_t>(a);
 }
 
 void View::SetBackgroundColor(Color color) {
@@ -360,16 +360,30 @@ void View::SetVAlign(Align a) {
 void View::ApplyAlignment() {
   if (parent_ == nullptr) return;
   switch (h_align_) {
-    case Align::kStart: SetX(h_margin_); break;
-    case Align::kCentre: SetX((parent_->width_ - width_) / 2); break;
-    case Align::kEnd: SetX(parent_->width_ - h_margin_ - width_); break;
-    case Align::kNone: break;
+    case Align::kStart:
+      SetX(h_margin_);
+      break;
+    case Align::kCentre:
+      SetX((parent_->width_ - width_) / 2);
+      break;
+    case Align::kEnd:
+      SetX(parent_->width_ - h_margin_ - width_);
+      break;
+    case Align::kNone:
+      break;
   }
   switch (v_align_) {
-    case Align::kStart: SetY(v_margin_); break;
-    case Align::kCentre: SetY((parent_->height_ - height_) / 2); break;
-    case Align::kEnd: SetY(parent_->height_ - v_margin_ - height_); break;
-    case Align::kNone: break;
+    case Align::kStart:
+      SetY(v_margin_);
+      break;
+    case Align::kCentre:
+      SetY((parent_->height_ - height_) / 2);
+      break;
+    case Align::kEnd:
+      SetY(parent_->height_ - v_margin_ - height_);
+      break;
+    case Align::kNone:
+      break;
   }
 }
 
@@ -496,7 +510,8 @@ void View::Update() {
         surface_->Fill(0);
       }
       if (background_image_on_ && image_) {
-        canvas.DrawBitmapRect(image_->bitmap(), nullptr, Rect::FromSize(0, 0, float(width_), float(height_)));
+        canvas.DrawBitmapRect(image_->bitmap(), nullptr,
+                              Rect::FromSize(0, 0, static_cast<float>(width_), static_cast<float>(height_)));
       }
       if (owner_) {
         Ref<Element> keep(owner_);
@@ -518,10 +533,11 @@ void View::CompositeSelf(Canvas& canvas, const IRect& clip) {
   paint.color_matrix = color_matrix_ ? &*color_matrix_ : nullptr;
   // Only the painted part: a label's surface is mostly clear, and skipping it costs a pass over its pixels.
   if (content_.empty()) return;
-  canvas.DrawBitmapRect(*surface_, &content_,
-                        Rect::FromSize(float(abs_x_ + content_.left), float(abs_y_ + content_.top),
-                                       float(content_.width()), float(content_.height())),
-                        (alpha == 255 && !color_matrix_) ? nullptr : &paint);
+  canvas.DrawBitmapRect(
+      *surface_, &content_,
+      Rect::FromSize(static_cast<float>(abs_x_ + content_.left), static_cast<float>(abs_y_ + content_.top),
+                     static_cast<float>(content_.width()), static_cast<float>(content_.height())),
+      (alpha == 255 && !color_matrix_) ? nullptr : &paint);
 }
 
 void View::Composite(Canvas& canvas) {
@@ -531,7 +547,9 @@ void View::Composite(Canvas& canvas) {
   // Cull by what the subtree can touch: its own area, or everything below when children may stick out.
   if (clip_children_ && !ScreenBounds().Intersects(clip)) return;
   canvas.Save();
-  if (rotation_ != 0) canvas.Rotate(float(rotation_), float(abs_x_ + pivot_x_), float(abs_y_ + pivot_y_));
+  if (rotation_ != 0)
+    canvas.Rotate(static_cast<float>(rotation_), static_cast<float>(abs_x_ + pivot_x_),
+                  static_cast<float>(abs_y_ + pivot_y_));
   if (clip_children_) canvas.ClipRect(Rect::From(rect()));
   if (ScreenBounds().Intersects(clip)) CompositeSelf(canvas, clip);
   for (View* c = first_child(); c; c = c->next()) c->Composite(canvas);
@@ -608,14 +626,14 @@ bool View::OnKey(KeyActionCode action) {
   return keep->OnKey(action);
 }
 
-#define GUI_BUBBLING_EVENT(Name)                 \
-  void View::Name(const PointerEvent& e) {       \
-    Ref<View> keep_view(this);                   \
-    if (owner_) {                                \
-      Ref<Element>(owner_)->Name(e);             \
-    } else if (parent_) {                        \
-      parent_->Name(e);                          \
-    }                                            \
+#define GUI_BUBBLING_EVENT(Name)           \
+  void View::Name(const PointerEvent& e) { \
+    Ref<View> keep_view(this);             \
+    if (owner_) {                          \
+      Ref<Element>(owner_)->Name(e);       \
+    } else if (parent_) {                  \
+      parent_->Name(e);                    \
+    }                                      \
   }
 GUI_BUBBLING_EVENT(OnLeftDown)
 GUI_BUBBLING_EVENT(OnLeftUp)
@@ -624,10 +642,10 @@ GUI_BUBBLING_EVENT(OnPointerEnter)
 GUI_BUBBLING_EVENT(OnPointerLeave)
 #undef GUI_BUBBLING_EVENT
 
-#define GUI_OWNER_EVENT(Name)                   \
-  void View::Name(const PointerEvent& e) {      \
-    Ref<View> keep_view(this);                  \
-    if (owner_) Ref<Element>(owner_)->Name(e);  \
+#define GUI_OWNER_EVENT(Name)                  \
+  void View::Name(const PointerEvent& e) {     \
+    Ref<View> keep_view(this);                 \
+    if (owner_) Ref<Element>(owner_)->Name(e); \
   }
 GUI_OWNER_EVENT(OnClick)
 GUI_OWNER_EVENT(OnThirdButton)

@@ -46,7 +46,7 @@ class View : public RefCounted {
   View* last_child() const { return last_child_; }
   View* next() const { return next_.get(); }
   View* prev() const { return prev_; }
-  View* AddChild(View* child);  // takes a reference
+  View* AddChild(View* child);    // takes a reference
   void RemoveChild(View* child);  // drops it
   void ChildAdded();
   void MoveChildToEnd(View* child);

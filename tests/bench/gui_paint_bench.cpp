@@ -34,7 +34,7 @@ class FrameBuffer : public gui::ScreenSink, public gui::PaintRequests {
     for (const gui::IRect& r : rects) {
       sent += r.area();
       for (int32_t y = r.top; y < r.bottom; ++y)
-        std::memcpy(pixels.row(y) + r.left, screen.row(y) + r.left, size_t(r.width()) * 4);
+        std::memcpy(pixels.row(y) + r.left, screen.row(y) + r.left, static_cast<size_t>(r.width()) * 4);
     }
   }
   void RequestRedraw() override {}
@@ -91,7 +91,8 @@ int main() {
   const std::string font_bytes = font.str();
   gui::FontHost host;
   gui::Typeface* face =
-      host.AddFace(base::Bytes(reinterpret_cast<const uint8_t*>(font_bytes.data()), font_bytes.size())).ValueOr(nullptr);
+      host.AddFace(base::Bytes(reinterpret_cast<const uint8_t*>(font_bytes.data()), font_bytes.size()))
+          .ValueOr(nullptr);
   if (face == nullptr) return 1;
   gui::FontTable table;
   table.Add(uefi::Guid{}, face);
@@ -119,10 +120,10 @@ int main() {
   screen->SetOpaque(true);
   if (!display.SetScreenView(screen.get())) return 1;
 
-  static const char16_t* kLabels[15] = {
-      u"Boot Mode", u"Fast Boot", u"Quiet Boot", u"Boot Priority 1", u"Boot Priority 2", u"Network Stack",
-      u"Secure Boot", u"CPU Virtualisation", u"Memory Frequency", u"Fan Profile", u"Wake on LAN", u"USB Legacy Support",
-      u"Onboard Audio", u"SATA Mode", u"Language"};
+  static const char16_t* kLabels[15] = {u"Boot Mode",        u"Fast Boot",     u"Quiet Boot",  u"Boot Priority 1",
+                                        u"Boot Priority 2",  u"Network Stack", u"Secure Boot", u"CPU Virtualisation",
+                                        u"Memory Frequency", u"Fan Profile",   u"Wake on LAN", u"USB Legacy Support",
+                                        u"Onboard Audio",    u"SATA Mode",     u"Language"};
   std::vector<gui::View*> rows;
   for (int i = 0; i < 15; ++i) {
     gui::Ref<Row> row = gui::MakeRef<Row>(focus);
@@ -178,7 +179,7 @@ int main() {
 
   std::printf("page_repaint %.2f 30\n", page / one_copy);
   std::printf("focus_repaint %.2f 5\n", focus_move / one_copy);
-  std::printf("focus_blit_share %.3f 0.25\n", double(sent) / (double(kWidth) * kHeight));
+  std::printf("focus_blit_share %.3f 0.25\n", static_cast<double>(sent) / (static_cast<double>(kWidth) * kHeight));
   gui::SetCurrentDisplay(nullptr);
   gui::CurrentFonts() = {};
   return 0;

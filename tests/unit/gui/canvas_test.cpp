@@ -26,9 +26,9 @@ TEST(Bitmap, RefusesSizesOutsideTheLimits) {
 TEST(Canvas, UnscaledBitmapCopiesOpaqueSkipsClearAndBlendsTheRest) {
   Bitmap dst = Make(4, 1, 0xFF0000FF);
   Bitmap src = Make(4, 1);
-  src.at(0, 0) = 0xFFFF0000;                   // opaque red
-  src.at(1, 0) = 0;                            // clear
-  src.at(2, 0) = Premultiply(0x8000FF00);      // half green
+  src.at(0, 0) = 0xFFFF0000;               // opaque red
+  src.at(1, 0) = 0;                        // clear
+  src.at(2, 0) = Premultiply(0x8000FF00);  // half green
   src.at(3, 0) = 0x00000000;
   Canvas canvas(dst);
   canvas.DrawBitmap(src, 0, 0);
@@ -193,8 +193,8 @@ TEST_F(CanvasText, DrawsTheSampleScene) {
 
   Paint text;
   text.color = 0xFFFFFFFF;
-  canvas.DrawText(u"Quor Setup \u0410\u0411\u0412 \u4E2D\u6587 \u65E5\u672C \uD55C\uAD6D", 10, 160, {&host_, nullptr, 18},
-                  text);
+  canvas.DrawText(u"Quor Setup \u0410\u0411\u0412 \u4E2D\u6587 \u65E5\u672C \uD55C\uAD6D", 10, 160,
+                  {&host_, nullptr, 18}, text);
   Paint shadow;
   shadow.color = 0xFF000000;
   shadow.blur = BlurStyle::kNormal;

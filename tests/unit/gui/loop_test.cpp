@@ -27,7 +27,7 @@ class Keys : public KeySource, public KeyMap {
     queue.pop_front();
     return base::kSuccess;
   }
-  uint8_t ActionFor(const KeyRecord& key) override { return uint8_t(key.scan_code + 100); }
+  uint8_t ActionFor(const KeyRecord& key) override { return static_cast<uint8_t>(key.scan_code + 100); }
   void Push(uint16_t scan, uint8_t toggle = 0) {
     KeyRecord k;
     k.scan_code = scan;

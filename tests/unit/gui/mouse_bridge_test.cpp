@@ -37,9 +37,8 @@ void InstallDriverFunctions(protocols::MouseDriver& p) {
     return 0;
   };
   p.Stop = [](protocols::MouseDriver*) EFIAPI -> uefi::EfiStatus { return 0; };
-  p.SetGraphicsOutput = [](protocols::MouseDriver*, uefi::GraphicsOutput*, uint32_t) EFIAPI -> uefi::EfiStatus {
-    return 0;
-  };
+  p.SetGraphicsOutput = [](protocols::MouseDriver*, uefi::GraphicsOutput*, uint32_t)
+                            EFIAPI -> uefi::EfiStatus { return 0; };
   p.GetImage = [](protocols::MouseDriver*, uefi::BltPixel** buffer) EFIAPI -> uefi::EfiStatus {
     std::memset(*buffer, 0x11, 50 * 40 * 4);
     return 0;
@@ -58,7 +57,7 @@ class Host : public MouseWindowHost {
   View* frame_view() override { return frame.get(); }
   bool dragging() const override { return drag; }
   void ShowPicture(const uint32_t* pixels, int32_t w, int32_t h, int32_t x, int32_t y) override {
-    shown.assign(pixels, pixels + size_t(w) * size_t(h));
+    shown.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
   }
   void HidePicture() override { hidden = true; }
   Ref<View> frame;
@@ -72,8 +71,8 @@ class Bridge : public test::FirmwareTest {
     driver = &fake_driver;
     real_pointer = &fake_pointer;
     InstallDriverFunctions(fake_driver.protocol);
-    fake_pointer.device.GetPosition = [](protocols::PointerDevice*, int32_t* x, int32_t* y,
-                                         int32_t* z) EFIAPI -> uefi::EfiStatus {
+    fake_pointer.device.GetPosition = [](protocols::PointerDevice*, int32_t* x, int32_t* y, int32_t* z)
+                                          EFIAPI -> uefi::EfiStatus {
       *x = real_pointer->x, *y = real_pointer->y, *z = 0;
       return 0;
     };
@@ -137,9 +136,9 @@ TEST_F(Bridge, DrawsAreClippedToTheWindow) {
                      140, 135, 20, 10, 0),
             0u);
   const std::vector<uint32_t>& picture = bridge.picture();
-  EXPECT_EQ(picture[size_t(35) * 50 + 40], 0xFF00FF00u);
-  EXPECT_EQ(picture[size_t(39) * 50 + 49], 0xFF00FF00u);
-  EXPECT_EQ(picture[size_t(34) * 50 + 40], 0xFF111111u);
+  EXPECT_EQ(picture[static_cast<size_t>(35) * 50 + 40], 0xFF00FF00u);
+  EXPECT_EQ(picture[static_cast<size_t>(39) * 50 + 49], 0xFF00FF00u);
+  EXPECT_EQ(picture[static_cast<size_t>(34) * 50 + 40], 0xFF111111u);
   // Reading back past the window leaves those pixels alone.
   std::vector<uint32_t> out(30 * 4, 0xDEADBEEF);
   gop->Blt(gop, reinterpret_cast<uefi::BltPixel*>(out.data()), uefi::BltOperation::kVideoToBltBuffer, 130, 136, 0, 0,

@@ -1,12 +1,12 @@
 #include "tests/unit/gui/screenshot.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-#include <zlib.h>
 
 #include "gui/graphics/image_decoder.h"
 
@@ -14,17 +14,18 @@ namespace gui::testing {
 namespace {
 
 void Be32(std::string& out, uint32_t v) {
-  out.push_back(char(v >> 24));
-  out.push_back(char(v >> 16));
-  out.push_back(char(v >> 8));
-  out.push_back(char(v));
+  out.push_back(static_cast<char>(v >> 24));
+  out.push_back(static_cast<char>(v >> 16));
+  out.push_back(static_cast<char>(v >> 8));
+  out.push_back(static_cast<char>(v));
 }
 
 void Chunk(std::string& out, const char* type, const std::string& data) {
-  Be32(out, uint32_t(data.size()));
+  Be32(out, static_cast<uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  Be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  Be32(out,
+       static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 // Straight-alpha RGBA, 8 bits a channel: what the reference files hold.
@@ -34,20 +35,20 @@ std::string EncodePng(const Bitmap& bitmap) {
     raw.push_back(0);
     for (int32_t x = 0; x < bitmap.width(); ++x) {
       const Color c = Unpremultiply(bitmap.at(x, y));
-      raw.push_back(char(RedOf(c)));
-      raw.push_back(char(GreenOf(c)));
-      raw.push_back(char(BlueOf(c)));
-      raw.push_back(char(AlphaOf(c)));
+      raw.push_back(static_cast<char>(RedOf(c)));
+      raw.push_back(static_cast<char>(GreenOf(c)));
+      raw.push_back(static_cast<char>(BlueOf(c)));
+      raw.push_back(static_cast<char>(AlphaOf(c)));
     }
   }
-  uLongf size = compressBound(uLong(raw.size()));
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(size, '\0');
   compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            uLong(raw.size()), 9);
+            static_cast<uLong>(raw.size()), 9);
   packed.resize(size);
   std::string header;
-  Be32(header, uint32_t(bitmap.width()));
-  Be32(header, uint32_t(bitmap.height()));
+  Be32(header, static_cast<uint32_t>(bitmap.width()));
+  Be32(header, static_cast<uint32_t>(bitmap.height()));
   header += std::string("\x08\x06\x00\x00\x00", 5);
   std::string png = "\x89PNG\r\n\x1a\n";
   Chunk(png, "IHDR", header);
@@ -88,7 +89,7 @@ std::string CompareWithReference(const Bitmap& bitmap, const std::string& name, 
     for (int32_t x = 0; x < bitmap.width(); ++x) {
       const Color a = Unpremultiply(bitmap.at(x, y)), b = Unpremultiply(reference->at(x, y));
       for (int shift = 0; shift < 32; shift += 8) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
           if (differing++ == 0) first_x = x, first_y = y;
           break;
         }

@@ -1,10 +1,9 @@
-#include "gui/runtime/gui_session.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 
+#include "gui/runtime/gui_session.h"
 #include "tests/support/firmware_test.h"
 
 namespace gui {

@@ -73,7 +73,7 @@ TEST_F(Text, ColourSequencesAreRemovedAndChangeTheColour) {
 
 TEST_F(Text, LinesBreakAtWordsAtFeedsAndInsideLongWords) {
   const TextFont f = Font();
-  const float word = float(MeasureTextWidth(u"Setup ", f));
+  const float word = static_cast<float>(MeasureTextWidth(u"Setup ", f));
   EXPECT_EQ(FindLineBreak(u"Setup Setup Setup", f, word + 5), 6u);
   EXPECT_EQ(FindLineBreak(u"ab\ncd", f, 1000), 3u);
   EXPECT_EQ(FindLineBreak(u"Supercalifragilistic", f, 30), CountCharsInWidth(u"Supercalifragilistic", f, 30) - 1);
@@ -139,7 +139,8 @@ TEST_F(Text, ShowsWrappedColouredTextInEveryScript) {
   ASSERT_TRUE(display.SetScreenView(root.get()));
   const std::u16string lines[] = {
       u"Boot priority: \x1b[;44;mUSB first\x1b[;45;m, then the disks in their order",
-      u"\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0430 \u0441 \u0441\u0435\u0442\u0438 \u0432\u043a\u043b\u044e\u0447\u0435\u043d\u0430",
+      u"\u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0430 \u0441 \u0441\u0435\u0442\u0438 "
+      u"\u0432\u043a\u043b\u044e\u0447\u0435\u043d\u0430",
       u"\u542f\u52a8\u987a\u5e8f \u00b7 \u8d77\u52d5\u9806\u5e8f \u00b7 \ubd80\ud305 \uc21c\uc11c",
   };
   int32_t y = 10;

@@ -67,7 +67,8 @@ TEST(DirtyRegion, MergesOverlapsUntilTheListIsDisjoint) {
   region.Add({5, 5, 25, 25});
   ASSERT_EQ(region.rects().size(), 2u);
   for (size_t i = 0; i < region.rects().size(); ++i)
-    for (size_t j = i + 1; j < region.rects().size(); ++j) EXPECT_FALSE(region.rects()[i].Intersects(region.rects()[j]));
+    for (size_t j = i + 1; j < region.rects().size(); ++j)
+      EXPECT_FALSE(region.rects()[i].Intersects(region.rects()[j]));
   region.Add({-50, -50, -1, -1});  // off the bounds
   EXPECT_EQ(region.rects().size(), 2u);
 }
@@ -164,9 +165,10 @@ TEST_F(Scene, IncrementalUpdatesEqualAFullRepaint) {
   std::mt19937 random(7);
   std::vector<View*> views;
   for (int i = 0; i < 8; ++i) {
-    View* parent = i < 3 ? screen.get() : views[size_t(random() % views.size())];
-    View* v = Box(parent, int32_t(random() % 120), int32_t(random() % 90), 20 + int32_t(random() % 60),
-                  20 + int32_t(random() % 50), 0x40000000u * (1 + random() % 4) | (random() & 0xFFFFFF));
+    View* parent = i < 3 ? screen.get() : views[static_cast<size_t>(random() % views.size())];
+    View* v = Box(parent, static_cast<int32_t>(random() % 120), static_cast<int32_t>(random() % 90),
+                  20 + static_cast<int32_t>(random() % 60), 20 + static_cast<int32_t>(random() % 50),
+                  0x40000000u * (1 + random() % 4) | (random() & 0xFFFFFF));
     if (i == 5) v->SetRotation(30);
     if (i == 6) parent->SetClipChildren(true);
     views.push_back(v);
@@ -174,14 +176,26 @@ TEST_F(Scene, IncrementalUpdatesEqualAFullRepaint) {
   Pass();
   Bitmap full = Bitmap::Create(200, 150).ReleaseValue();
   for (int step = 0; step < 300; ++step) {
-    View* v = views[size_t(random() % views.size())];
+    View* v = views[static_cast<size_t>(random() % views.size())];
     switch (random() % 6) {
-      case 0: v->SetX(int32_t(random() % 180) - 20); break;
-      case 1: v->SetY(int32_t(random() % 140) - 20); break;
-      case 2: v->SetWidth(5 + int32_t(random() % 80)); break;
-      case 3: v->SetVisible(!v->visible()); break;
-      case 4: v->SetAlpha(uint8_t(random())); break;
-      case 5: v->BringToFront(); break;
+      case 0:
+        v->SetX(static_cast<int32_t>(random() % 180) - 20);
+        break;
+      case 1:
+        v->SetY(static_cast<int32_t>(random() % 140) - 20);
+        break;
+      case 2:
+        v->SetWidth(5 + static_cast<int32_t>(random() % 80));
+        break;
+      case 3:
+        v->SetVisible(!v->visible());
+        break;
+      case 4:
+        v->SetAlpha(static_cast<uint8_t>(random()));
+        break;
+      case 5:
+        v->BringToFront();
+        break;
     }
     if (step % 3 == 0) {
       Pass();
@@ -217,7 +231,8 @@ class Painter : public Element {
   void Paint(Canvas& canvas) override {
     gui::Paint paint;
     paint.color = 0xFFFFFFFF;
-    canvas.DrawRoundRect({2, 2, float(view()->width() - 2), float(view()->height() - 2)}, 6, 6, paint);
+    canvas.DrawRoundRect({2, 2, static_cast<float>(view()->width() - 2), static_cast<float>(view()->height() - 2)}, 6,
+                         6, paint);
   }
 };
 

@@ -308,7 +308,9 @@ void PointerRouter::LeftUp(int32_t x, int32_t y) {
   c->OnLeftUp(EventFor(c.get(), h.get(), x, y));
   const bool click = press_x_ >= 0 && std::abs(x - press_x_) <= kClickSlop && std::abs(y - press_y_) <= kClickSlop;
   press_x_ = press_y_ = -1;
-  if (click) {
+  // A view that its release took out of the tree gets no click.
+  const bool still_shown = root_ && (c.get() == root_.get() || root_->IsAncestorOf(c.get()));
+  if (click && still_shown) {
     if (f && f.get() != c.get()) focus_.SetFocus(c.get());
     c->OnClick(EventFor(c.get(), h.get(), x, y));
   }

@@ -166,13 +166,17 @@ TEST_F(Loop, ASingleRoundRunsOnePass) {
 class Clicks : public Element {
  public:
   void OnLeftDown(const PointerEvent&) override { ++downs; }
-  void OnLeftUp(const PointerEvent&) override { ++ups; }
+  void OnLeftUp(const PointerEvent&) override {
+    ++ups;
+    if (close_on_release) view()->parent()->RemoveChild(view());
+  }
   void OnClick(const PointerEvent&) override {
     ++clicks;
     if (close_on_click) view()->parent()->RemoveChild(view());
   }
   int downs = 0, ups = 0, clicks = 0;
   bool close_on_click = false;
+  bool close_on_release = false;
 };
 
 class Routing : public Loop {
@@ -229,6 +233,18 @@ TEST_F(Routing, AViewFreedByItsClickIsForgotten) {
   keys.Push(4);
   app.PollKeys();
   EXPECT_EQ(r.actions.size(), 1u);
+}
+
+TEST_F(Routing, AViewFreedByItsReleaseGetsNoClick) {
+  clicks->close_on_release = true;
+  WeakPtr<View> watch(button);
+  pointer.At(100, 100, true);
+  pointer.At(100, 100);
+  app.PollPointer();
+  app.PollPointer();
+  EXPECT_EQ(clicks->ups, 1);
+  EXPECT_EQ(clicks->clicks, 0);
+  EXPECT_FALSE(watch);
 }
 
 TEST_F(Routing, FocusMovesAlongTheListAndSkipsDisabledItems) {

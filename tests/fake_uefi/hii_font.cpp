@@ -130,6 +130,10 @@ uefi::EfiStatus HiiFontService::GetGlyph(char16_t character, const uefi::FontDis
                                          uint64_t* baseline) {
   if (blt == nullptr || *blt != nullptr) return kInvalidParameter.raw();
   ++glyph_requests_;
+  if (!HasGlyph(character) && !replace_unknown) {
+    if (baseline != nullptr) *baseline = kGlyphBaseline;
+    return base::kWarnUnknownGlyph.raw();
+  }
   const uint32_t width = GlyphWidth(character);
   uefi::ImageOutput* image = AllocateImage(width, kGlyphHeight);
   if (image == nullptr) return base::kOutOfResources.raw();

@@ -23,6 +23,9 @@ class HiiFontService {
 
   uefi::HiiFont* protocol() { return &port_.protocol; }
   uint64_t glyph_requests() const { return glyph_requests_; }
+  // GetGlyph answers an unknown character with the replacement glyph and EFI_WARN_UNKNOWN_GLYPH; false makes it a
+  // font that lacks the replacement glyph too: the same warning and no image at all.
+  bool replace_unknown = true;
 
   // The services.
   uefi::EfiStatus StringToImage(uint32_t flags, const char16_t* string, const uefi::FontDisplayInfo* info,

@@ -194,6 +194,10 @@ TEST_F(Hii, GlyphsAreNarrowWideOrMissing) {
     uefi::Boot().FreePool(image->Image.Bitmap);
     uefi::Boot().FreePool(image);
   }
+  firmware.hii_font().replace_unknown = false;
+  uefi::ImageOutput* none = nullptr;
+  EXPECT_EQ(font->GetGlyph(font, u'\uE000', nullptr, &none, nullptr), base::kWarnUnknownGlyph.raw());
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(Hii, StringToImageMeasuresThenDrawsIntoTheCallersImage) {

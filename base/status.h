@@ -26,7 +26,7 @@ class Status {
   uint64_t raw_ = 0;
 };
 
-// The UEFI codes in their specification order; StatusName() prints them.
+// The UEFI codes, in the order UEFI numbers them.
 inline constexpr Status kSuccess{};
 inline constexpr Status kLoadError = Status::Error(1);
 inline constexpr Status kInvalidParameter = Status::Error(2);

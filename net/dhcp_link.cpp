@@ -21,8 +21,10 @@ Lease LeaseOf(const uefi::Dhcp4ModeData& mode) {
 
 base::Result<Lease> ObtainLease(uefi::Handle controller, uefi::Handle agent) {
   if (controller == nullptr) return base::kInvalidParameter;
-  NetworkChild<uefi::Dhcp4, uefi::Dhcp4ServiceBinding> dhcp =
-      TRY((NetworkChild<uefi::Dhcp4, uefi::Dhcp4ServiceBinding>::Create(controller, agent)));
+  base::Result<NetworkChild<uefi::Dhcp4, uefi::Dhcp4ServiceBinding>> created =
+      NetworkChild<uefi::Dhcp4, uefi::Dhcp4ServiceBinding>::Create(controller, agent);
+  if (!created) return created.status();
+  NetworkChild<uefi::Dhcp4, uefi::Dhcp4ServiceBinding> dhcp = std::move(*created);
   uefi::Dhcp4ModeData mode{};
   TRY(base::Check(uefi::ToStatus(dhcp->GetModeData(dhcp.get(), &mode))));
   if (mode.State == uefi::Dhcp4State::kBound) return LeaseOf(mode);
@@ -37,8 +39,8 @@ base::Result<Lease> ObtainLease(uefi::Handle controller, uefi::Handle agent) {
 
   CompletionEvent* done = TRY(CompletionEvent::Create());
   const base::Status started = uefi::ToStatus(dhcp->Start(dhcp.get(), done->event()));
-  base::Result<void> waited = started.IsError() ? base::Result<void>(started)
-                                                : PollUntil(kLeaseWait, [] {}, [&] { return done->done(); });
+  base::Result<void> waited =
+      started.IsError() ? base::Result<void>(started) : PollUntil(kLeaseWait, [] {}, [&] { return done->done(); });
   // Stopping the process also completes a Start that is still running, so the event may go.
   const base::Result<void> read = base::Check(uefi::ToStatus(dhcp->GetModeData(dhcp.get(), &mode)));
   (void)dhcp->Stop(dhcp.get());

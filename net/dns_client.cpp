@@ -45,8 +45,8 @@ base::Result<void> DnsClient::Configure(const DnsSettings& settings) {
       uefi::Ip4RouteTable route = settings.routes->RouteTable[i];
       const uint8_t* gateway = route.GatewayAddress.Addr;
       if ((gateway[0] | gateway[1] | gateway[2] | gateway[3]) == 0) continue;
-      TRY(base::Check(StatusOf(
-          udp_->Routes(udp_.get(), 0, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress))));
+      TRY(base::Check(
+          StatusOf(udp_->Routes(udp_.get(), 0, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress))));
     }
   }
   // The platform chose the station port; the session data names it.

@@ -3,10 +3,10 @@
 namespace net::dns {
 namespace {
 
-constexpr uint8_t kFlagResponse = 0x80;         // byte 2
-constexpr uint8_t kOpcodeMask = 0x78;           // byte 2
+constexpr uint8_t kFlagResponse = 0x80;            // byte 2
+constexpr uint8_t kOpcodeMask = 0x78;              // byte 2
 constexpr uint8_t kFlagRecursionAvailable = 0x80;  // byte 3
-constexpr uint8_t kResponseCodeMask = 0x0F;     // byte 3
+constexpr uint8_t kResponseCodeMask = 0x0F;        // byte 3
 constexpr uint8_t kPointerMask = 0xC0;
 // A name is at most 127 labels; following more pointers than that can only be a loop.
 constexpr int kMaxNameSteps = 128;

@@ -66,8 +66,8 @@ base::Result<void> HttpClient::Open() {
       uefi::Ip4RouteTable route = settings_.routes->RouteTable[i];
       const uint8_t* gateway = route.GatewayAddress.Addr;
       if ((gateway[0] | gateway[1] | gateway[2] | gateway[3]) == 0) continue;
-      TRY(base::Check(uefi::ToStatus(
-          tcp_->Routes(tcp_.get(), 0, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress))));
+      TRY(base::Check(
+          uefi::ToStatus(tcp_->Routes(tcp_.get(), 0, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress))));
     }
   }
   uefi::Tcp4ConnectionToken token{};
@@ -173,8 +173,10 @@ base::Result<base::Buffer> HttpClient::Get(std::string_view host, std::string_vi
     // The server closed the idle connection; a new one gets the request once more.
     Abort();
     base::Result<void> opened = Open();
-    if (opened) body = Exchange(base::Bytes(request, size), progress, answered);
-    else body = opened.status();
+    if (opened)
+      body = Exchange(base::Bytes(request, size), progress, answered);
+    else
+      body = opened.status();
   }
   if (!body) Abort();  // a connection with a response half read is of no further use
   progress.expected = 0;

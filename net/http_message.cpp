@@ -60,9 +60,16 @@ base::Result<size_t> BuildGetRequest(base::MutableBytes out, std::string_view ho
     return base::kInvalidParameter;
   }
   base::ByteWriter w(out.size() > kMaxRequest ? out.first(kMaxRequest) : out);
-  const std::string_view parts[] = {"GET ", path, " HTTP/1.1\r\n", "Accept: */*\r\n",
-                                    "Accept-Encoding: gzip, deflate\r\n", "Host: ", host, "\r\n",
-                                    "Connection: Keep-Alive\r\n", "\r\n"};
+  const std::string_view parts[] = {"GET ",
+                                    path,
+                                    " HTTP/1.1\r\n",
+                                    "Accept: */*\r\n",
+                                    "Accept-Encoding: gzip, deflate\r\n",
+                                    "Host: ",
+                                    host,
+                                    "\r\n",
+                                    "Connection: Keep-Alive\r\n",
+                                    "\r\n"};
   for (std::string_view part : parts) {
     if (!w.Put(base::AsBytes(part.data(), part.size()))) return base::kInvalidParameter;
   }

@@ -26,15 +26,19 @@ class NetworkChild {
     child.child_ = handle;
     child.agent_ = agent;
     void* interface = nullptr;
-    const base::Status opened = uefi::ToStatus(uefi::Boot().OpenProtocol(handle, &Protocol::kGuid, &interface, agent,
-                                                                         handle, uefi::kOpenByDriver));
+    const base::Status opened = uefi::ToStatus(
+        uefi::Boot().OpenProtocol(handle, &Protocol::kGuid, &interface, agent, handle, uefi::kOpenByDriver));
     if (opened.IsError()) return opened;  // the destructor destroys the child
     if (interface == nullptr) return base::kLoadError;
     child.protocol_ = static_cast<Protocol*>(interface);
     return child;
   }
 
-  NetworkChild(NetworkChild&& other) noexcept { *this = std::move(other); }
+  NetworkChild(NetworkChild&& other) noexcept
+      : binding_(std::exchange(other.binding_, nullptr)),
+        child_(std::exchange(other.child_, nullptr)),
+        protocol_(std::exchange(other.protocol_, nullptr)),
+        agent_(std::exchange(other.agent_, nullptr)) {}
   NetworkChild& operator=(NetworkChild&& other) noexcept {
     if (this != &other) {
       Release();

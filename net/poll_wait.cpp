@@ -7,7 +7,8 @@ namespace net {
 base::Result<PollDeadline> PollDeadline::Start(Millis timeout) {
   PollDeadline deadline;
   TRY(base::Check(uefi::ToStatus(uefi::Boot().CreateEvent(uefi::kEvtTimer, 0, nullptr, nullptr, &deadline.event_))));
-  TRY(base::Check(uefi::ToStatus(uefi::Boot().SetTimer(deadline.event_, uefi::TimerDelay::kRelative, timeout * 10000))));
+  TRY(base::Check(
+      uefi::ToStatus(uefi::Boot().SetTimer(deadline.event_, uefi::TimerDelay::kRelative, timeout * 10000))));
   return deadline;
 }
 
@@ -21,8 +22,8 @@ base::Result<CompletionEvent*> CompletionEvent::Create() {
   void* memory = uefi::PoolAllocateZero(sizeof(CompletionEvent));
   if (memory == nullptr) return base::kOutOfResources;
   CompletionEvent* completion = new (memory) CompletionEvent();
-  const uefi::EfiStatus status = uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &Notify,
-                                                          completion, &completion->event_);
+  const uefi::EfiStatus status =
+      uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &Notify, completion, &completion->event_);
   if (status != 0) {
     uefi::PoolFree(memory);
     return uefi::ToStatus(status);
@@ -37,6 +38,8 @@ void CompletionEvent::Destroy(CompletionEvent* completion) {
   uefi::PoolFree(completion);
 }
 
-void EFIAPI CompletionEvent::Notify(uefi::Event, void* context) { static_cast<CompletionEvent*>(context)->done_ = true; }
+void EFIAPI CompletionEvent::Notify(uefi::Event, void* context) {
+  static_cast<CompletionEvent*>(context)->done_ = true;
+}
 
 }  // namespace net

@@ -40,9 +40,7 @@ class OptionList {
 };
 
 uint16_t Be16(base::Bytes b) { return static_cast<uint16_t>(b[0] << 8 | b[1]); }
-uint32_t Be32(base::Bytes b) {
-  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-}
+uint32_t Be32(base::Bytes b) { return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3]; }
 Ipv4 AddressOf(base::Bytes b) { return Ipv4::Of(b[0], b[1], b[2], b[3]); }
 
 // The verdict of a check that collected Nak and Reject options; a Nak wins, as it always has, so that the peer's

@@ -280,9 +280,8 @@ void Negotiation::ReceiveConfigureNakOrReject(const Packet& packet, Millis now) 
     return;
   }
   if (state_ == State::kClosing || state_ == State::kStopping) return;
-  const base::Result<void> applied = packet.code == static_cast<uint8_t>(Code::kConfigureNak)
-                                         ? ApplyNak(packet.data)
-                                         : ApplyReject(packet.data);
+  const base::Result<void> applied =
+      packet.code == static_cast<uint8_t>(Code::kConfigureNak) ? ApplyNak(packet.data) : ApplyReject(packet.data);
   if (!applied) {
     RejectCatastrophic(now);
     return;

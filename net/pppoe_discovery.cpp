@@ -5,7 +5,9 @@
 namespace net::pppoe {
 namespace {
 
-bool SameBytes(base::Bytes a, base::Bytes b) { return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()); }
+bool SameBytes(base::Bytes a, base::Bytes b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 }  // namespace
 
@@ -148,9 +150,9 @@ void Discovery::Terminate() {
 }
 
 bool Discovery::IsOurSessionFrame(const Frame& frame) const {
-  return state_ == DiscoveryState::kSession && frame.ether_type == kEtherSession &&
-         frame.code == Code::kSessionData && frame.session_id == address_.session_id &&
-         frame.source == address_.concentrator && frame.destination == address_.own;
+  return state_ == DiscoveryState::kSession && frame.ether_type == kEtherSession && frame.code == Code::kSessionData &&
+         frame.session_id == address_.session_id && frame.source == address_.concentrator &&
+         frame.destination == address_.own;
 }
 
 }  // namespace net::pppoe

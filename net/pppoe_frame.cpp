@@ -12,7 +12,9 @@ base::Result<Mac> ReadMac(base::ByteReader& in) {
   return mac;
 }
 
-bool SameBytes(base::Bytes a, base::Bytes b) { return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()); }
+bool SameBytes(base::Bytes a, base::Bytes b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 base::Result<void> WriteHeader(base::ByteWriter& w, const Mac& destination, const Mac& source, uint16_t ether_type,
                                Code code, uint16_t session_id, size_t payload) {

@@ -64,7 +64,7 @@ struct Tag {
 
 // What a PADO or PADS says, for the discovery automaton.
 struct DiscoveryTags {
-  bool service_name_matches = false;  // one Service-Name tag equals the wanted one
+  bool service_name_matches = false;        // one Service-Name tag equals the wanted one
   std::optional<base::Bytes> service_name;  // the last one
   std::optional<base::Bytes> ac_name;       // the last one
   std::optional<base::Bytes> ac_cookie;     // the last one

@@ -33,12 +33,12 @@ uint32_t TimeRandom::Next32() {
   uefi::Time time{};
   (void)uefi::Runtime().GetTime(&time, nullptr);
   const uint32_t mixed = static_cast<uint32_t>(static_cast<uint8_t>(~time.Hour)) << 24 |
-                         static_cast<uint32_t>(time.Day) << 16 | static_cast<uint32_t>(time.Minute) << 8 |
-                         time.Second;
+                         static_cast<uint32_t>(time.Day) << 16 | static_cast<uint32_t>(time.Minute) << 8 | time.Second;
   uint64_t counter = 0;
   (void)uefi::Boot().GetNextMonotonicCount(&counter);
   // Two calls within one second must still differ.
-  return mixed ^ (static_cast<uint32_t>(time.Year) << 7) ^ time.Nanosecond ^ static_cast<uint32_t>(counter * 2654435761u);
+  return mixed ^ (static_cast<uint32_t>(time.Year) << 7) ^ time.Nanosecond ^
+         static_cast<uint32_t>(counter * 2654435761u);
 }
 
 struct PppoeLink::Transmit {
@@ -81,8 +81,8 @@ base::Result<std::unique_ptr<PppoeLink>> PppoeLink::Create(uefi::Handle controll
 
   link->client_.reset(new (std::nothrow) pppoe::Client(*link, link->random_, own));
   if (!link->client_) return base::kOutOfResources;
-  TRY(base::Check(uefi::ToStatus(uefi::Boot().CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal,
-                                                          uefi::kTplCallback, &OnTick, link.get(), &link->timer_))));
+  TRY(base::Check(uefi::ToStatus(uefi::Boot().CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplCallback,
+                                                          &OnTick, link.get(), &link->timer_))));
   TRY(base::Check(uefi::ToStatus(uefi::Boot().SetTimer(link->timer_, uefi::TimerDelay::kPeriodic, kLinkTick * 10000))));
   TRY(base::Check(uefi::ToStatus(uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnReceive,
                                                           link.get(), &link->receive_.Event))));
@@ -124,19 +124,21 @@ base::Result<void> PppoeLink::PostReceive() {
 }
 
 base::Result<void> PppoeLink::SendFrame(base::Buffer frame) {
+  constexpr uint16_t kEthernetHeader = 14;
+  const size_t size = frame.size();
   if (!configured_) return base::kNotStarted;
+  if (size < kEthernetHeader) return base::kInvalidParameter;
   Transmit* transmit = new (std::nothrow) Transmit{this, nullptr, std::move(frame), {}, {}};
   if (transmit == nullptr) return base::kOutOfResources;
-  constexpr uint16_t kEthernetHeader = 14;
   transmit->data.HeaderLength = kEthernetHeader;
-  transmit->data.DataLength = static_cast<uint32_t>(transmit->frame.size() - kEthernetHeader);
+  transmit->data.DataLength = static_cast<uint32_t>(size - kEthernetHeader);
   transmit->data.FragmentCount = 1;
-  transmit->data.FragmentTable[0].FragmentLength = static_cast<uint32_t>(transmit->frame.size());
+  transmit->data.FragmentTable[0].FragmentLength = static_cast<uint32_t>(size);
   transmit->data.FragmentTable[0].FragmentBuffer = transmit->frame.data();
   transmit->token.Status = base::kNotReady.raw();
   transmit->token.Packet.TxData = &transmit->data;
-  if (uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnSent, transmit,
-                               &transmit->token.Event) != 0) {
+  if (uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnSent, transmit, &transmit->token.Event) !=
+      0) {
     delete transmit;
     return base::kOutOfResources;
   }
@@ -166,11 +168,12 @@ void EFIAPI PppoeLink::OnSent(uefi::Event event, void* context) {
 
 template <typename Done>
 base::Result<void> PppoeLink::Wait(Millis timeout, Done done) {
-  return PollUntil(timeout, [&] { (void)mnp_->Poll(mnp_.get()); },
-                   [&] {
-                     CallbackLock lock;
-                     return done();
-                   });
+  return PollUntil(
+      timeout, [&] { (void)mnp_->Poll(mnp_.get()); },
+      [&] {
+        CallbackLock lock;
+        return done();
+      });
 }
 
 base::Result<void> PppoeLink::Discover() {
@@ -227,7 +230,11 @@ void PppoeLink::Stop() {
     (void)mnp_->Configure(mnp_.get(), nullptr);
     configured_ = false;
   }
-  while (transmits_ != nullptr) OnSent(transmits_->token.Event, transmits_);
+  while (Transmit* left = transmits_) {
+    transmits_ = left->next;
+    (void)uefi::Boot().CloseEvent(left->token.Event);
+    delete left;
+  }
   receiving_ = false;
   credentials_.Wipe();
   mnp_.Release();

@@ -278,19 +278,19 @@ uefi::EfiStatus EFIAPI GetProgress(protocols::QuorDownloadProtocol*, uint64_t* e
 }
 
 protocols::QuorCableProtocol g_cable = {nullptr, CableDeviceHandle, CableStart, CableStop};
-protocols::QuorPppoeProtocol g_pppoe = {nullptr,      nullptr,      PppoeDeviceHandle, PppoeInit,
+protocols::QuorPppoeProtocol g_pppoe = {nullptr,        nullptr,      PppoeDeviceHandle, PppoeInit,
                                         PppoeDiscovery, PppoeSession, PppoeStop};
-protocols::QuorDnsProtocol g_dns_protocol = {nullptr, nullptr, DnsDeviceHandle, DnsInit,
+protocols::QuorDnsProtocol g_dns_protocol = {nullptr,    nullptr,     DnsDeviceHandle, DnsInit,
                                              DnsConnect, GetIpByName, GetIdxIpByName};
-protocols::QuorHttpProtocol g_http_protocol = {nullptr, nullptr,     nullptr, HttpDeviceHandle, StrToIpv4, HttpInit,
-                                               HttpConnect, GetIdx, nullptr, HttpDisconnect,   g_file_name};
+protocols::QuorHttpProtocol g_http_protocol = {nullptr,     nullptr, nullptr, HttpDeviceHandle, StrToIpv4,  HttpInit,
+                                               HttpConnect, GetIdx,  nullptr, HttpDisconnect,   g_file_name};
 protocols::QuorDownloadProtocol g_download = {nullptr, DownloadFile, GetProgress};
 
 template <typename P>
 base::Result<P*> OpenOn(uefi::Handle handle, uefi::Handle image) {
   void* interface = nullptr;
-  TRY(base::Check(uefi::ToStatus(
-      uefi::Boot().OpenProtocol(handle, &P::kGuid, &interface, image, handle, uefi::kOpenByDriver))));
+  TRY(base::Check(
+      uefi::ToStatus(uefi::Boot().OpenProtocol(handle, &P::kGuid, &interface, image, handle, uefi::kOpenByDriver))));
   return static_cast<P*>(interface);
 }
 

@@ -16,8 +16,8 @@ struct QuorDownloadProtocol {
   HttpContext* Context;  // written by the caller after a successful HttpConnect
   // GET path; with unzip the archive's first entry is unpacked and checked, with copy the result is also written
   // to the USB drives. The image stays the context's; the caller must not free it.
-  uefi::EfiStatus(EFIAPI* DownloadFile)(QuorDownloadProtocol* self, const char* host, const char* path,
-                                        uint8_t unzip, uint8_t copy_to_usb, void** image, uint64_t* image_size);
+  uefi::EfiStatus(EFIAPI* DownloadFile)(QuorDownloadProtocol* self, const char* host, const char* path, uint8_t unzip,
+                                        uint8_t copy_to_usb, void** image, uint64_t* image_size);
   // 0 and 0 outside a transfer.
   uefi::EfiStatus(EFIAPI* GetProgress)(QuorDownloadProtocol* self, uint64_t* expected, uint64_t* received);
 };

@@ -15,15 +15,15 @@ namespace protocols {
 struct QuorPppoeData {
   static constexpr uefi::Guid kGuid = uefi::MakeGuid("A9ED37BF-4A20-469B-86C2-B90FB6F3F7F4");
 
-  uint8_t active;             // 1 while the PPP link is up
+  uint8_t active;  // 1 while the PPP link is up
   uint8_t client_mac[6];
-  uint8_t server_mac[6];      // the access concentrator
+  uint8_t server_mac[6];  // the access concentrator
   uint8_t reserved;
-  uint8_t ether_type[2];      // 0x64 0x88: the session EtherType 0x8864 as a little-endian number
-  uint8_t version_type;       // 0x11
-  uint8_t code;               // 0: session data
-  uint8_t session_id[2];      // as on the wire, most significant byte first
-  uint8_t ppp_protocol[2];    // 0x21 0x00: IPv4 (0x0021) as a little-endian number
+  uint8_t ether_type[2];    // 0x64 0x88: the session EtherType 0x8864 as a little-endian number
+  uint8_t version_type;     // 0x11
+  uint8_t code;             // 0: session data
+  uint8_t session_id[2];    // as on the wire, most significant byte first
+  uint8_t ppp_protocol[2];  // 0x21 0x00: IPv4 (0x0021) as a little-endian number
 
   static QuorPppoeData For(bool active, const std::array<uint8_t, 6>& client, const std::array<uint8_t, 6>& server,
                            uint16_t session_id) {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (control->default_width != 0) sum = sum + control->standard_default()[control->default_width - 1];
     }
   }
-  for (uint32_t v = 0; v < image->variables().count(); ++v) sum = sum + image->variables().At<engine::SetupVariable>(v)->size;
+  for (uint32_t v = 0; v < image->variables().count(); ++v)
+    sum = sum + image->variables().At<engine::SetupVariable>(v)->size;
   for (uint32_t g = 0; g < image->guids().count(); ++g) sum = sum + image->guid(g).data1;
   for (const engine::FormsetSizeEntry& entry : image->formset_sizes()) sum = sum + entry.package_length;
   return 0;

@@ -34,7 +34,8 @@ std::optional<Bytes> Answer(const Bytes& query) {
 TEST_F(DnsClientTest, ResolvesThroughTheConfiguredServer) {
   server.reply = Answer;
   {
-    base::Result<std::unique_ptr<DnsClient>> client = DnsClient::Connect(server.controller(), firmware.image(), settings);
+    base::Result<std::unique_ptr<DnsClient>> client =
+        DnsClient::Connect(server.controller(), firmware.image(), settings);
     ASSERT_TRUE(client);
     EXPECT_EQ(server.config.RemotePort, 53);
     EXPECT_EQ(Bytes(server.config.RemoteAddress.Addr, server.config.RemoteAddress.Addr + 4), Hex("0a000203"));

@@ -33,9 +33,9 @@ TEST(DnsQuery, RefusesNamesThatDoNotEncode) {
 
 // A reply to the query for a.bc with id 0x1234: header, question, then the answer records given.
 Bytes Reply(std::string_view flags, uint16_t answers, const Bytes& records) {
-  const Bytes header = Join({Hex("1234"), Hex(flags), Hex("0001"),
-                             Bytes{static_cast<uint8_t>(answers >> 8), static_cast<uint8_t>(answers)},
-                             Hex("0000 0000")});
+  const Bytes header =
+      Join({Hex("1234"), Hex(flags), Hex("0001"),
+            Bytes{static_cast<uint8_t>(answers >> 8), static_cast<uint8_t>(answers)}, Hex("0000 0000")});
   return Join({header, Hex("01 61 02 6263 00 0001 0001"), records});
 }
 const Bytes kCname = Hex("c00c 0005 0001 00000e10 0004 c00c0000");
@@ -61,8 +61,7 @@ TEST(DnsResponse, RefusesWhatIsNotTheAnswer) {
       {"recursion not available", Reply("8100", 1, kARecord), base::kProtocolError},
       {"another opcode", Reply("8980", 1, kARecord), base::kProtocolError},
       {"answer count past the records", Reply("8180", 3, kCname), base::kBadBufferSize},
-      {"address of 5 bytes", Reply("8180", 1, Hex("c00c 0001 0001 00000e10 0005 0a00000501")),
-       base::kProtocolError},
+      {"address of 5 bytes", Reply("8180", 1, Hex("c00c 0001 0001 00000e10 0005 0a00000501")), base::kProtocolError},
       {"data length past the end", Reply("8180", 1, Hex("c00c 0001 0001 00000e10 0040 0a000005")),
        base::kBadBufferSize},
       {"another question", Join({Hex("1234 8180 0001 0001 0000 0000 01 61 02 6264 00 0001 0001"), kARecord}),

@@ -112,8 +112,8 @@ TEST(PppLcp, FirstRequestCarriesTheKeptMagicNumber) {
   const std::vector<Sent> sent = f.sink.Take();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].protocol, protocol::kLcp);
-  EXPECT_EQ(sent[0].packet, Join({{1, Id(sent[0]), 0x00, 0x0E}, Hex("01 04 05d4"), Hex("05 06"),
-                                  Be32(f.link.lcp().magic())}));
+  EXPECT_EQ(sent[0].packet,
+            Join({{1, Id(sent[0]), 0x00, 0x0E}, Hex("01 04 05d4"), Hex("05 06"), Be32(f.link.lcp().magic())}));
 }
 
 TEST(PppLcp, RetransmitsUntilMaxConfigureThenFails) {
@@ -140,7 +140,8 @@ TEST(PppLcp, AsksAgainWithoutARejectedOption) {
 
   f.Receive(protocol::kLcp, Packet(3, Id(sent[0]), Join({Hex("05 06"), Be32(f.link.lcp().magic())})));
   const Sent renewed = f.sink.Take().at(0);
-  EXPECT_EQ(Data(renewed), Join({Hex("05 06"), Be32(f.link.lcp().magic())})) << "a Nak of the magic number: a new one, kept";
+  EXPECT_EQ(Data(renewed), Join({Hex("05 06"), Be32(f.link.lcp().magic())}))
+      << "a Nak of the magic number: a new one, kept";
   EXPECT_NE(Data(renewed), Data(sent[0]));
 
   f.Receive(protocol::kLcp, Packet(4, static_cast<uint8_t>(Id(renewed) + 1), Hex("05 06 00000000")));
@@ -261,8 +262,8 @@ TEST(PppLink, ChapAnswersWithMd5) {
   const Bytes short_value = Hex("0102030405060708");
   f.Receive(protocol::kChap, Packet(1, 8, Join({{8}, short_value})));
   const std::array<uint8_t, 16> md5_short = Md5({Hex("08"), pw, short_value});
-  EXPECT_EQ(f.Last(protocol::kChap).packet, Join({Hex("02 08 0019 10"), Bytes(md5_short.begin(), md5_short.end()),
-                                                  Text("user")}));
+  EXPECT_EQ(f.Last(protocol::kChap).packet,
+            Join({Hex("02 08 0019 10"), Bytes(md5_short.begin(), md5_short.end()), Text("user")}));
   f.Receive(protocol::kChap, Packet(1, 9, Hex("20 0102")));  // a value past the packet: no answer
   EXPECT_EQ(Id(f.Last(protocol::kChap)), 8);
 

@@ -29,8 +29,13 @@ Bytes Uniq(uint32_t v) {
           static_cast<uint8_t>(v >> 24)};
 }
 Bytes Frame(const Mac& to, const Mac& from, uint16_t type, uint8_t code, uint16_t session, const Bytes& payload) {
-  return Join({MacBytes(to), MacBytes(from), Be16(type), {0x11, code}, Be16(session),
-               Be16(static_cast<uint16_t>(payload.size())), payload});
+  return Join({MacBytes(to),
+               MacBytes(from),
+               Be16(type),
+               {0x11, code},
+               Be16(session),
+               Be16(static_cast<uint16_t>(payload.size())),
+               payload});
 }
 const Bytes kBios = testing::Text("BIOS");
 
@@ -101,10 +106,10 @@ TEST(PppoeFrame, TagsMustFillThePayload) {
   };
   for (const auto& c : cases) EXPECT_FALSE(ReadDiscoveryTags(c.tags, kBios)) << c.what;
 
-  base::Result<DiscoveryTags> tags = ReadDiscoveryTags(
-      Join({TagOf(tag::kServiceName, Hex("")), TagOf(tag::kServiceName, kBios), TagOf(tag::kEndOfList, {}),
-            Hex("deadbeef")}),
-      kBios);
+  base::Result<DiscoveryTags> tags =
+      ReadDiscoveryTags(Join({TagOf(tag::kServiceName, Hex("")), TagOf(tag::kServiceName, kBios),
+                              TagOf(tag::kEndOfList, {}), Hex("deadbeef")}),
+                        kBios);
   ASSERT_TRUE(tags) << "the end-of-list tag ends the walk";
   EXPECT_TRUE(tags->service_name_matches);
 }
@@ -134,10 +139,9 @@ TEST(PppoeDiscovery, OpensASession) {
   f.Feed(f.Pado(f.GoodPadoTags()));
   EXPECT_EQ(f.discovery.state(), DiscoveryState::kPadrSent);
   ASSERT_EQ(f.sink.sent.size(), 2u);
-  EXPECT_EQ(f.sink.sent[1],
-            Frame(kConcentrator, kOwn, kEtherDiscovery, 0x19, 0,
-                  Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kHostUniq, Uniq(2)),
-                        TagOf(tag::kAcCookie, Hex("c00c1e"))})));
+  EXPECT_EQ(f.sink.sent[1], Frame(kConcentrator, kOwn, kEtherDiscovery, 0x19, 0,
+                                  Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kHostUniq, Uniq(2)),
+                                        TagOf(tag::kAcCookie, Hex("c00c1e"))})));
   f.Feed(f.Pads(0x0042));
   EXPECT_EQ(f.discovery.state(), DiscoveryState::kSession);
   EXPECT_EQ(f.discovery.address().session_id, 0x0042);
@@ -227,9 +231,9 @@ TEST(PppoeDiscovery, ANewAttemptForgetsTheCookie) {
   f.Feed(f.Pado(Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kAcName, testing::Text("ac2")),
                       TagOf(tag::kHostUniq, Uniq(f.discovery.host_uniq()))})));
   ASSERT_EQ(f.discovery.state(), DiscoveryState::kPadrSent) << "another concentrator's name is fine now";
-  EXPECT_EQ(f.sink.sent.back(), Frame(kConcentrator, kOwn, kEtherDiscovery, 0x19, 0,
-                                      Join({TagOf(tag::kServiceName, kBios),
-                                            TagOf(tag::kHostUniq, Uniq(f.discovery.host_uniq()))})));
+  EXPECT_EQ(f.sink.sent.back(),
+            Frame(kConcentrator, kOwn, kEtherDiscovery, 0x19, 0,
+                  Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kHostUniq, Uniq(f.discovery.host_uniq()))})));
 }
 
 struct FixedRandom final : RandomSource {

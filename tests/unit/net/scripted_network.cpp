@@ -43,7 +43,9 @@ struct UdpCalls {
   static ScriptedUdp::Child& Of(uefi::Udp4* self) {
     return *reinterpret_cast<Interface<uefi::Udp4, ScriptedUdp::Child>*>(self)->child;
   }
-  static ScriptedUdp& Owner(uefi::ServiceBinding* self) { return *reinterpret_cast<ScriptedUdp::Binding*>(self)->owner; }
+  static ScriptedUdp& Owner(uefi::ServiceBinding* self) {
+    return *reinterpret_cast<ScriptedUdp::Binding*>(self)->owner;
+  }
 
   static uefi::EfiStatus EFIAPI CreateChild(uefi::ServiceBinding* self, uefi::Handle* handle) {
     ScriptedUdp& udp = Owner(self);
@@ -51,12 +53,11 @@ struct UdpCalls {
     child->owner = &udp;
     child->iface.protocol = {GetModeData, Configure, nullptr, Routes, Transmit, Receive, Cancel, Poll};
     child->iface.child = child.get();
-    child->recycle = udp.firmware_.events().CreateOwned(uefi::kEvtNotifySignal, uefi::kTplCallback, Recycled,
-                                                        child.get());
+    child->recycle =
+        udp.firmware_.events().CreateOwned(uefi::kEvtNotifySignal, uefi::kTplCallback, Recycled, child.get());
     uefi::Handle created = nullptr;
-    const uefi::EfiStatus status =
-        uefi::Boot().InstallProtocolInterface(&created, &uefi::Udp4::kGuid, uefi::InterfaceType::kNative,
-                                              &child->iface.protocol);
+    const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(
+        &created, &uefi::Udp4::kGuid, uefi::InterfaceType::kNative, &child->iface.protocol);
     if (status != kOk) return status;
     child->handle = created;
     *handle = created;
@@ -203,7 +204,9 @@ struct TcpCalls {
   static ScriptedTcp::Child& Of(uefi::Tcp4* self) {
     return *reinterpret_cast<Interface<uefi::Tcp4, ScriptedTcp::Child>*>(self)->child;
   }
-  static ScriptedTcp& Owner(uefi::ServiceBinding* self) { return *reinterpret_cast<ScriptedTcp::Binding*>(self)->owner; }
+  static ScriptedTcp& Owner(uefi::ServiceBinding* self) {
+    return *reinterpret_cast<ScriptedTcp::Binding*>(self)->owner;
+  }
 
   static uefi::EfiStatus EFIAPI CreateChild(uefi::ServiceBinding* self, uefi::Handle* handle) {
     ScriptedTcp& tcp = Owner(self);
@@ -212,9 +215,8 @@ struct TcpCalls {
     child->iface.protocol = {nullptr, Configure, Routes, Connect, nullptr, Transmit, Receive, Close, Cancel, Poll};
     child->iface.child = child.get();
     uefi::Handle created = nullptr;
-    const uefi::EfiStatus status =
-        uefi::Boot().InstallProtocolInterface(&created, &uefi::Tcp4::kGuid, uefi::InterfaceType::kNative,
-                                              &child->iface.protocol);
+    const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(
+        &created, &uefi::Tcp4::kGuid, uefi::InterfaceType::kNative, &child->iface.protocol);
     if (status != kOk) return status;
     child->handle = created;
     *handle = created;
@@ -237,7 +239,8 @@ struct TcpCalls {
   }
   static void CancelAll(ScriptedTcp::Child& child) {
     auto cancel = [](auto*& token) {
-      if (token != nullptr) Complete(&token->CompletionToken.Status, token->CompletionToken.Event, base::kAborted.raw());
+      if (token != nullptr)
+        Complete(&token->CompletionToken.Status, token->CompletionToken.Event, base::kAborted.raw());
       token = nullptr;
     };
     cancel(child.connect);
@@ -376,7 +379,9 @@ struct DhcpCalls {
   static ScriptedDhcp::Child& Of(uefi::Dhcp4* self) {
     return *reinterpret_cast<Interface<uefi::Dhcp4, ScriptedDhcp::Child>*>(self)->child;
   }
-  static ScriptedDhcp& Owner(uefi::ServiceBinding* self) { return *reinterpret_cast<ScriptedDhcp::Binding*>(self)->owner; }
+  static ScriptedDhcp& Owner(uefi::ServiceBinding* self) {
+    return *reinterpret_cast<ScriptedDhcp::Binding*>(self)->owner;
+  }
 
   static uefi::EfiStatus EFIAPI CreateChild(uefi::ServiceBinding* self, uefi::Handle* handle) {
     ScriptedDhcp& dhcp = Owner(self);
@@ -497,7 +502,9 @@ struct MnpCalls {
   static ScriptedMnp::Child& Of(uefi::ManagedNetwork* self) {
     return *reinterpret_cast<Interface<uefi::ManagedNetwork, ScriptedMnp::Child>*>(self)->child;
   }
-  static ScriptedMnp& Owner(uefi::ServiceBinding* self) { return *reinterpret_cast<ScriptedMnp::Binding*>(self)->owner; }
+  static ScriptedMnp& Owner(uefi::ServiceBinding* self) {
+    return *reinterpret_cast<ScriptedMnp::Binding*>(self)->owner;
+  }
 
   static uefi::EfiStatus EFIAPI CreateChild(uefi::ServiceBinding* self, uefi::Handle* handle) {
     ScriptedMnp& mnp = Owner(self);
@@ -505,8 +512,8 @@ struct MnpCalls {
     child->owner = &mnp;
     child->iface.protocol = {GetModeData, Configure, nullptr, nullptr, Transmit, Receive, Cancel, Poll};
     child->iface.child = child.get();
-    child->recycle = mnp.firmware_.events().CreateOwned(uefi::kEvtNotifySignal, uefi::kTplCallback, Recycled,
-                                                        child.get());
+    child->recycle =
+        mnp.firmware_.events().CreateOwned(uefi::kEvtNotifySignal, uefi::kTplCallback, Recycled, child.get());
     uefi::Handle created = nullptr;
     const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(
         &created, &uefi::ManagedNetwork::kGuid, uefi::InterfaceType::kNative, &child->iface.protocol);

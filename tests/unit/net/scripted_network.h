@@ -52,7 +52,7 @@ class ScriptedTcp {
  public:
   struct Response {
     std::vector<Bytes> segments;
-    bool close_after = false;  // FIN once the segments are read
+    bool close_after = false;   // FIN once the segments are read
     bool silent_after = false;  // neither more data nor FIN: the peer is gone
   };
   ScriptedTcp(fake::Firmware& firmware, uefi::Handle controller);

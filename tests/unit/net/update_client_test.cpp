@@ -3,7 +3,6 @@
 #include "net/update_client.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstring>
@@ -109,8 +108,13 @@ struct Concentrator {
 
   static Bytes Be16(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
   static Bytes Frame(const Bytes& to, uint16_t type, uint8_t code, uint16_t session, const Bytes& payload) {
-    return Join({to, Bytes(kMac, kMac + 6), Be16(type), {0x11, code}, Be16(session),
-                 Be16(static_cast<uint16_t>(payload.size())), payload});
+    return Join({to,
+                 Bytes(kMac, kMac + 6),
+                 Be16(type),
+                 {0x11, code},
+                 Be16(session),
+                 Be16(static_cast<uint16_t>(payload.size())),
+                 payload});
   }
   static Bytes Tag(uint16_t type, const Bytes& value) {
     return Join({Be16(type), Be16(static_cast<uint16_t>(value.size())), value});

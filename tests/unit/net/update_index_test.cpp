@@ -50,8 +50,8 @@ TEST(UpdateIndex, StopsAtTwentyOrAtAMissingTag) {
   ASSERT_TRUE(index);
   EXPECT_EQ(index->count, 20u);
 
-  const std::string two_and_a_half =
-      Entry(1, "1/1/2020", "/r/a.zip") + Entry(2, "1/1/2020", "/r/b.zip") + "<version> 3\r\n<release-date> 1/1/2020\r\n";
+  const std::string two_and_a_half = Entry(1, "1/1/2020", "/r/a.zip") + Entry(2, "1/1/2020", "/r/b.zip") +
+                                     "<version> 3\r\n<release-date> 1/1/2020\r\n";
   index = ParseUpdateIndex(Text(two_and_a_half));
   ASSERT_TRUE(index);
   EXPECT_EQ(index->count, 2u);

@@ -139,12 +139,9 @@ TEST(ZipEntry, TheCopyIsNamedAfterTheBaseName) {
     std::string stored;
     const char* base;  // null: refused
   } cases[] = {
-      {"E1234.CAP", "E1234.CAP"},
-      {"../../EFI/BOOT/BOOTX64.EFI", "BOOTX64.EFI"},
-      {"a\\b\\Q1.CAP", "Q1.CAP"},
-      {"FIFTEEN_CHARS.X", "FIFTEEN_CHARS.X"},
-      {"SIXTEEN_CHARS.XY", nullptr},
-      {"a/..", nullptr},
+      {"E1234.CAP", "E1234.CAP"},    {"../../EFI/BOOT/BOOTX64.EFI", "BOOTX64.EFI"},
+      {"a\\b\\Q1.CAP", "Q1.CAP"},    {"FIFTEEN_CHARS.X", "FIFTEEN_CHARS.X"},
+      {"SIXTEEN_CHARS.XY", nullptr}, {"a/..", nullptr},
       {"bad:name", nullptr},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "boards/qemu/console_control.h"
 
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/input_lock.h"
 #include "uefi/firmware.h"
 #include "uefi/graphics_output.h"
 #include "uefi/text_console.h"
@@ -21,7 +22,7 @@ uefi::EfiStatus EFIAPI GetMode(protocols::ConsoleControl* self, ScreenMode* mode
   Device& device = *reinterpret_cast<Device*>(self);
   if (mode != nullptr) *mode = device.mode;
   if (graphics_present != nullptr) *graphics_present = uefi::LocateProtocol<uefi::GraphicsOutput>().ok() ? 1 : 0;
-  if (input_locked != nullptr) *input_locked = 0;
+  if (input_locked != nullptr) *input_locked = InputLock::locked() ? 1 : 0;
   return 0;
 }
 
@@ -41,9 +42,10 @@ uefi::EfiStatus EFIAPI SetMode(protocols::ConsoleControl* self, ScreenMode mode)
   return 0;
 }
 
-// This board's console input has no lock; a caller that needs one learns so.
 uefi::EfiStatus EFIAPI LockStdIn(protocols::ConsoleControl* self, const char16_t* password) {
-  return base::kUnsupported.raw();
+  const base::Result<void> locked = InputLock::Lock(password);
+  if (locked) LogLine("board").Text("console control: input locked");
+  return locked.status().raw();
 }
 
 Device device = {{GetMode, SetMode, LockStdIn}, nullptr, ScreenMode::kText};
@@ -58,6 +60,7 @@ base::Result<void> ConsoleControlDevice::Install() {
 }
 
 void ConsoleControlDevice::Uninstall() {
+  InputLock::Release();
   if (device.handle == nullptr) return;
   uefi::Boot().UninstallProtocolInterface(device.handle, &protocols::ConsoleControl::kGuid, &device.protocol);
   device.handle = nullptr;

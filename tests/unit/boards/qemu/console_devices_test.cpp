@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/key_code.h"
@@ -46,10 +47,61 @@ TEST_F(ConsoleControlTest, SwitchesBetweenTextAndGraphics) {
   EXPECT_EQ(firmware.console().calls().back().kind, fake::TextOutput::CallKind::kClearScreen);
 
   EXPECT_EQ(control->SetMode(control, static_cast<ScreenMode>(2)), base::kInvalidParameter.raw());
-  EXPECT_EQ(control->LockStdIn(control, u"secret"), base::kUnsupported.raw());
 
   ConsoleControlDevice::Uninstall();
   EXPECT_FALSE(uefi::LocateProtocol<protocols::ConsoleControl>().ok());
+}
+
+// What a caller of the console input reads: every key, or the first failure.
+std::u16string ReadAll(uefi::SimpleTextInput* input, uefi::EfiStatus* last) {
+  std::u16string read;
+  uefi::InputKey key = {};
+  while ((*last = input->ReadKeyStroke(input, &key)) == 0) read += key.UnicodeChar;
+  return read;
+}
+
+TEST_F(ConsoleControlTest, LockStdInHoldsTheInputUntilThePasswordIsTyped) {
+  ASSERT_TRUE(ConsoleControlDevice::Install().ok());
+  protocols::ConsoleControl* control = *uefi::LocateProtocol<protocols::ConsoleControl>();
+  uefi::SimpleTextInput* input = uefi::Fw().system->ConIn;
+  auto input_ex = *uefi::HandleProtocol<uefi::SimpleTextInputEx>(uefi::Fw().system->ConsoleInHandle);
+  ASSERT_EQ(control->LockStdIn(control, u"s3cret"), 0u);
+  uint8_t locked = 0;
+  ASSERT_EQ(control->GetMode(control, nullptr, nullptr, &locked), 0u);
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(control->LockStdIn(control, u"other"), base::kAccessDenied.raw()) << "a new password needs the old one";
+
+  uefi::EfiStatus last = 0;
+  firmware.keyboard().Type(u"wrong s3cre");
+  EXPECT_EQ(ReadAll(input, &last), u"");
+  EXPECT_EQ(last, base::kNotReady.raw());
+  firmware.keyboard().Type(u"x");
+  uefi::KeyData key = {};
+  EXPECT_EQ(input_ex->ReadKeyStrokeEx(input_ex, &key), base::kNotReady.raw()) << "Input Ex is held as well";
+
+  firmware.keyboard().Type(u"s3cretok");
+  EXPECT_EQ(ReadAll(input, &last), u"ok") << "the password is taken, what follows it goes through";
+  EXPECT_EQ(last, base::kNotReady.raw());
+  ASSERT_EQ(control->GetMode(control, nullptr, nullptr, &locked), 0u);
+  EXPECT_EQ(locked, 0);
+  firmware.keyboard().Type(u"y");
+  ASSERT_EQ(input_ex->ReadKeyStrokeEx(input_ex, &key), 0u);
+  EXPECT_EQ(key.Key.UnicodeChar, u'y');
+}
+
+TEST_F(ConsoleControlTest, LockStdInRefusesUnusablePasswordsAndUninstallLetsGo) {
+  ASSERT_TRUE(ConsoleControlDevice::Install().ok());
+  protocols::ConsoleControl* control = *uefi::LocateProtocol<protocols::ConsoleControl>();
+  const std::u16string overlong(65, u'a');
+  for (const char16_t* password : {static_cast<const char16_t*>(nullptr), u"", overlong.c_str()}) {
+    EXPECT_EQ(control->LockStdIn(control, password), base::kInvalidParameter.raw());
+  }
+  const std::u16string longest(64, u'a');
+  ASSERT_EQ(control->LockStdIn(control, longest.c_str()), 0u);
+  ConsoleControlDevice::Uninstall();
+  firmware.keyboard().Type(u"z");
+  uefi::EfiStatus last = 0;
+  EXPECT_EQ(ReadAll(uefi::Fw().system->ConIn, &last), u"z");
 }
 
 class GraphicsFreeConsoleControlTest : public test::FirmwareTest {

@@ -143,6 +143,14 @@ TEST_F(CanvasText, RemovedFacesLeaveTheFallbackList) {
   EXPECT_EQ(host_.FaceFor(u'A', nullptr), nullptr);
 }
 
+TEST_F(CanvasText, ADamagedFontIsRefusedAndTheOthersServe) {
+  std::string damaged = testing::ReadFile(testing::LatinFontPath()).substr(0, 200);
+  EXPECT_FALSE(host_.AddFallbackFace(AsBytes(damaged)));
+  EXPECT_FALSE(host_.AddFallbackFace(AsBytes("not a font at all")));
+  EXPECT_EQ(host_.fallbacks().size(), 1u);
+  EXPECT_EQ(host_.FaceFor(u'A', nullptr), latin_);
+}
+
 TEST_F(CanvasText, GlyphsAreRasterisedOncePerSize) {
   Bitmap dst = Make(100, 30);
   Canvas canvas(dst);

@@ -11,14 +11,54 @@ bool IsPng(base::Bytes data) {
   return data.size() >= 8 && std::memcmp(data.data(), kSignature, 8) == 0;
 }
 
-base::Result<Bitmap> DecodePng(base::Bytes data) {
-  if (!IsPng(data)) return base::kUnsupported;
+namespace {
+
+// The chunks a picture needs: pixels, palette, transparency and colour space. Text and profiles are dropped before
+// libpng sees them: they are compressed, and a small file can inflate into gigabytes.
+bool KeepChunk(base::Bytes type) {
+  static constexpr const char* kKept[] = {"IHDR", "PLTE", "IDAT", "IEND", "tRNS", "gAMA", "sRGB", "cHRM", "sBIT"};
+  for (const char* kept : kKept) {
+    if (std::memcmp(type.data(), kept, 4) == 0) return true;
+  }
+  return false;
+}
+
+base::Result<base::Buffer> EssentialChunks(base::Bytes data) {
+  base::Buffer out = TRY(base::Buffer::Allocate(data.size()));
+  std::memcpy(out.data(), data.data(), 8);
+  size_t written = 8;
+  base::ByteReader in(data.subspan(8));
+  while (!in.empty()) {
+    const size_t start = in.position();
+    auto length = in.Be32();
+    auto type = in.Take(4);
+    if (!length || !type || length.value() > in.remaining() || in.remaining() - length.value() < 4) {
+      // A chunk that claims more than the file holds ends the file here; libpng then finds what is missing.
+      break;
+    }
+    TRY(in.Skip(length.value() + 4));
+    if (!KeepChunk(type.value())) continue;
+    const size_t size = in.position() - start;
+    std::memcpy(out.data() + written, data.data() + 8 + start, size);
+    written += size;
+  }
+  TRY(out.Resize(written));
+  return out;
+}
+
+}  // namespace
+
+base::Result<Bitmap> DecodePng(base::Bytes encoded) {
+  if (!IsPng(encoded)) return base::kUnsupported;
+  const base::Buffer filtered = TRY(EssentialChunks(encoded));
+  const base::Bytes data = filtered.span();
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&image, data.data(), data.size()) == 0) return base::kVolumeCorrupted;
   if (image.width == 0 || image.height == 0 || image.width > static_cast<uint32_t>(Bitmap::kMaxDimension) ||
-      image.height > static_cast<uint32_t>(Bitmap::kMaxDimension)) {
+      image.height > static_cast<uint32_t>(Bitmap::kMaxDimension) ||
+      int64_t{image.width} * image.height > kMaxPicturePixels) {
     png_image_free(&image);
     return base::kUnsupported;
   }
@@ -48,6 +88,7 @@ base::Result<Bitmap> DecodePng(base::Bytes data) {
 base::Result<Bitmap> BitmapFromPicture(const DecodedPicture& picture) {
   const size_t bytes_per_pixel = picture.layout == DecodedPicture::Layout::kRgb24 ? 3 : 4;
   if (picture.width <= 0 || picture.height <= 0) return base::kVolumeCorrupted;
+  if (int64_t{picture.width} * picture.height > kMaxPicturePixels) return base::kUnsupported;
   if (picture.stride < static_cast<size_t>(picture.width) * bytes_per_pixel) return base::kVolumeCorrupted;
   if (picture.pixels.size() / picture.stride < static_cast<size_t>(picture.height)) return base::kVolumeCorrupted;
   Bitmap bitmap = TRY(Bitmap::Create(picture.width, picture.height));

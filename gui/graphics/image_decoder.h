@@ -57,7 +57,10 @@ class ImageDecoders {
   DecoderFactory* factories_[4] = {};
 };
 
-// PNG through libpng; any bit depth, palette and transparency, at most Bitmap::kMaxDimension a side.
+// The largest picture decoded, in pixels: sixteen screens, far more than any picture the setup shows.
+inline constexpr int64_t kMaxPicturePixels = int64_t{4096} * 3072;
+
+// PNG through libpng; any bit depth, palette and transparency, at most kMaxPicturePixels.
 base::Result<Bitmap> DecodePng(base::Bytes data);
 bool IsPng(base::Bytes data);
 

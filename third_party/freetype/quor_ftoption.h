@@ -15,5 +15,7 @@
 #undef FT_CONFIG_OPTION_SVG
 #undef TT_CONFIG_OPTION_BDF
 #undef TT_CONFIG_OPTION_COLOR_LAYERS
+/* Glyph names need the psnames module, which is not built; without this the sfnt module would call into it. */
+#undef FT_CONFIG_OPTION_POSTSCRIPT_NAMES
 
 #endif

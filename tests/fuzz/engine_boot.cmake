@@ -1,0 +1,1 @@
+quor_fuzz_target(device_path_text SOURCE device_path_text_fuzz.cpp DEPENDS base uefi engine)

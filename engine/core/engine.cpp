@@ -71,7 +71,7 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   if (title.version != kVersionString) title.version = kVersionString;
   engine->tables_.emplace(std::move(data));
 
-  engine->links_.reset(new (std::nothrow) CacheLinks());
+  engine->links_.reset(new (std::nothrow) CacheLinks(*engine));
   if (!engine->links_) return base::kOutOfResources;
   engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
   if (!engine->variables_) return base::kOutOfResources;
@@ -239,10 +239,22 @@ void Engine::FindPrimaryGop() {
   }
 }
 
+EngineLanguageList& Engine::languages() {
+  if (!languages_.built()) InitLanguages();
+  return languages_;
+}
+
+void Engine::InitLanguages() {
+  languages_.Build(strings_);
+  shared_.languages = languages_.data();
+  shared_.language_count = languages_.count();
+}
+
 Result<protocols::PostServicesOverride*> Engine::GetPostOverride() {
   namespace datum = protocols::override_datum;
   if (override_ == nullptr) override_ = TRY(uefi::LocateProtocol<protocols::PostServicesOverride>());
   protocols::PostServicesOverride* other = override_;
+  languages();
   constexpr uint8_t kHandOver = 1;
   other->SetDatum(datum::kHiiHandle, kHandOver, &hii_handle_, nullptr);
   other->SetDatum(datum::kLanguages, kHandOver, shared_.languages, reinterpret_cast<void*>(shared_.language_count));

@@ -11,6 +11,7 @@
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
 #include "engine/strings/hii_strings.h"
+#include "engine/strings/language_list.h"
 #include "engine/text/text_screen.h"
 #include "engine/variables/variable_cache.h"
 #include "protocols/post_services.h"
@@ -65,6 +66,11 @@ class Engine {
   HiiStrings& strings() { return strings_; }
   SharedPostData& shared() { return shared_; }
 
+  // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
+  // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
+  EngineLanguageList& languages();
+  void InitLanguages();
+
   // The outside override of the POST services when one is present, handed the engine's current data first.
   base::Result<protocols::PostServicesOverride*> GetPostOverride();
 
@@ -95,6 +101,7 @@ class Engine {
   ProgressBar progress_;
   SharedPostData shared_;
   HiiStrings strings_;
+  EngineLanguageList languages_;
   TextScreen text_{&strings_};  // measures characters by their HII font glyphs
   protocols::PostServicesOverride* override_ = nullptr;
   std::optional<FormTables> tables_;

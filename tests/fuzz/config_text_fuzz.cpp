@@ -1,5 +1,5 @@
 // Any bytes as UCS-2 configuration text and as language lists: the hex decoders, the value stripper, the colour
-// escape and the language matching stay inside their input.
+// escape, the language matching and the splitting of language-code lists stay inside their input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/strings/color_escape.h"
+#include "engine/strings/language_list.h"
 #include "engine/strings/language_match.h"
 #include "engine/support/config_string.h"
 #include "engine/support/format_string.h"
@@ -35,5 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   (void)engine::FindLanguageByPrefix(supported, wanted);
+  engine::ForEachLanguageCode(ascii, [&](std::string_view code) {
+    if (code.empty() || code.find(';') != std::string_view::npos || code.data() < ascii.data() ||
+        code.data() + code.size() > ascii.end()) {
+      std::abort();
+    }
+  });
   return 0;
 }

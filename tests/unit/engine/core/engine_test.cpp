@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/forms/setup_data.h"
@@ -316,6 +317,10 @@ class VariableCacheTest : public EngineTest {
     ASSERT_TRUE(started.ok());
     engine_ = std::move(*started);
   }
+  void TearDown() override {
+    engine_.reset();  // before the firmware looks for pool memory left behind
+    EngineTest::TearDown();
+  }
   VariableCaches& caches() { return engine_->variables(); }
 
   std::unique_ptr<Engine> engine_;
@@ -404,6 +409,36 @@ TEST_F(VariableCacheTest, RefusesALanguageIndexThatNamesNoLanguage) {
   const auto* stored = firmware.variables().Find(u"PlatformLang", uefi::kGlobalVariableGuid);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->data, (std::vector<uint8_t>{'e', 'n', '-', 'U', 'S', 0})) << "NVRAM keeps the language";
+}
+
+TEST_F(VariableCacheTest, TheLanguageIsCachedAsAnIndexIntoTheLanguageList) {
+  const auto seed = [&](const char16_t* name, std::string_view text) {
+    firmware.variables().Seed(name, uefi::kGlobalVariableGuid, 7, std::vector<uint8_t>(text.begin(), text.end()));
+  };
+  seed(u"PlatformLangCodes", std::string_view("en-US;;fr-FR;de-DE", 19));
+  seed(u"PlatformLang", std::string_view("de-DE", 6));
+  ASSERT_TRUE(caches().LoadVariableCache(Defaults::kCurrent).ok());
+  const auto read_index = [&] {
+    uint8_t index[2] = {0xFF, 0xFF};
+    EXPECT_TRUE(caches().ReadCachedValue(var_index::kLanguage, 0, 2, index, Defaults::kCurrent).ok());
+    return index[0] | (index[1] << 8);
+  };
+  EXPECT_EQ(read_index(), 2) << "de-DE is the third language";
+
+  const uint8_t french[2] = {1, 0};
+  EXPECT_TRUE(caches().SetCachedValue(var_index::kLanguage, 0, 2, french).ok());
+  const auto* stored = firmware.variables().Find(u"PlatformLang", uefi::kGlobalVariableGuid);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->data, (std::vector<uint8_t>{'f', 'r', '-', 'F', 'R', 0})) << "written at once, as its code";
+  EXPECT_EQ(read_index(), 1);
+
+  const uint8_t past_the_list[2] = {3, 0};
+  EXPECT_EQ(caches().SetCachedValue(var_index::kLanguage, 0, 2, past_the_list), base::kInvalidParameter);
+  EXPECT_EQ(stored->data, (std::vector<uint8_t>{'f', 'r', '-', 'F', 'R', 0}));
+
+  // The override of the POST services is handed the same list.
+  EXPECT_EQ(engine_->shared().languages, engine_->languages().data());
+  EXPECT_EQ(engine_->shared().language_count, 3u);
 }
 
 TEST_F(VariableCacheTest, WritesReachNvramAndTheCache) {

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "gui/runtime/file_port.h"
+#include "gui/runtime/firmware_images.h"
 #include "gui/runtime/image_cache.h"
 #include "gui/widgets/view.h"
+#include "protocols/image_resource.h"
 #include "tests/support/firmware_test.h"
+#include "uefi/firmware.h"
 
 namespace gui {
 namespace {
@@ -145,6 +148,51 @@ TEST_F(FilePortTest, FileSystemsAreSearchedAndShortReadsTellTheTruth) {
   EXPECT_EQ((*file)->Seek(6, SeekOrigin::kStart).status(), base::kNotFound);
   file.value().reset();
   EXPECT_EQ(second.open_count(), 0u);
+}
+
+struct ResourceCall {
+  int member;
+  uint16_t id;
+  int64_t index;
+};
+std::vector<ResourceCall>* resource_calls = nullptr;
+const uint8_t kBytes[] = {1, 2, 3};
+
+TEST_F(FilePortTest, ImageIdsReachTheResourceMemberOfTheirRange) {
+  protocols::ImageResource resources{};
+  resources.GetImage = [](protocols::ImageResource*, const uefi::Guid*, uint16_t id, void** data, uint64_t* size)
+                           EFIAPI -> uefi::EfiStatus {
+    resource_calls->push_back({17, id, 0});
+    *data = const_cast<uint8_t*>(kBytes);
+    *size = sizeof kBytes;
+    return 0;
+  };
+  resources.GetFrame = [](protocols::ImageResource*, const uefi::Guid*, uint16_t id, uint32_t kind, int64_t index,
+                          void** data, uint64_t* size) EFIAPI -> uefi::EfiStatus {
+    resource_calls->push_back({kind == protocols::kFrameSetKind ? 19 : -1, id, index});
+    *data = nullptr;
+    *size = 0;
+    return 0;
+  };
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &protocols::ImageResource::kGuid,
+                                                  uefi::InterfaceType::kNative, &resources),
+            0u);
+  std::vector<ResourceCall> calls;
+  resource_calls = &calls;
+  FilePort files({});
+  FirmwareImageSources sources(files, nullptr);
+  for (uint16_t id : {2383, 2384, 2414, 2415, 2444, 2445}) (void)sources.ReadResource(kPackageA, id);
+  ASSERT_EQ(calls.size(), 6u);
+  const ResourceCall expected[] = {{17, 2383, 0}, {19, 2384, -1}, {19, 2414, 29},
+                                   {19, 2415, 0}, {19, 2444, 29}, {17, 2445, 0}};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(calls[i].member, expected[i].member) << calls[i].id;
+    EXPECT_EQ(calls[i].index, expected[i].index) << calls[i].id;
+  }
+  EXPECT_FALSE(sources.ReadResource(kPackageA, 2400));  // no bytes: nothing to decode
+  EXPECT_EQ(sources.ReadResource(kPackageA, 7)->size(), 3u);
+  resource_calls = nullptr;
 }
 
 }  // namespace

@@ -104,9 +104,9 @@ inline void Unwrap(Status) {}
 }  // namespace base
 
 // Evaluates a Result (or a Status); on failure returns its status from the enclosing function, else yields the value.
-#define TRY(expression)                                                  \
-  ({                                                                     \
-    auto _try_result = (expression);                                     \
+#define TRY(expression)                                                       \
+  ({                                                                          \
+    auto _try_result = (expression);                                          \
     if (::base::IsFailure(_try_result)) return ::base::StatusOf(_try_result); \
-    ::base::Unwrap(_try_result);                                         \
+    ::base::Unwrap(_try_result);                                              \
   })

@@ -26,7 +26,8 @@ template <typename T, typename ReleaseFunction>
 class UniqueHandle {
  public:
   UniqueHandle() = default;
-  explicit UniqueHandle(T value, ReleaseFunction release = ReleaseFunction()) : value_(value), release_(std::move(release)) {}
+  explicit UniqueHandle(T value, ReleaseFunction release = ReleaseFunction())
+      : value_(value), release_(std::move(release)) {}
   UniqueHandle(UniqueHandle&& other) noexcept : value_(other.value_), release_(std::move(other.release_)) {
     other.value_ = T{};
   }

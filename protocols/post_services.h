@@ -28,8 +28,8 @@ struct PostServicesProtocol {
   uefi::EfiStatus(EFIAPI* InfoBox)(const char16_t* title, const char16_t* message, uint64_t seconds,
                                    uefi::Event* event);
   uefi::EfiStatus(EFIAPI* SetLineAttribute)(uint8_t attribute);
-  uefi::EfiStatus(EFIAPI* PopupMenu)(void* hii_handle, uint16_t title_id, uint16_t help_id, void* items,
-                                     uint16_t count, uint16_t* selection);
+  uefi::EfiStatus(EFIAPI* PopupMenu)(void* hii_handle, uint16_t title_id, uint16_t help_id, void* items, uint16_t count,
+                                     uint16_t* selection);
   uefi::EfiStatus(EFIAPI* OptionsBox)(const char16_t* title, const char16_t* message, const char16_t* legend,
                                       uint32_t type, uint8_t style, const uint16_t* buttons, uint16_t button_count,
                                       const void* key_filters, uint16_t key_filter_count, uint8_t* result,

@@ -56,8 +56,7 @@ inline constexpr uint64_t kAddPack = 0x8;
 }  // namespace hii_notify
 
 using HiiPackageNotify = EfiStatus(EFIAPI*)(uint8_t package_type, const Guid* package_guid,
-                                            const HiiPackageHeader* package, HiiHandle handle,
-                                            uint64_t notify_type);
+                                            const HiiPackageHeader* package, HiiHandle handle, uint64_t notify_type);
 
 struct HiiDatabase {
   static constexpr Guid kGuid = MakeGuid("EF9FC172-A1B2-4693-B327-6D32FC416042");
@@ -76,8 +75,8 @@ struct HiiDatabase {
   EfiStatus(EFIAPI* UnregisterPackageNotify)(const HiiDatabase* self, Handle notify_handle);
   EfiStatus(EFIAPI* FindKeyboardLayouts)(const HiiDatabase* self, uint16_t* key_guid_buffer_length,
                                          Guid* key_guid_buffer);
-  EfiStatus(EFIAPI* GetKeyboardLayout)(const HiiDatabase* self, const Guid* key_guid,
-                                       uint16_t* keyboard_layout_length, void* keyboard_layout);
+  EfiStatus(EFIAPI* GetKeyboardLayout)(const HiiDatabase* self, const Guid* key_guid, uint16_t* keyboard_layout_length,
+                                       void* keyboard_layout);
   EfiStatus(EFIAPI* SetKeyboardLayout)(const HiiDatabase* self, const Guid* key_guid);
   EfiStatus(EFIAPI* GetPackageListHandle)(const HiiDatabase* self, HiiHandle package_list_handle,
                                           Handle* driver_handle);
@@ -99,19 +98,16 @@ struct FontDisplayInfo {
 struct HiiString {
   static constexpr Guid kGuid = MakeGuid("0FD96974-23AA-4CDC-B9CB-98D17750322A");
 
-  EfiStatus(EFIAPI* NewString)(const HiiString* self, HiiHandle package_list, StringId* string_id,
-                               const char* language, const char16_t* language_name, const char16_t* string,
-                               const FontInfo* string_font_info);
-  EfiStatus(EFIAPI* GetString)(const HiiString* self, const char* language, HiiHandle package_list,
-                               StringId string_id, char16_t* string, uint64_t* string_size,
-                               FontInfo** string_font_info);
-  EfiStatus(EFIAPI* SetString)(const HiiString* self, HiiHandle package_list, StringId string_id,
-                               const char* language, const char16_t* string, const FontInfo* string_font_info);
+  EfiStatus(EFIAPI* NewString)(const HiiString* self, HiiHandle package_list, StringId* string_id, const char* language,
+                               const char16_t* language_name, const char16_t* string, const FontInfo* string_font_info);
+  EfiStatus(EFIAPI* GetString)(const HiiString* self, const char* language, HiiHandle package_list, StringId string_id,
+                               char16_t* string, uint64_t* string_size, FontInfo** string_font_info);
+  EfiStatus(EFIAPI* SetString)(const HiiString* self, HiiHandle package_list, StringId string_id, const char* language,
+                               const char16_t* string, const FontInfo* string_font_info);
   EfiStatus(EFIAPI* GetLanguages)(const HiiString* self, HiiHandle package_list, char* languages,
                                   uint64_t* languages_size);
-  EfiStatus(EFIAPI* GetSecondaryLanguages)(const HiiString* self, HiiHandle package_list,
-                                           const char* primary_language, char* secondary_languages,
-                                           uint64_t* secondary_languages_size);
+  EfiStatus(EFIAPI* GetSecondaryLanguages)(const HiiString* self, HiiHandle package_list, const char* primary_language,
+                                           char* secondary_languages, uint64_t* secondary_languages_size);
 };
 
 struct ImageOutput {
@@ -157,9 +153,9 @@ struct HiiFont {
                                    const FontDisplayInfo* string_info, ImageOutput** blt, uint64_t blt_x,
                                    uint64_t blt_y, HiiRowInfo** row_info_array, uint64_t* row_info_array_size,
                                    uint64_t* column_info_array);
-  EfiStatus(EFIAPI* StringIdToImage)(const HiiFont* self, uint32_t flags, HiiHandle package_list,
-                                     StringId string_id, const char* language, const FontDisplayInfo* string_info,
-                                     ImageOutput** blt, uint64_t blt_x, uint64_t blt_y, HiiRowInfo** row_info_array,
+  EfiStatus(EFIAPI* StringIdToImage)(const HiiFont* self, uint32_t flags, HiiHandle package_list, StringId string_id,
+                                     const char* language, const FontDisplayInfo* string_info, ImageOutput** blt,
+                                     uint64_t blt_x, uint64_t blt_y, HiiRowInfo** row_info_array,
                                      uint64_t* row_info_array_size, uint64_t* column_info_array);
   EfiStatus(EFIAPI* GetGlyph)(const HiiFont* self, char16_t character, const FontDisplayInfo* string_info,
                               ImageOutput** blt, uint64_t* baseline);
@@ -174,9 +170,8 @@ struct HiiConfigRouting {
                                    char16_t** results);
   EfiStatus(EFIAPI* ExportConfig)(const HiiConfigRouting* self, char16_t** results);
   EfiStatus(EFIAPI* RouteConfig)(const HiiConfigRouting* self, const char16_t* configuration, char16_t** progress);
-  EfiStatus(EFIAPI* BlockToConfig)(const HiiConfigRouting* self, const char16_t* config_request,
-                                   const uint8_t* block, uint64_t block_size, char16_t** config,
-                                   char16_t** progress);
+  EfiStatus(EFIAPI* BlockToConfig)(const HiiConfigRouting* self, const char16_t* config_request, const uint8_t* block,
+                                   uint64_t block_size, char16_t** config, char16_t** progress);
   EfiStatus(EFIAPI* ConfigToBlock)(const HiiConfigRouting* self, const char16_t* config_response, uint8_t* block,
                                    uint64_t* block_size, char16_t** progress);
   EfiStatus(EFIAPI* GetAltConfig)(const HiiConfigRouting* self, const char16_t* config_response, const Guid* guid,

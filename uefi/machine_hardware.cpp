@@ -21,7 +21,9 @@ class MachineHardware final : public HardwareAccess {
     asm volatile("wrmsr" : : "c"(index), "a"(static_cast<uint32_t>(value)), "d"(static_cast<uint32_t>(value >> 32)));
   }
   uint32_t MmioRead32(uint64_t address) override { return *reinterpret_cast<volatile uint32_t*>(address); }
-  void MmioWrite32(uint64_t address, uint32_t value) override { *reinterpret_cast<volatile uint32_t*>(address) = value; }
+  void MmioWrite32(uint64_t address, uint32_t value) override {
+    *reinterpret_cast<volatile uint32_t*>(address) = value;
+  }
   uint8_t MmioRead8(uint64_t address) override { return *reinterpret_cast<volatile uint8_t*>(address); }
   void MmioWrite8(uint64_t address, uint8_t value) override { *reinterpret_cast<volatile uint8_t*>(address) = value; }
   CpuidResult Cpuid(uint32_t leaf, uint32_t subleaf) override {

@@ -127,8 +127,8 @@ struct BootServices {
                                              OpenProtocolInformationEntry** entries, uint64_t* count);
 
   EfiStatus(EFIAPI* ProtocolsPerHandle)(Handle handle, Guid*** protocols, uint64_t* count);
-  EfiStatus(EFIAPI* LocateHandleBuffer)(LocateSearch search, const Guid* protocol, void* search_key,
-                                        uint64_t* count, Handle** buffer);
+  EfiStatus(EFIAPI* LocateHandleBuffer)(LocateSearch search, const Guid* protocol, void* search_key, uint64_t* count,
+                                        Handle** buffer);
   EfiStatus(EFIAPI* LocateProtocol)(const Guid* protocol, void* registration, void** interface);
   EfiStatus(EFIAPI* InstallMultipleProtocolInterfaces)(Handle* handle, ...);
   EfiStatus(EFIAPI* UninstallMultipleProtocolInterfaces)(Handle handle, ...);

@@ -165,8 +165,8 @@ EfiStatus EFIAPI OptionsBox(const char16_t* title, const char16_t* message, cons
   Engine* engine;
   if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine)) {
-    return other->OptionsBox(title, message, legend, type, style, buttons, button_count, key_filters,
-                             key_filter_count, result, key_pressed);
+    return other->OptionsBox(title, message, legend, type, style, buttons, button_count, key_filters, key_filter_count,
+                             result, key_pressed);
   }
   return ToRaw(base::kUnsupported);
 }
@@ -185,7 +185,8 @@ EfiStatus EFIAPI EditBox(void* hii_handle, uint16_t title_id, void* fields, uint
                          uint8_t(EFIAPI* validate)(uint64_t, uint64_t, const char16_t*)) {
   Engine* engine;
   if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
-  if (PostServicesOverride* other = Override(*engine)) return other->EditBox(hii_handle, title_id, fields, count, validate);
+  if (PostServicesOverride* other = Override(*engine))
+    return other->EditBox(hii_handle, title_id, fields, count, validate);
   return ToRaw(base::kUnsupported);
 }
 
@@ -200,9 +201,9 @@ EfiStatus EFIAPI OnLogoRemoved() { return ToRaw(base::kUnsupported); }
 }  // namespace
 
 protocols::PostServicesProtocol PostServicesTable() {
-  return {MainStart, ShowLine,   ShowLineEx, DrawTextImage,    MessageBox, ShowTextScreen,
-          SetCursor, GetCursor,  ProgressOpen, ProgressStep,   GetState,   InfoBox,
-          SetLineAttribute, PopupMenu, OptionsBox, ProgressBox, GetLineAttribute, EditBox};
+  return {MainStart,        ShowLine,  ShowLineEx,   DrawTextImage, MessageBox,       ShowTextScreen,
+          SetCursor,        GetCursor, ProgressOpen, ProgressStep,  GetState,         InfoBox,
+          SetLineAttribute, PopupMenu, OptionsBox,   ProgressBox,   GetLineAttribute, EditBox};
 }
 
 protocols::LogoStatusProtocol LogoStatusTable() { return {OnLogoRemoved}; }

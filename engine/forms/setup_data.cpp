@@ -153,8 +153,8 @@ Result<base::Buffer> LoadSetupDataSection(uefi::Handle image_handle) {
     const uefi::EfiStatus status = volume->ReadSection(volume, &file, uefi::section::kFreeformSubtypeGuid, instance,
                                                        &data, &size, &authentication);
     if (status != 0) return uefi::ToStatus(status);
-    const bool ours = size >= sizeof(uefi::Guid) && uefi::GuidFromBytes(static_cast<uint8_t*>(data)) ==
-                                                         kSetupDataSectionGuid;
+    const bool ours =
+        size >= sizeof(uefi::Guid) && uefi::GuidFromBytes(static_cast<uint8_t*>(data)) == kSetupDataSectionGuid;
     Result<base::Buffer> copy = ours ? base::Buffer::CopyOf(base::AsBytes(data, size)) : base::kNotFound;
     uefi::PoolFree(data);
     if (ours) return copy;

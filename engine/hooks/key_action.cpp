@@ -72,12 +72,18 @@ KeyAction KeyToAction(const KeyRecord& key) {
 KeyAction DefaultMouseAction(const MouseRecord* mouse) {
   if (mouse == nullptr) return KeyAction::kNone;
   switch (mouse->kind) {
-    case 1: return KeyAction::kEscape;
-    case 2: return KeyAction::kPointer20;
-    case 4: return KeyAction::kEnter;
-    case 6: return KeyAction::kPointer21;
-    case 9: return KeyAction::kPointer22;
-    default: return KeyAction::kNone;
+    case 1:
+      return KeyAction::kEscape;
+    case 2:
+      return KeyAction::kPointer20;
+    case 4:
+      return KeyAction::kEnter;
+    case 6:
+      return KeyAction::kPointer21;
+    case 9:
+      return KeyAction::kPointer22;
+    default:
+      return KeyAction::kNone;
   }
 }
 

@@ -140,9 +140,7 @@ void TextScreen::FlushScreen() {
   dirty_ = DirtyRows{};
 }
 
-size_t TextScreen::WritableRowEnd(size_t cell) const {
-  return std::min((cell / columns_ + 1) * columns_, cells() - 1);
-}
+size_t TextScreen::WritableRowEnd(size_t cell) const { return std::min((cell / columns_ + 1) * columns_, cells() - 1); }
 
 // A wide glyph whose second half would lie past the row's writable end would wrap the console's cursor or, in the
 // last row, reach the screen's last cell: a blank goes in its place.

@@ -107,7 +107,8 @@ std::optional<size_t> NvarStore::RecordMatches(size_t offset, base::Ucs2View nam
   const size_t stored_chars = *name_length / (ascii ? 1 : 2) - 1;
   if (stored_chars != name.size()) return std::nullopt;
   for (size_t i = 0; i < stored_chars; ++i) {
-    const char16_t c = ascii ? stored_name[i] : static_cast<char16_t>(stored_name[2 * i] | (stored_name[2 * i + 1] << 8));
+    const char16_t c =
+        ascii ? stored_name[i] : static_cast<char16_t>(stored_name[2 * i] | (stored_name[2 * i + 1] << 8));
     if (c != name[i]) return std::nullopt;
   }
 

@@ -47,8 +47,8 @@ inline constexpr size_t kPasswordSlotBytes = 80;
 inline constexpr size_t kEngineSettingsSize = 81;
 
 struct CacheEntry {
-  base::Buffer data;           // empty: not loaded, or the variable does not exist
-  bool from_storage = false;   // the contents came from the variable as stored
+  base::Buffer data;          // empty: not loaded, or the variable does not exist
+  bool from_storage = false;  // the contents came from the variable as stored
 };
 using VariableCache = base::Array<CacheEntry>;
 

@@ -23,7 +23,9 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-std::vector<uint8_t> ReadGenerated(const char* name) { return ReadFile(std::string(QUOR_BOARD_FORMS_DIR) + "/" + name); }
+std::vector<uint8_t> ReadGenerated(const char* name) {
+  return ReadFile(std::string(QUOR_BOARD_FORMS_DIR) + "/" + name);
+}
 
 constexpr HookTable kNoHooks({});
 
@@ -46,10 +48,10 @@ class BoardDataTest : public test::FirmwareTest {
 
   uint64_t Read(Engine& engine, board_forms::Storage where, Defaults from) {
     uint64_t value = 0;
-    EXPECT_TRUE(engine.variables()
-                    .ReadCachedValue(where.variable, where.offset, where.width, reinterpret_cast<uint8_t*>(&value),
-                                     from)
-                    .ok());
+    EXPECT_TRUE(
+        engine.variables()
+            .ReadCachedValue(where.variable, where.offset, where.width, reinterpret_cast<uint8_t*>(&value), from)
+            .ok());
     return value;
   }
 

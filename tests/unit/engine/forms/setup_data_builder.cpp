@@ -18,8 +18,8 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) { std::memcpy(o
 
 SetupDataBuilder& SetupDataBuilder::PadVariables(size_t count) {
   while (variables_.size() < count) {
-    variables_.push_back({u"Spare" + std::u16string(1, static_cast<char16_t>(u'A' + variables_.size() % 26)),
-                          kSetupGuid, 7, 1});
+    variables_.push_back(
+        {u"Spare" + std::u16string(1, static_cast<char16_t>(u'A' + variables_.size() % 26)), kSetupGuid, 7, 1});
   }
   return *this;
 }

@@ -44,7 +44,7 @@ TEST(KeyAction, DefaultMouseMapping) {
   const struct {
     uint32_t kind;
     KeyAction action;
-  } cases[] = {{1, KeyAction::kEscape}, {2, KeyAction::kPointer20}, {4, KeyAction::kEnter},
+  } cases[] = {{1, KeyAction::kEscape},    {2, KeyAction::kPointer20}, {4, KeyAction::kEnter},
                {6, KeyAction::kPointer21}, {9, KeyAction::kPointer22}, {3, KeyAction::kNone}};
   for (const auto& c : cases) {
     MouseRecord mouse{0, 0, c.kind};

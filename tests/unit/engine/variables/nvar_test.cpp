@@ -51,9 +51,16 @@ Bytes Record(const RecordSpec& spec) {
     body.push_back(0);
   }
   const uint16_t size = static_cast<uint16_t>(10 + body.size());
-  Bytes record = {'N', 'V', 'A', 'R', static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                  static_cast<uint8_t>(spec.next), static_cast<uint8_t>(spec.next >> 8),
-                  static_cast<uint8_t>(spec.next >> 16), attributes};
+  Bytes record = {'N',
+                  'V',
+                  'A',
+                  'R',
+                  static_cast<uint8_t>(size),
+                  static_cast<uint8_t>(size >> 8),
+                  static_cast<uint8_t>(spec.next),
+                  static_cast<uint8_t>(spec.next >> 8),
+                  static_cast<uint8_t>(spec.next >> 16),
+                  attributes};
   record.insert(record.end(), body.begin(), body.end());
   if (spec.checksummed) {
     uint8_t sum = static_cast<uint8_t>(attributes + record[4] + record[5]);
@@ -79,9 +86,8 @@ std::vector<uint8_t> DataOf(const Bytes& store, const std::u16string& name = u"S
 TEST(NvarStore, NewestDataIsTheLastValidRecordOfTheChain) {
   const Bytes head = Record({.data = {1, 1}});
   const Bytes middle = Record({.attributes = nvar_attribute::kValid | nvar_attribute::kDataOnly, .data = {2, 2}});
-  const Bytes last = Record({.attributes = nvar_attribute::kValid | nvar_attribute::kDataOnly,
-                             .data = {3, 3},
-                             .checksummed = true});
+  const Bytes last =
+      Record({.attributes = nvar_attribute::kValid | nvar_attribute::kDataOnly, .data = {3, 3}, .checksummed = true});
   RecordSpec chained_head{.data = {1, 1}, .next = static_cast<uint32_t>(head.size())};
   RecordSpec chained_middle{.attributes = nvar_attribute::kValid | nvar_attribute::kDataOnly,
                             .data = {2, 2},
@@ -96,11 +102,11 @@ TEST(NvarStore, NewestDataIsTheLastValidRecordOfTheChain) {
 }
 
 TEST(NvarStore, FindsNamesInEitherFormAndGuidsFromTheTable) {
-  Bytes store = Concat({Record({.data = {9}}), Record({.attributes = nvar_attribute::kValid |
-                                                                     nvar_attribute::kAsciiName,
-                                                       .name = u"Lang",
-                                                       .data = {7, 7, 7},
-                                                       .guid_index = 0})});
+  Bytes store =
+      Concat({Record({.data = {9}}), Record({.attributes = nvar_attribute::kValid | nvar_attribute::kAsciiName,
+                                             .name = u"Lang",
+                                             .data = {7, 7, 7},
+                                             .guid_index = 0})});
   store.resize(store.size() + 32, 0xFF);  // free space, then the GUID table at the end
   const auto* g = reinterpret_cast<const uint8_t*>(&kVendor);
   std::copy(g, g + 16, store.end() - 16);
@@ -140,8 +146,8 @@ TEST(NvarStore, MalformedRecordsEndOrSkipTheWalk) {
       {"a store that starts with an unreadable record is empty",
        Concat({Bytes{'N', 'V', 'A', 'R', 12, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, good}), false},
       {"next before the record's end ends the chain", Record({.data = {4}, .next = 3}), false},
-      {"name without terminator", Bytes{'N', 'V', 'A', 'R', 30, 0, 0xFF, 0xFF, 0xFF, 0x86, 0, 'S', 'e', 't', 'u', 'p',
-                                        'S', 'e', 't', 'u', 'p', 'S', 'e', 't', 'u', 'p', 'S', 'e', 't', 'u'},
+      {"name without terminator", Bytes{'N', 'V', 'A', 'R', 30,  0,   0xFF, 0xFF, 0xFF, 0x86, 0,   'S', 'e', 't', 'u',
+                                        'p', 'S', 'e', 't', 'u', 'p', 'S',  'e',  't',  'u',  'p', 'S', 'e', 't', 'u'},
        false},
       {"truncated header", Bytes{'N', 'V', 'A', 'R', 12}, false},
       {"empty store", Bytes{}, false},

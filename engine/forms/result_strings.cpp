@@ -47,11 +47,4 @@ void ResultStrings::ForgetFormset(uefi::HiiHandle formset) {
   }
 }
 
-size_t ResultStrings::HeldFor(uefi::HiiHandle formset) const {
-  for (const Slot& slot : slots_) {
-    if (slot.in_use && slot.formset == formset) return slot.held;
-  }
-  return 0;
-}
-
 }  // namespace engine

@@ -28,9 +28,6 @@ class ResultStrings {
   // The formset went away; its slot is freed.
   void ForgetFormset(uefi::HiiHandle formset);
 
-  // How many ids the formset holds (strings it was given for good).
-  size_t HeldFor(uefi::HiiHandle formset) const;
-
  private:
   struct Slot {
     bool in_use = false;

@@ -268,6 +268,35 @@ TEST_F(Expressions, RepeatedEvaluationReusesItsStrings) {
   EXPECT_EQ(env.strings_added, 3u);
 }
 
+TEST(ResultStrings, KeepEachFormsetsIdsAndReplaceLostOnes) {
+  FakeEnvironment env;
+  ResultStrings strings;
+  int first_formset = 0, second_formset = 0;
+  const auto a = reinterpret_cast<uefi::HiiHandle>(&first_formset);
+  const auto b = reinterpret_cast<uefi::HiiHandle>(&second_formset);
+  strings.BeginEvaluation();
+  const uint16_t in_a = *strings.Make(env, a, u"one");
+  const uint16_t in_b = *strings.Make(env, b, u"two");
+  EXPECT_NE(in_a, in_b);
+
+  strings.BeginEvaluation();
+  EXPECT_EQ(*strings.Make(env, a, u"three"), in_a);
+  EXPECT_EQ(env.strings[in_a], u"three");
+
+  // The package list lost the string: a new one takes its place, and is reused from then on.
+  env.strings.erase(in_a);
+  strings.BeginEvaluation();
+  const uint16_t replaced = *strings.Make(env, a, u"four");
+  EXPECT_NE(replaced, in_a);
+  strings.BeginEvaluation();
+  EXPECT_EQ(*strings.Make(env, a, u"five"), replaced);
+
+  // A formset that went away starts again with new strings.
+  strings.ForgetFormset(b);
+  strings.BeginEvaluation();
+  EXPECT_NE(*strings.Make(env, b, u"six"), in_b);
+}
+
 TEST_F(Expressions, TooManyStringsInOneEvaluationFail) {
   Ifr many = Ifr().Str(3);
   for (size_t i = 0; i <= ResultStrings::kStringsPerEvaluation; ++i) many.Op(ifr::kToLower);

@@ -254,7 +254,7 @@ Result<protocols::PostServicesOverride*> Engine::GetPostOverride() {
   namespace datum = protocols::override_datum;
   if (override_ == nullptr) override_ = TRY(uefi::LocateProtocol<protocols::PostServicesOverride>());
   protocols::PostServicesOverride* other = override_;
-  languages();
+  languages();  // builds the list on its first use, so that the override is handed it
   constexpr uint8_t kHandOver = 1;
   other->SetDatum(datum::kHiiHandle, kHandOver, &hii_handle_, nullptr);
   other->SetDatum(datum::kLanguages, kHandOver, shared_.languages, reinterpret_cast<void*>(shared_.language_count));

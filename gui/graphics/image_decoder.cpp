@@ -3,6 +3,10 @@
 #include <png.h>
 
 #include <cstring>
+#include <utility>
+
+#include "codecs/bmp.h"
+#include "codecs/jpeg.h"
 
 namespace gui {
 
@@ -44,6 +48,39 @@ base::Result<base::Buffer> EssentialChunks(base::Bytes data) {
   }
   TRY(out.Resize(written));
   return out;
+}
+
+// The codecs allow far larger pictures than the toolkit shows, so the size is checked from the headers before they
+// allocate anything.
+bool WithinLimit(uint32_t width, uint32_t height) {
+  constexpr uint32_t kMaxSide = Bitmap::kMaxDimension;
+  return width <= kMaxSide && height <= kMaxSide && uint64_t{width} * height <= uint64_t{kMaxPicturePixels};
+}
+
+base::Result<Bitmap> DecodeBmp(base::Bytes data) {
+  const codecs::PictureSize size = TRY(codecs::MeasureBmp(data));
+  if (!WithinLimit(size.width, size.height)) return base::kUnsupported;
+  codecs::Picture decoded = TRY(codecs::DecodeBmp(data));
+  DecodedPicture picture;
+  picture.width = static_cast<int32_t>(decoded.width);
+  picture.height = static_cast<int32_t>(decoded.height);
+  picture.stride = size_t{decoded.width} * codecs::kBytesPerPixel;
+  picture.layout = DecodedPicture::Layout::kBgrx32;
+  picture.pixels = std::move(decoded.pixels);
+  return BitmapFromPicture(picture);
+}
+
+base::Result<Bitmap> DecodeJpeg(base::Bytes data) {
+  const codecs::JfifFrame frame = TRY(codecs::ParseJfifHeaders(data));
+  if (!WithinLimit(frame.width, frame.height)) return base::kUnsupported;
+  codecs::RgbPicture decoded = TRY(codecs::DecodeJfifImage(data));
+  DecodedPicture picture;
+  picture.width = static_cast<int32_t>(decoded.width);
+  picture.height = static_cast<int32_t>(decoded.height);
+  picture.stride = decoded.stride;
+  picture.layout = DecodedPicture::Layout::kRgb24;
+  picture.pixels = std::move(decoded.pixels);
+  return BitmapFromPicture(picture);
 }
 
 }  // namespace
@@ -126,15 +163,13 @@ base::Result<Bitmap> ImageDecoders::Decode(base::Bytes data) const {
   }
   switch (Sniff(data)) {
     case ImageFormat::kJpeg:
-      if (jpeg_ == nullptr) return base::kUnsupported;
-      return BitmapFromPicture(TRY(jpeg_->Decode(data)));
+      return DecodeJpeg(data);
     case ImageFormat::kPng:
       return DecodePng(data);
     case ImageFormat::kBmp:
       break;
   }
-  if (bmp_ == nullptr) return base::kUnsupported;
-  return BitmapFromPicture(TRY(bmp_->Decode(data)));
+  return DecodeBmp(data);
 }
 
 }  // namespace gui

@@ -1,5 +1,5 @@
-// Turning encoded pictures into bitmaps. PNG is decoded here; BMP and JPEG come from decoders that the driver hands
-// in (they live with the engine's logo code), so the toolkit depends on them only through this interface.
+// Turning encoded pictures into bitmaps. PNG is decoded here through libpng; BMP and JPEG through the codecs layer,
+// which the engine's logo code shares. A decoder factory that the driver registers is asked before either.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@ namespace gui {
 
 enum class ImageFormat : uint8_t { kBmp, kPng, kJpeg };
 
-// What an outside decoder gives back: rows top-down, either 32-bit blue-green-red-reserved (reserved ignored) or
+// What a registered decoder gives back: rows top-down, either 32-bit blue-green-red-reserved (reserved ignored) or
 // 24-bit red-green-blue.
 struct DecodedPicture {
   enum class Layout : uint8_t { kBgrx32, kRgb24 };
@@ -40,20 +40,16 @@ class DecoderFactory {
 
 class ImageDecoders {
  public:
-  void set_bmp(PictureDecoder* decoder) { bmp_ = decoder; }
-  void set_jpeg(PictureDecoder* decoder) { jpeg_ = decoder; }
   // At most four; a fifth is refused.
   bool AddFactory(DecoderFactory* factory);
 
   // The choice: registered factories first, then JPEG by its signature FF D8 FF, then PNG by its signature, else
-  // BMP whatever the data is. Every failure (unknown format, damaged data, a decoder missing, no memory) is an
-  // error; pixels come back premultiplied.
+  // BMP whatever the data is. Every failure (unknown format, damaged data, more than kMaxPicturePixels, no memory)
+  // is an error; pixels come back premultiplied.
   base::Result<Bitmap> Decode(base::Bytes data) const;
   ImageFormat Sniff(base::Bytes data) const;
 
  private:
-  PictureDecoder* bmp_ = nullptr;
-  PictureDecoder* jpeg_ = nullptr;
   DecoderFactory* factories_[4] = {};
 };
 
@@ -64,7 +60,7 @@ inline constexpr int64_t kMaxPicturePixels = int64_t{4096} * 3072;
 base::Result<Bitmap> DecodePng(base::Bytes data);
 bool IsPng(base::Bytes data);
 
-// Checks the outside decoder's dimensions against its buffer and converts to premultiplied pixels.
+// Checks a decoder's dimensions against its buffer and converts to premultiplied pixels.
 base::Result<Bitmap> BitmapFromPicture(const DecodedPicture& picture);
 
 }  // namespace gui

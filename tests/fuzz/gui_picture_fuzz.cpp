@@ -1,5 +1,5 @@
 // Pictures from files, firmware volumes and the image-resource protocol: whatever the bytes, the decoder choice
-// and the PNG decoder answer with a bitmap of sane size or an error.
+// and the PNG, BMP and JPEG decoders behind it answer with a bitmap of sane size or an error.
 #include <cstddef>
 #include <cstdint>
 

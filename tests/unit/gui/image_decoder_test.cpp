@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/unit/codecs/reference_picture.h"
 
 namespace gui {
 namespace {
@@ -57,40 +61,118 @@ TEST(Png, RefusesDamagedData) {
   }
 }
 
-TEST(ImageDecoders, ChoosesBySignatureAndFailsWithoutADecoder) {
+// Takes data that starts with 'Q', as a decoder that the driver registers would take its own format.
+class FakeFactory : public DecoderFactory {
+ public:
+  PictureDecoder* DecoderFor(base::Bytes data) override { return !data.empty() && data[0] == 'Q' ? &decoder : nullptr; }
+  FakeDecoder decoder;
+};
+
+TEST(ImageDecoders, AsksRegisteredFactoriesFirstThenChoosesBySignature) {
   ImageDecoders decoders;
   const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0};
   const uint8_t other[] = {'B', 'M', 0, 0};
+  const uint8_t own[] = {'Q', 0xFF, 0xD8, 0xFF};
   EXPECT_EQ(decoders.Sniff(jpeg), ImageFormat::kJpeg);
   EXPECT_EQ(decoders.Sniff(base::Bytes(kTinyPng, sizeof kTinyPng)), ImageFormat::kPng);
   EXPECT_EQ(decoders.Sniff(other), ImageFormat::kBmp);
-  EXPECT_EQ(decoders.Decode(jpeg).status(), base::kUnsupported);
-  EXPECT_EQ(decoders.Decode(other).status(), base::kUnsupported);
+  EXPECT_EQ(decoders.Sniff(own), ImageFormat::kBmp);
+  EXPECT_FALSE(decoders.Decode(own));  // no factory yet: a damaged BMP
 
-  FakeDecoder jpeg_decoder, bmp_decoder;
-  decoders.set_jpeg(&jpeg_decoder);
-  decoders.set_bmp(&bmp_decoder);
-  auto picture = decoders.Decode(jpeg);
-  ASSERT_TRUE(picture);
+  FakeFactory factories[5];
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(decoders.AddFactory(&factories[i]));
+  EXPECT_FALSE(decoders.AddFactory(&factories[4]));
+  auto picture = decoders.Decode(own);
+  ASSERT_TRUE(picture) << picture.status().raw();
   EXPECT_EQ(picture->at(0, 0), 0xFF112233u);
   EXPECT_TRUE(picture->opaque());
-  EXPECT_TRUE(decoders.Decode(other));
-  EXPECT_EQ(bmp_decoder.calls, 1);
+  EXPECT_EQ(factories[0].decoder.calls, 1);
   EXPECT_TRUE(decoders.Decode(base::Bytes(kTinyPng, sizeof kTinyPng)));
-  EXPECT_EQ(jpeg_decoder.calls + bmp_decoder.calls, 2);
+  EXPECT_FALSE(decoders.Decode(jpeg));
+  EXPECT_EQ(factories[0].decoder.calls, 1);
 }
 
 TEST(ImageDecoders, RefusesPicturesLargerThanTheirBuffer) {
   ImageDecoders decoders;
-  FakeDecoder bmp;
-  decoders.set_bmp(&bmp);
-  const uint8_t data[] = {'B', 'M'};
-  bmp.width = 4;  // 4 pixels need 12 bytes a row
+  FakeFactory factory;
+  decoders.AddFactory(&factory);
+  const uint8_t data[] = {'Q'};
+  factory.decoder.width = 4;  // 4 pixels need 12 bytes a row
   EXPECT_FALSE(decoders.Decode(data));
-  bmp.stride = 12;
+  factory.decoder.stride = 12;
   EXPECT_FALSE(decoders.Decode(data));
-  bmp.bytes = 12;
+  factory.decoder.bytes = 12;
   EXPECT_TRUE(decoders.Decode(data));
+}
+
+// Files written by ImageMagick, through the choice that the image cache makes, against ImageMagick's own decode.
+TEST(ImageDecoders, DecodesBmpAndJpegFiles) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* options;
+    int tolerance;  // the JPEG decoder's fixed-point transform rounds differently
+  } cases[] = {
+      {"24-bit BMP", "picture.bmp", "-type truecolor -compress none BMP3:picture.bmp", 0},
+      {"8-bit BMP", "picture.bmp", "-colors 200 -type palette -compress none BMP3:picture.bmp", 0},
+      {"4:2:0 JPEG", "picture.jpg", "-quality 90 -sampling-factor 2x2 picture.jpg", 20},
+  };
+  constexpr int kWidth = 37, kHeight = 21;
+  ImageDecoders decoders;
+  for (const auto& c : cases) {
+    const std::string folder = test::Convert(test::SourcePicture(kWidth, kHeight) + " " + c.options);
+    const std::vector<uint8_t> file = test::ReadFile(folder + "/" + c.file);
+    const std::vector<uint8_t> reference = test::ReferenceRgb(folder, c.file);
+    ASSERT_EQ(reference.size(), size_t{kWidth} * kHeight * 3) << c.what;
+    auto bitmap = decoders.Decode(file);
+    ASSERT_TRUE(bitmap) << c.what << ": " << bitmap.status().raw();
+    ASSERT_EQ(bitmap->width(), kWidth) << c.what;
+    ASSERT_EQ(bitmap->height(), kHeight) << c.what;
+    EXPECT_TRUE(bitmap->opaque()) << c.what;
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Pixel p = bitmap->at(x, y);
+        const uint8_t* r = &reference[(static_cast<size_t>(y) * kWidth + x) * 3];
+        ASSERT_EQ(AlphaOf(p), 255) << c.what;
+        for (int d : {RedOf(p) - r[0], GreenOf(p) - r[1], BlueOf(p) - r[2]}) worst = std::max(worst, std::abs(d));
+      }
+    }
+    EXPECT_LE(worst, c.tolerance) << c.what;
+  }
+}
+
+TEST(ImageDecoders, RefusesDamagedAndOversizedBmpAndJpeg) {
+  const std::string folder = test::Convert(test::SourcePicture(16, 16) +
+                                           " -quality 90 -write picture.jpg -type truecolor -compress none "
+                                           "BMP3:picture.bmp");
+  const std::vector<uint8_t> bmp = test::ReadFile(folder + "/picture.bmp");
+  const std::vector<uint8_t> jpeg = test::ReadFile(folder + "/picture.jpg");
+  ASSERT_GT(bmp.size(), 54u);
+  ImageDecoders decoders;
+  ASSERT_TRUE(decoders.Decode(bmp));
+  ASSERT_TRUE(decoders.Decode(jpeg));
+
+  // A frame of 8000 x 8000 is within the codecs' limit but far past the toolkit's, and is refused before the pixels
+  // are allocated.
+  std::vector<uint8_t> huge_jpeg = jpeg;
+  size_t frame = 0;
+  while (frame + 9 < huge_jpeg.size() && !(huge_jpeg[frame] == 0xFF && huge_jpeg[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, huge_jpeg.size()) << "no baseline frame header";
+  huge_jpeg[frame + 5] = huge_jpeg[frame + 7] = 8000 >> 8;
+  huge_jpeg[frame + 6] = huge_jpeg[frame + 8] = 8000 & 0xFF;
+  EXPECT_EQ(decoders.Decode(huge_jpeg).status(), base::kUnsupported);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"BMP cut in its pixels", {bmp.begin(), bmp.end() - 40}},
+      {"BMP cut in its header", {bmp.begin(), bmp.begin() + 20}},
+      {"JPEG cut in its entropy data", {jpeg.begin(), jpeg.end() - 40}},
+      {"JPEG cut in its headers", {jpeg.begin(), jpeg.begin() + 30}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(decoders.Decode(c.data)) << c.what;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (size_t i = 0; i < defaults.count; ++i) {
     const board::NvramDefault& record = defaults.records[i];
-    if (record.data.size() != 0 && (record.data.data() < data || record.data.data() + record.data.size() > data + size))
+    if (!record.data.empty() && (record.data.data() < data || record.data.data() + record.data.size() > data + size))
       __builtin_trap();
     bool terminated = false;
     for (char16_t c : record.name) terminated = terminated || c == u'\0';

@@ -415,8 +415,8 @@ TEST_F(VariableCacheTest, TheLanguageIsCachedAsAnIndexIntoTheLanguageList) {
   const auto seed = [&](const char16_t* name, std::string_view text) {
     firmware.variables().Seed(name, uefi::kGlobalVariableGuid, 7, std::vector<uint8_t>(text.begin(), text.end()));
   };
-  seed(u"PlatformLangCodes", std::string_view("en-US;;fr-FR;de-DE", 19));
-  seed(u"PlatformLang", std::string_view("de-DE", 6));
+  seed(u"PlatformLangCodes", std::string_view("en-US;;fr-FR;de-DE\0", 19));
+  seed(u"PlatformLang", std::string_view("de-DE\0", 6));
   ASSERT_TRUE(caches().LoadVariableCache(Defaults::kCurrent).ok());
   const auto read_index = [&] {
     uint8_t index[2] = {0xFF, 0xFF};

@@ -10,6 +10,7 @@
 #include "engine/core/post_state.h"
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
+#include "engine/objects/shared_action_source.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/strings/language_list.h"
 #include "engine/text/text_screen.h"
@@ -65,6 +66,7 @@ class Engine {
   TextScreen& text() { return text_; }
   HiiStrings& strings() { return strings_; }
   SharedPostData& shared() { return shared_; }
+  SharedActionSource& shared_actions() { return shared_actions_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -118,6 +120,7 @@ class Engine {
   protocols::PostServicesProtocol post_services_{};
   protocols::LogoStatusProtocol logo_status_{};
   uefi::Handle protocol_handle_ = nullptr;
+  SharedActionSource shared_actions_;  // the message-box loops' input while a worker holds it
 };
 
 }  // namespace engine

@@ -204,27 +204,28 @@ void View::InvalidateSurfacesAfterMove() {
   }
 }
 
-void View::SetX(int32_t x) {
-  AddDirtyRect();
-  const bool changed = x != x_;
-  x_ = x;
-  UpdateAbsolute();
-  AddDirtyRect();
-  InvalidateSurfacesAfterMove();
-  Notify(view_event::kX);
-  if (owner_) Ref<Element>(owner_)->OnXChanged();
-  if (changed && parent_) parent_->AutoSizeAndRelayout(!no_layout_);
-}
+void View::SetX(int32_t x) { MoveAlong(Axis::kX, x); }
 
-void View::SetY(int32_t y) {
+void View::SetY(int32_t y) { MoveAlong(Axis::kY, y); }
+
+// Both the old and the new place are dirtied, the owner hears of it, and a parent lays out again when it moved.
+void View::MoveAlong(Axis axis, int32_t to) {
+  int32_t& coordinate = axis == Axis::kX ? x_ : y_;
   AddDirtyRect();
-  const bool changed = y != y_;
-  y_ = y;
+  const bool changed = to != coordinate;
+  coordinate = to;
   UpdateAbsolute();
   AddDirtyRect();
   InvalidateSurfacesAfterMove();
-  Notify(view_event::kY);
-  if (owner_) Ref<Element>(owner_)->OnYChanged();
+  Notify(axis == Axis::kX ? view_event::kX : view_event::kY);
+  if (owner_) {
+    Ref<Element> owner(owner_);
+    if (axis == Axis::kX) {
+      owner->OnXChanged();
+    } else {
+      owner->OnYChanged();
+    }
+  }
   if (changed && parent_) parent_->AutoSizeAndRelayout(!no_layout_);
 }
 

@@ -213,6 +213,8 @@ class View : public RefCounted {
   ~View() override;
 
  private:
+  enum class Axis { kX, kY };
+  void MoveAlong(Axis axis, int32_t to);
   struct HandlerEntry {
     Ref<DeferredHandler> handler;
     uint64_t mask;

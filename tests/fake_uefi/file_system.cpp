@@ -87,35 +87,17 @@ constexpr size_t kInfoHeader = offsetof(uefi::FileInfo, FileName);
 constexpr size_t kVolumeInfoHeader = offsetof(uefi::FileSystemInfo, VolumeLabel);
 }  // namespace
 
+std::vector<uint8_t> PciDevicePath(uint8_t device, uint8_t function, std::vector<uint8_t> nodes) {
+  std::vector<uint8_t> path = {uefi::device_path::kAcpi,     0x01, 12, 0, 0xD0,     0x41,  0x03, 0x0A, 0, 0, 0, 0,
+                               uefi::device_path::kHardware, 0x01, 6,  0, function, device};
+  path.insert(path.end(), nodes.begin(), nodes.end());
+  path.insert(path.end(), {uefi::device_path::kEnd, uefi::device_path::kEndEntire, 4, 0});
+  return path;
+}
+
+// The stick hangs off the USB controller at Pci(0x1D,0x0).
 std::vector<uint8_t> UsbStickPath(uint8_t port) {
-  return {uefi::device_path::kAcpi,
-          0x01,
-          12,
-          0,
-          0xD0,
-          0x41,
-          0x03,
-          0x0A,
-          0,
-          0,
-          0,
-          0,
-          uefi::device_path::kHardware,
-          0x01,
-          6,
-          0,
-          0x00,
-          0x1D,
-          uefi::device_path::kMessaging,
-          0x05,
-          6,
-          0,
-          port,
-          0x00,
-          uefi::device_path::kEnd,
-          uefi::device_path::kEndEntire,
-          4,
-          0};
+  return PciDevicePath(0x1D, 0x00, {uefi::device_path::kMessaging, 0x05, 6, 0, port, 0x00});
 }
 
 FileSystem::FileSystem(Firmware& firmware, std::u16string label)

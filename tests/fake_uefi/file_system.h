@@ -78,6 +78,8 @@ class FileSystem {
 };
 
 // PciRoot(0)/Pci(0x1D,0x0)/USB(port,0): where a stick appears on the reference board.
+// PciRoot(0)/Pci(device, function) followed by the given nodes and an end node.
+std::vector<uint8_t> PciDevicePath(uint8_t device, uint8_t function, std::vector<uint8_t> nodes = {});
 std::vector<uint8_t> UsbStickPath(uint8_t port);
 
 }  // namespace fake

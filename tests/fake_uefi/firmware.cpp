@@ -475,29 +475,7 @@ void Firmware::InstallConsoleOut() {
 
 void Firmware::InstallGraphics() {
   if (graphics_handle_ != nullptr) return;
-  // PciRoot(0)/Pci(0x2,0x0): the video device.
-  graphics_path_ = {uefi::device_path::kAcpi,
-                    0x01,
-                    12,
-                    0,
-                    0xD0,
-                    0x41,
-                    0x03,
-                    0x0A,
-                    0,
-                    0,
-                    0,
-                    0,
-                    uefi::device_path::kHardware,
-                    0x01,
-                    6,
-                    0,
-                    0x00,
-                    0x02,
-                    uefi::device_path::kEnd,
-                    uefi::device_path::kEndEntire,
-                    4,
-                    0};
+  graphics_path_ = PciDevicePath(0x02, 0x00);  // the video device
   uefi::Handle handle = nullptr;
   InstallOrAbort(handles_, &handle, uefi::DevicePathNode::kGuid, graphics_path_.data());
   InstallOrAbort(handles_, &handle, uefi::GraphicsOutput::kGuid, graphics_->protocol());

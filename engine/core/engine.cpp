@@ -69,14 +69,16 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   SetupTitleRecord& title = data.title();
   if (title.title != kTitleString) title.title = kTitleString;
   if (title.version != kVersionString) title.version = kVersionString;
-  engine->tables_.emplace(std::move(data));
+  Result<FormTables> tables = FormTables::Create(std::move(data));
+  if (!tables.ok()) return engine->Unload(tables.status());
+  engine->tables_.emplace(std::move(*tables));
 
   engine->links_.reset(new (std::nothrow) CacheLinks(*engine));
   if (!engine->links_) return base::kOutOfResources;
   engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
   if (!engine->variables_) return base::kOutOfResources;
   TRY(engine->variables_->LoadVariableCache(Defaults::kCurrent));
-  DebugLine(u"Setup data: %d pages, %d variables; variable cache loaded\n", engine->tables_->pages().count(),
+  DebugLine(u"Setup data: %d pages, %d variables; variable cache loaded\n", engine->tables_->page_count(),
             engine->tables_->variable_count());
 
   engine->hooks().Call(*engine, Hook::kEngineEntry, nullptr);

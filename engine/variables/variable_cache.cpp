@@ -122,7 +122,7 @@ Status VariableCaches::LoadVariableCache(Defaults defaults) {
     FreeVariableSnapshot();
     current_.reset();
   }
-  if (!engine_.tables().variables().exists() || engine_.tables().variable_count() == 0) return base::kNotFound;
+  if (engine_.tables().variable_count() == 0) return base::kNotFound;
   VariableCache cache = TRY(CopyVariableValues());
 
   Status result = base::kSuccess;
@@ -194,7 +194,7 @@ Status VariableCaches::BuildDefaultsCaches() {
     (*manufacturing_)[index].data = std::move(*copy);
   }
 
-  for (uint32_t page_index = 0; page_index < tables.pages().count(); ++page_index) {
+  for (uint32_t page_index = 0; page_index < tables.page_count(); ++page_index) {
     Result<SetupPage*> page = tables.GetPageRecord(page_index);
     if (!page.ok() || (*page)->hii_handle == 0) continue;
     tables.current_page_index = page_index;

@@ -100,7 +100,10 @@ TEST(SetupDataImage, ResolvesEveryTable) {
   const SetupPage& page = *image->pages().At<SetupPage>(1);
   EXPECT_EQ(image->control(ControlOffset(page, 0))->length(), 64u + 4 + 4);
 
-  const FormTables tables(std::move(*image));
+  base::Result<FormTables> live = FormTables::Create(std::move(*image));
+  ASSERT_TRUE(live.ok());
+  const FormTables& tables = *live;
+  EXPECT_EQ(tables.control(**tables.GetPageRecord(1), 0).length(), 64u + 4 + 4) << "copied whole, by index";
   EXPECT_TRUE(tables.GetPageRecord(1).ok());
   EXPECT_EQ(tables.GetPageRecord(2).status(), base::kInvalidParameter) << "an index equal to the count";
   EXPECT_TRUE(tables.IsPageHidden(1));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/variables/config_route.h"
 #include "engine/variables/variable_cache.h"
 
 namespace engine {
@@ -12,10 +13,12 @@ class CacheLinks final : public CacheNeighbours {
  public:
   explicit CacheLinks(Engine& engine) : engine_(engine) {}
 
-  base::Result<base::Buffer> ReadByConfig(const SetupVariable&, uint16_t, uint16_t) override {
-    return base::kUnsupported;
+  base::Result<base::Buffer> ReadByConfig(const SetupVariable& variable, uint16_t offset, uint16_t width) override {
+    return ConfigRoute(engine_.callbacks()).ReadVariableByConfig(variable, offset, width);
   }
-  base::Status WriteByConfig(const SetupVariable&, base::Bytes) override { return base::kUnsupported; }
+  base::Status WriteByConfig(const SetupVariable& variable, base::Bytes data) override {
+    return ConfigRoute(engine_.callbacks()).WriteVariableByConfig(variable, data);
+  }
   size_t LanguageCount() override { return engine_.languages().count(); }
   std::string_view LanguageCode(size_t index) override { return engine_.languages().code(index); }
   base::Result<base::Buffer> ConvertOrder(uint32_t, base::Bytes) override { return base::kNotReady; }

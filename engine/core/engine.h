@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "engine/core/post_state.h"
+#include "engine/forms/callback_state.h"
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
 #include "engine/objects/shared_action_source.h"
@@ -67,6 +68,7 @@ class Engine {
   HiiStrings& strings() { return strings_; }
   SharedPostData& shared() { return shared_; }
   SharedActionSource& shared_actions() { return shared_actions_; }
+  CallbackState& callbacks() { return callbacks_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -121,6 +123,7 @@ class Engine {
   protocols::LogoStatusProtocol logo_status_{};
   uefi::Handle protocol_handle_ = nullptr;
   SharedActionSource shared_actions_;  // the message-box loops' input while a worker holds it
+  CallbackState callbacks_;
 };
 
 }  // namespace engine

@@ -12,7 +12,18 @@ namespace engine {
 
 namespace ifr {
 inline constexpr uint8_t kForm = 0x01;
+inline constexpr uint8_t kSubtitle = 0x02;
+inline constexpr uint8_t kText = 0x03;
+inline constexpr uint8_t kOneOf = 0x05;
+inline constexpr uint8_t kCheckbox = 0x06;
+inline constexpr uint8_t kNumeric = 0x07;
+inline constexpr uint8_t kPassword = 0x08;
+inline constexpr uint8_t kOneOfOption = 0x09;
 inline constexpr uint8_t kSuppressIf = 0x0A;
+inline constexpr uint8_t kAction = 0x0C;
+inline constexpr uint8_t kResetButton = 0x0D;
+inline constexpr uint8_t kFormSet = 0x0E;
+inline constexpr uint8_t kRef = 0x0F;
 inline constexpr uint8_t kNoSubmitIf = 0x10;
 inline constexpr uint8_t kInconsistentIf = 0x11;
 inline constexpr uint8_t kEqIdVal = 0x12;
@@ -23,11 +34,14 @@ inline constexpr uint8_t kOr = 0x16;
 inline constexpr uint8_t kNot = 0x17;
 inline constexpr uint8_t kRule = 0x18;
 inline constexpr uint8_t kGrayOutIf = 0x19;
+inline constexpr uint8_t kDate = 0x1A;
+inline constexpr uint8_t kTime = 0x1B;
 inline constexpr uint8_t kString = 0x1C;
 inline constexpr uint8_t kDisableIf = 0x1E;
 inline constexpr uint8_t kToLower = 0x20;
 inline constexpr uint8_t kToUpper = 0x21;
 inline constexpr uint8_t kMap = 0x22;
+inline constexpr uint8_t kOrderedList = 0x23;
 inline constexpr uint8_t kVersion = 0x28;
 inline constexpr uint8_t kEnd = 0x29;
 inline constexpr uint8_t kMatch = 0x2A;

@@ -1,5 +1,6 @@
-// Any bytes as UCS-2 configuration text and as language lists: the hex decoders, the value stripper, the colour
-// escape, the language matching and the splitting of language-code lists stay inside their input.
+// Any bytes as UCS-2 configuration text and as language lists: the hex decoders, the answers' checks and value
+// decoders, the value stripper, the colour escape, the language matching and the splitting of language-code lists
+// stay inside their input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)engine::ParseFieldWidth(view);
   engine::ColorEscapeNumbers colours;
   if (engine::ParseColorEscape(view, colours) >= text.size() && !text.empty()) std::abort();
+  (void)engine::ValidateConfigString(view, engine::StoreKind::kBuffer);
+  (void)engine::ValidateConfigString(view, engine::StoreKind::kNameValue);
+  const size_t width = size == 0 ? 0 : data[0] % 24;
+  if (auto value = engine::DecodeBufferValue(view, width); value && value->size() < width) std::abort();
+  if (auto value = engine::DecodeNameValue(view, u"Setup", width); value && value->size() < width) std::abort();
   if (engine::StripConfigValues(text) > text.size()) std::abort();
 
   const std::string_view ascii(reinterpret_cast<const char*>(data), size);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/result.h"
+#include "engine/boot/boot_state.h"
 #include "engine/core/post_state.h"
 #include "engine/forms/callback_state.h"
 #include "engine/forms/form_tables.h"
@@ -69,6 +70,8 @@ class Engine {
   SharedPostData& shared() { return shared_; }
   SharedActionSource& shared_actions() { return shared_actions_; }
   CallbackState& callbacks() { return callbacks_; }
+  BootState& boot() { return boot_; }
+  uefi::Handle image() const { return image_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -124,6 +127,7 @@ class Engine {
   uefi::Handle protocol_handle_ = nullptr;
   SharedActionSource shared_actions_;  // the message-box loops' input while a worker holds it
   CallbackState callbacks_;
+  BootState boot_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/post_services.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/main_start.h"
 #include "protocols/post_services_override.h"
 #include "uefi/firmware.h"
 #include "uefi/text_console.h"
@@ -190,8 +191,13 @@ EfiStatus EFIAPI EditBox(void* hii_handle, uint16_t title_id, void* fields, uint
   return ToRaw(base::kUnsupported);
 }
 
-// The boot phase, the text POST screen and text images arrive with the POST and boot code.
-EfiStatus EFIAPI MainStart() { return ToRaw(base::kUnsupported); }
+EfiStatus EFIAPI MainStart() {
+  Engine* engine = Engine::Installed();
+  if (engine == nullptr) return ToRaw(base::kNotReady);
+  return ToRaw(engine::MainStart(*engine));
+}
+
+// The text POST screen and text images arrive with the POST screen code.
 EfiStatus EFIAPI ShowTextScreen() { return ToRaw(base::kUnsupported); }
 EfiStatus EFIAPI DrawTextImage(const char16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t) {
   return HasConsoleOutput() ? ToRaw(base::kUnsupported) : ToRaw(base::kNotReady);

@@ -1,0 +1,198 @@
+// The boot phase on the fake firmware: the option lists it builds from NVRAM, and the options MainStart starts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/boot/boot_state.h"
+#include "engine/boot/boot_variables.h"
+#include "engine/boot/launch.h"
+#include "engine/core/engine.h"
+#include "engine/core/main_start.h"
+#include "tests/support/firmware_test.h"
+#include "tests/unit/engine/forms/setup_data_builder.h"
+#include "uefi/firmware.h"
+#include "uefi/firmware_volume.h"
+#include "uefi/loaded_image.h"
+
+namespace engine {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+const uefi::Guid kGlobal = uefi::kGlobalVariableGuid;
+
+Bytes Node(uint8_t type, uint8_t subtype, Bytes body = {}) {
+  const size_t length = body.size() + 4;
+  Bytes node = {type, subtype, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
+  node.insert(node.end(), body.begin(), body.end());
+  return node;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+Bytes Words(std::initializer_list<uint16_t> words) {
+  Bytes out;
+  for (uint16_t w : words) out.insert(out.end(), {uint8_t(w), uint8_t(w >> 8)});
+  return out;
+}
+
+// A path of its own for each option: a vendor node carrying the number.
+Bytes OptionPath(uint8_t tag) { return Join({Node(0x01, 0x04, Bytes(16, tag)), Node(0x7F, 0xFF)}); }
+
+Bytes Option(uint32_t attributes, const Bytes& path, const Bytes& data = {}) {
+  Bytes record = {uint8_t(attributes), 0, 0, 0, uint8_t(path.size()), uint8_t(path.size() >> 8), 'O', 0, 0, 0};
+  record.insert(record.end(), path.begin(), path.end());
+  record.insert(record.end(), data.begin(), data.end());
+  return record;
+}
+
+// Every round of booting ends here once it has run `rounds` times: the call then counts as nested, so the next
+// setup decision returns instead of booting again.
+int rounds_left = 0;
+uint64_t CountBootRound(Engine& engine, uint64_t, uint64_t) {
+  if (--rounds_left == 0) ++engine.post().main_start_depth;
+  return 0;
+}
+constexpr HookHandler kCountRound[] = {CountBootRound};
+constexpr HookGroup kGroups[] = {{Hook::kBeforeBoot, kCountRound}};
+constexpr HookTable kHooks(kGroups);
+
+class BootPhaseTest : public test::FirmwareTest {
+ protected:
+  void SetUp() override {
+    test::SetupDataBuilder image = test::StandardBoardImage();
+    image.AddVariable({u"IDESecDev", test::kSetupGuid, 2, 146})
+        .AddVariable({u"BootOrder", kGlobal, 7, 0})
+        .AddVariable({u"LegacyDevOrder", test::kSetupGuid, 7, 0})
+        .PadVariables(23)
+        .AddVariable({u"DriverOrder", kGlobal, 7, 0});
+    firmware.volume().AddFile(fake::kDriverFile, uefi::fv_file::kDriver,
+                              {{uefi::section::kFreeformSubtypeGuid, image.Build()}});
+    firmware.variables().Seed(u"QelZebSetup", test::kSetupGuid, 3, Bytes(81, 0));
+    firmware.variables().Seed(u"Timeout", kGlobal, 7, Words({0}));
+  }
+
+  Engine& StartEngine() {
+    base::Result<std::unique_ptr<Engine>> started = Engine::Start(kHooks, firmware.image());
+    EXPECT_TRUE(started.ok()) << std::hex << started.status().raw();
+    engine_ = std::move(*started);
+    return *engine_;
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    test::FirmwareTest::TearDown();
+  }
+
+  // The image at an option's path records which option was current and the data it was given.
+  void AddImage(uint8_t tag, uefi::EfiStatus result) {
+    firmware.images().AddAtPath(OptionPath(tag), [this, tag, result](uefi::Handle image, uefi::SystemTable*) {
+      uint16_t current = 0;
+      uint64_t size = sizeof current;
+      uefi::Runtime().GetVariable(u"BootCurrent", &kGlobal, nullptr, &size, &current);
+      uefi::LoadedImage* loaded = *uefi::HandleProtocol<uefi::LoadedImage>(image);
+      started_.push_back({tag, current, loaded->LoadOptionsSize});
+      return result;
+    });
+  }
+
+  Bytes Stored(std::u16string_view name, const uefi::Guid& guid = kGlobal) {
+    const fake::Variables::Variable* found = firmware.variables().Find(name, guid);
+    return found != nullptr ? found->data : Bytes{};
+  }
+
+  struct Started {
+    uint8_t tag;
+    uint16_t boot_current;
+    uint32_t options_size;
+    bool operator==(const Started&) const = default;
+  };
+  std::vector<Started> started_;
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(BootPhaseTest, ListsTheGlobalOptionsAndRebuildsTheOrder) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Option(1, OptionPath(1)));
+  firmware.variables().Seed(u"boot0002", kGlobal, 7, Option(1, OptionPath(2)));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Option(0, OptionPath(3)));
+  firmware.variables().Seed(u"BootFFFF", kGlobal, 7, Option(1, OptionPath(4)));
+  // A name of another vendor and a record whose path has a node of length 0 are not options.
+  firmware.variables().Seed(u"Boot0005", test::kSetupGuid, 7, Option(1, OptionPath(5)));
+  Bytes damaged = Option(1, OptionPath(6));
+  damaged[12] = damaged[13] = 0;
+  firmware.variables().Seed(u"Boot0006", kGlobal, 7, damaged);
+  firmware.variables().Seed(u"BootOrder", kGlobal, 7, Words({6, 3, 9, 1}));
+  Engine& engine = StartEngine();
+
+  BootOptions& options = engine.boot().options;
+  ASSERT_TRUE(options.Enumerate(engine, engine.boot().hot_keys).ok());
+  EXPECT_EQ(options.boot().size(), 4u);
+  EXPECT_EQ(options.FindBootOption(5), nullptr);
+  EXPECT_EQ(options.FindBootOption(6), nullptr);
+  EXPECT_EQ(options.boot_placeholder(), 0xFFFE);
+  EXPECT_EQ(options.driver_placeholder(), 0xFFFF);
+  // Active options of the order first, the other active ones, then the inactive.
+  EXPECT_EQ(Stored(u"BootOrder"), Words({1, 2, 0xFFFF, 3}));
+  EXPECT_EQ(Stored(u"BootManager", kBootManagerGuid), Words({4}));
+  EXPECT_TRUE(Stored(u"DriverOrder").empty());
+}
+
+TEST_F(BootPhaseTest, BootsBootNextOnceThenTheOrderAfterTheTimeout) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Option(1, OptionPath(1), {1, 2, 3}));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Option(1, OptionPath(2)));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Option(0, OptionPath(3)));
+  firmware.variables().Seed(u"BootOrder", kGlobal, 7, Words({2, 1, 3}));
+  firmware.variables().Seed(u"BootNext", kGlobal, 6, Words({1}));
+  AddImage(1, 0);
+  AddImage(2, uefi::ToRaw(base::kLoadError));
+  AddImage(3, 0);
+  Engine& engine = StartEngine();
+
+  rounds_left = 2;
+  MainStart(engine);
+  // BootNext first, then the active options of the order, twice; the inactive option ends the list.
+  const std::vector<Started> expected = {{1, 1, 3}, {2, 2, 0}, {1, 1, 3}, {2, 2, 0}, {1, 1, 3}};
+  EXPECT_EQ(started_, expected);
+  EXPECT_EQ(firmware.variables().Find(u"BootNext", kGlobal), nullptr);
+  EXPECT_EQ(firmware.variables().Find(u"BootCurrent", kGlobal), nullptr);
+  // Setup cannot run in this driver, so the last round ends at its door.
+  EXPECT_EQ(engine.post().state, PostState::kEnteringSetup);
+}
+
+TEST_F(BootPhaseTest, AStoppedBootFlowLeavesBootNextForTheNextPass) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Option(1, OptionPath(1)));
+  firmware.variables().Seed(u"BootOrder", kGlobal, 7, Words({1}));
+  firmware.variables().Seed(u"BootNext", kGlobal, 6, Words({1}));
+  firmware.variables().Seed(u"BootFlow", kBootFlowGuid, 2, {7, 0, 0, 0});
+  AddImage(1, 0);
+  Engine& engine = StartEngine();
+  engine.post().pending_boot_flow = boot_flow::kStop;
+  rounds_left = -1;
+  EXPECT_TRUE(MainStart(engine).ok());
+  EXPECT_TRUE(started_.empty());
+  EXPECT_EQ(Stored(u"BootNext"), Words({1}));
+  EXPECT_EQ(Stored(u"BootFlow", kBootFlowGuid), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(engine.post().main_start_depth, 0u);
+}
+
+TEST_F(BootPhaseTest, AShortHardDrivePathWithoutItsPartitionIsNotFound) {
+  Bytes hd_body(38, 0);
+  hd_body[0] = 1;
+  for (size_t i = 0; i < 16; ++i) hd_body[20 + i] = static_cast<uint8_t>(i);
+  hd_body[36] = 2;
+  hd_body[37] = 2;
+  const Bytes short_path = Join({Node(0x04, 0x01, hd_body), Node(0x7F, 0xFF)});
+  Engine& engine = StartEngine();
+  EXPECT_FALSE(ExpandShortHddPath(short_path).ok());
+  const PostState before = engine.post().state;
+  EXPECT_EQ(LaunchBootOption(engine, short_path, {}, ReportFailure::kYes), base::kNotFound);
+  EXPECT_EQ(engine.post().state, before);
+  EXPECT_TRUE(firmware.images().loads().empty());
+}
+
+}  // namespace
+}  // namespace engine

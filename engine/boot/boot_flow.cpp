@@ -98,11 +98,10 @@ uint32_t BootFlowPageIndex() { return boot_flow_page; }
 void SelectBootFlowPage(Engine& engine, const BootFlowEntry& row) {
   if (!engine.has_tables()) return;
   const FormTables& tables = engine.tables();
-  for (uint32_t index = 0; index < tables.pages().count(); ++index) {
+  for (uint32_t index = 0; index < tables.page_count(); ++index) {
     base::Result<SetupPage*> page = tables.GetPageRecord(index);
-    if (!page.ok()) continue;
-    if ((*page)->page_id_index >= tables.page_ids().count()) continue;
-    const PageIdInfo* id = tables.page_ids().At<PageIdInfo>((*page)->page_id_index);
+    const PageIdInfo* id = tables.PageIdentity(index);
+    if (!page.ok() || id == nullptr) continue;
     if (id->page_class == row.page_class && id->page_subclass == row.page_subclass && (*page)->form_id == row.form_id) {
       engine.post().setup_requested = 1;
       boot_flow_page = index;

@@ -2,6 +2,7 @@
 
 #include "engine/core/cache_links.h"
 #include "engine/core/post_services.h"
+#include "engine/core/save_links.h"
 #include "engine/forms/setup_data.h"
 #include "engine/support/browser_var_block.h"
 #include "engine/support/status_report.h"
@@ -78,6 +79,10 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
   if (!engine->variables_) return base::kOutOfResources;
   TRY(engine->variables_->LoadVariableCache(Defaults::kCurrent));
+  engine->save_links_.reset(new (std::nothrow) SaveLinks(*engine));
+  if (!engine->save_links_) return base::kOutOfResources;
+  engine->saves_.reset(new (std::nothrow) SaveActions(*engine, *engine->save_links_));
+  if (!engine->saves_) return base::kOutOfResources;
   DebugLine(u"Setup data: %d pages, %d variables; variable cache loaded\n", engine->tables_->page_count(),
             engine->tables_->variable_count());
 

@@ -27,6 +27,8 @@
 namespace engine {
 
 class CacheLinks;
+class SaveActions;
+class SaveLinks;
 
 // One console protocol that the engine watches for.
 struct ConsoleWatch {
@@ -72,6 +74,7 @@ class Engine {
   CallbackState& callbacks() { return callbacks_; }
   BootState& boot() { return boot_; }
   uefi::Handle image() const { return image_; }
+  SaveActions& saves() { return *saves_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -114,6 +117,8 @@ class Engine {
   std::optional<FormTables> tables_;
   std::unique_ptr<CacheLinks> links_;
   std::unique_ptr<VariableCaches> variables_;
+  std::unique_ptr<SaveLinks> save_links_;
+  std::unique_ptr<SaveActions> saves_;
   uefi::HiiHandle hii_handle_ = nullptr;
   uefi::GraphicsOutput* screen_ = nullptr;
   void* console_control_ = nullptr;

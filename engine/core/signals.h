@@ -14,6 +14,11 @@ inline constexpr uefi::Guid kSetupReturned = uefi::MakeGuid("03CCB061-CDA8-4C45-
 inline constexpr uefi::Guid kFirstBootAttemptReturned = uefi::MakeGuid("C48D651C-9D0E-4CE7-AD39-EDD1AB836B30");
 inline constexpr uefi::Guid kSetupEntry = uefi::MakeGuid("71202EEE-5F53-40D9-AB3D-9E0C26D96657");
 inline constexpr uefi::Guid kBeforeBuiltInShell = uefi::MakeGuid("06449BC5-4494-4F8C-8773-1D2464C0E7EC");
+inline constexpr uefi::Guid kBeforeSave = uefi::MakeGuid("F7AE935C-E0CF-42C6-A634-E92D73AEB107");
+inline constexpr uefi::Guid kAfterSave = uefi::MakeGuid("D84BEFF0-159A-4B60-9AB9-AC5C474BD3B1");
+inline constexpr uefi::Guid kBootOrderChanged = uefi::MakeGuid("1B6BC809-C986-4937-934F-1EA58622FE50");
+inline constexpr uefi::Guid kPreviousValues = uefi::MakeGuid("AD138458-C1BF-4D2A-A806-6DFDA004024F");
+inline constexpr uefi::Guid kDefaultsLoaded = uefi::MakeGuid("855FBEB3-0535-4A69-9B6C-2A90E5739707");
 }  // namespace signal
 
 // Always succeeds: a signal nobody listens to is not a failure.

@@ -1,0 +1,54 @@
+// How the exit actions reach the engine's other parts. Each link answers from the part that serves it; a part that
+// this build does not contain answers that it has nothing: no option lists (the stored orders stay as they are), no
+// legacy groups, no question callbacks (every default is the engine's), no condition checks (none blocks a save).
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/variables/save_actions.h"
+#include "protocols/post_services.h"
+#include "uefi/firmware.h"
+
+namespace engine {
+
+class SaveLinks final : public SaveNeighbours {
+ public:
+  explicit SaveLinks(Engine& engine) : engine_(engine) {}
+
+  // A yes/no box of the POST services (whoever runs it: the text screen or the graphical setup); answer 0 is yes,
+  // and a box that cannot run answers nothing.
+  bool Ask(SaveQuestion question) override {
+    auto services = uefi::LocateProtocol<protocols::PostServicesProtocol>();
+    if (!services) return false;
+    auto title = engine_.strings().GetHiiString(engine_.hii_handle(), question.title);
+    auto text = engine_.strings().GetHiiString(engine_.hii_handle(), question.text);
+    if (!title || !text) return false;
+    constexpr uint8_t kYesNo = 3;
+    uint8_t answer = 0xFF;
+    if ((*services)->MessageBox(title->c_str(), text->c_str(), kYesNo, &answer) != 0) return false;
+    return answer == 0;
+  }
+  bool NoSubmitBlocks() override { return false; }
+
+  bool OptionsReady(OrderKind) override { return false; }
+  size_t OptionCount(OrderKind) override { return 0; }
+  uint16_t OptionNumber(OrderKind, size_t) override { return 0; }
+  uint32_t OptionAttributes(OrderKind, size_t) override { return 0; }
+  void SetOptionAttributes(OrderKind, size_t, uint32_t) override {}
+  uint16_t Placeholder(OrderKind) override { return 0xFFFF; }
+  size_t DeletedCount(OrderKind) override { return 0; }
+  uint16_t DeletedNumber(OrderKind, size_t) override { return 0; }
+  void ForgetDeleted(OrderKind) override {}
+
+  base::Status SaveLegacyDevOrder(CacheEntry&) override { return base::kSuccess; }
+  base::Status ApplyDefaultLegacyDevOrder(const CacheEntry&, CacheEntry&) override { return base::kSuccess; }
+  void RememberSelectedGroup() override {}
+  void RestoreSelectedGroup() override {}
+
+  void CallAllQuestionCallbacks(uint32_t) override {}
+  base::Status CallDefaultCallback(uint32_t, uint32_t) override { return base::kUnsupported; }
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace engine

@@ -64,6 +64,9 @@ class BootOptions {
 
   const OptionList& boot() const { return boot_; }
   const OptionList& drivers() const { return drivers_; }
+  // Saving the orders in setup sets the records' active bits.
+  OptionList& boot() { return boot_; }
+  OptionList& drivers() { return drivers_; }
   const BootOptionRecord* FindBootOption(uint16_t number) const { return boot_.Find(number); }
   const BootOptionRecord* FindDriverOption(uint16_t number) const { return drivers_.Find(number); }
   uint16_t boot_placeholder() const { return boot_placeholder_; }

@@ -1,8 +1,9 @@
 // How the exit actions reach the engine's other parts. Each link answers from the part that serves it; a part that
-// this build does not contain answers that it has nothing: no option lists (the stored orders stay as they are), no
-// legacy groups, no question callbacks (every default is the engine's), no condition checks (none blocks a save).
+// this build does not contain answers that it has nothing: no removed options, no legacy groups, no question callbacks
+// (every default is the engine's), no condition checks (none blocks a save).
 #pragma once
 
+#include "engine/boot/boot_state.h"
 #include "engine/core/engine.h"
 #include "engine/variables/save_actions.h"
 #include "protocols/post_services.h"
@@ -29,12 +30,19 @@ class SaveLinks final : public SaveNeighbours {
   }
   bool NoSubmitBlocks() override { return false; }
 
-  bool OptionsReady(OrderKind) override { return false; }
-  size_t OptionCount(OrderKind) override { return 0; }
-  uint16_t OptionNumber(OrderKind, size_t) override { return 0; }
-  uint32_t OptionAttributes(OrderKind, size_t) override { return 0; }
-  void SetOptionAttributes(OrderKind, size_t, uint32_t) override {}
-  uint16_t Placeholder(OrderKind) override { return 0xFFFF; }
+  // The lists exist once the boot phase has enumerated the options; until then (or with none) the stored order
+  // stays as it is.
+  bool OptionsReady(OrderKind kind) override { return !List(kind).empty(); }
+  size_t OptionCount(OrderKind kind) override { return List(kind).size(); }
+  uint16_t OptionNumber(OrderKind kind, size_t position) override { return List(kind)[position].number; }
+  uint32_t OptionAttributes(OrderKind kind, size_t position) override { return List(kind)[position].attributes; }
+  void SetOptionAttributes(OrderKind kind, size_t position, uint32_t attributes) override {
+    List(kind)[position].attributes = attributes;
+  }
+  uint16_t Placeholder(OrderKind kind) override {
+    return kind == OrderKind::kBoot ? engine_.boot().options.boot_placeholder()
+                                    : engine_.boot().options.driver_placeholder();
+  }
   size_t DeletedCount(OrderKind) override { return 0; }
   uint16_t DeletedNumber(OrderKind, size_t) override { return 0; }
   void ForgetDeleted(OrderKind) override {}
@@ -48,6 +56,10 @@ class SaveLinks final : public SaveNeighbours {
   base::Status CallDefaultCallback(uint32_t, uint32_t) override { return base::kUnsupported; }
 
  private:
+  OptionList& List(OrderKind kind) {
+    return kind == OrderKind::kBoot ? engine_.boot().options.boot() : engine_.boot().options.drivers();
+  }
+
   Engine& engine_;
 };
 

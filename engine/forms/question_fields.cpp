@@ -202,9 +202,9 @@ uint32_t GetQuestionOffset(base::Bytes opcode, const FormTables& tables, uint64_
   return static_cast<uint32_t>(Field(opcode, question::kVarOffset, 2));
 }
 
-base::Result<OptionList> CollectOptions(base::Bytes code, OptionConditions& conditions) {
+base::Result<QuestionOptionList> CollectOptions(base::Bytes code, OptionConditions& conditions) {
   constexpr size_t kStep = 10;
-  OptionList list;
+  QuestionOptionList list;
   list.items = TRY(base::Array<QuestionOption>::Create(kStep));
   base::Status status = base::kSuccess;
   WalkOptions(code, conditions, [&](const QuestionOption& option) {

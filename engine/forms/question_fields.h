@@ -63,7 +63,7 @@ struct QuestionOption {
   uint8_t type = 0;  // the ONE_OF_OPTION's value type
 };
 
-struct OptionList {
+struct QuestionOptionList {
   base::Array<QuestionOption> items;  // grows by 10
   size_t count = 0;
 };
@@ -71,7 +71,7 @@ struct OptionList {
 // The options of the question that starts `code` (which runs to the end of its forms package), in order, leaving
 // out those that a SUPPRESS_IF inside the question hides. The walk ends with the question's scope or at the first
 // malformed opcode. kOutOfResources when the list cannot grow.
-base::Result<OptionList> CollectOptions(base::Bytes code, OptionConditions& conditions);
+base::Result<QuestionOptionList> CollectOptions(base::Bytes code, OptionConditions& conditions);
 
 // Value type (0 UINT8 .. 3 UINT64) and byte width of the first option that is not suppressed.
 struct OptionWidth {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/boot/load_option.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
 #include "engine/forms/question_fields.h"
@@ -22,16 +23,9 @@ namespace {
 constexpr uint32_t kOrderAttributes = uefi::kVariableNonVolatile | uefi::kVariableBootService | uefi::kVariableRuntime;
 
 // The option variable's name: "Boot0001", "Driver000A".
-struct OptionName {
-  explicit OptionName(OrderKind kind, uint16_t number) {
-    const char16_t* prefix = kind == OrderKind::kBoot ? u"Boot" : u"Driver";
-    size_t at = 0;
-    while (prefix[at] != 0) {
-      text[at] = prefix[at];
-      ++at;
-    }
-    for (int shift = 12; shift >= 0; shift -= 4) text[at++] = u"0123456789ABCDEF"[(number >> shift) & 0xF];
-    text[at] = 0;
+struct VariableOfOption {
+  VariableOfOption(OrderKind kind, uint16_t number) {
+    OptionName(kind == OrderKind::kBoot ? OptionKind::kBoot : OptionKind::kDriver, number, text);
   }
   char16_t text[11] = {};
 };
@@ -95,7 +89,7 @@ Status SaveActions::WriteResetWord() {
 Status SaveActions::DeleteRemovedOptions(OrderKind kind) {
   Status result = base::kSuccess;
   for (size_t i = 0; i < neighbours_.DeletedCount(kind); ++i) {
-    const OptionName name(kind, neighbours_.DeletedNumber(kind, i));
+    const VariableOfOption name(kind, neighbours_.DeletedNumber(kind, i));
     const Status status =
         uefi::ToStatus(uefi::Runtime().SetVariable(name.text, &uefi::kGlobalVariableGuid, 0, 0, nullptr));
     if (status != base::kNotFound) KeepFirstFailure(result, status);
@@ -132,7 +126,7 @@ Status SaveActions::SaveOrder(OrderKind kind, VariableCache& cache, uint32_t ind
 
   // 2. Each option variable takes its record's attributes.
   for (size_t i = 0; i < count; ++i) {
-    const OptionName name(kind, neighbours_.OptionNumber(kind, i));
+    const VariableOfOption name(kind, neighbours_.OptionNumber(kind, i));
     base::Result<Buffer> stored = ReadWhole(name.text, uefi::kGlobalVariableGuid);
     if (!stored || stored->size() < 4) continue;
     const uint32_t attributes = neighbours_.OptionAttributes(kind, i);

@@ -8,12 +8,15 @@
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/debug_log.h"
 #include "boards/qemu/graphics_modes.h"
+#include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
 #include "boards/qemu/nvram_defaults.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
+#include "boards/qemu/usb_tablet.h"
 #include "boards/qemu/variable_overlay.h"
+#include "protocols/image_resource.h"
 #include "protocols/key_code.h"
 #include "protocols/post_services.h"
 #include "uefi/device_path.h"
@@ -24,8 +27,26 @@
 #include "uefi/loaded_image.h"
 #include "uefi/text_console.h"
 
+extern "C" const uint8_t QuorPictureCursorArrow[], QuorPictureCursorArrow_end[];
+extern "C" const uint8_t QuorPictureCursorHand[], QuorPictureCursorHand_end[];
+extern "C" const uint8_t QuorPictureChip[], QuorPictureChip_end[];
+extern "C" const uint8_t QuorPictureFan[], QuorPictureFan_end[];
+
 namespace board {
 namespace {
+
+constexpr uefi::Guid kShowcaseFileGuid = uefi::MakeGuid("0E5C8A33-7D41-4F2A-B6C9-3A8D1F5E7B20");
+
+base::Bytes Embedded(const uint8_t* start, const uint8_t* end) { return {start, static_cast<size_t>(end - start)}; }
+
+const BoardPicture kPictures[] = {
+    {protocols::kCursorImagePackage, protocols::kCursorArrow,
+     Embedded(QuorPictureCursorArrow, QuorPictureCursorArrow_end)},
+    {protocols::kCursorImagePackage, protocols::kCursorHand,
+     Embedded(QuorPictureCursorHand, QuorPictureCursorHand_end)},
+    {kBoardPicturePackage, kPictureChip, Embedded(QuorPictureChip, QuorPictureChip_end)},
+    {kBoardPicturePackage, kPictureFan, Embedded(QuorPictureFan, QuorPictureFan_end)},
+};
 
 struct DriverProtocol {
   std::string_view name;
@@ -102,9 +123,14 @@ void InstallDevices() {
   LogResult("variable overlay", VariableOverlay::Install().status());
   LogResult("graphics modes", GraphicsModes::Install().status());
   LogScreen();
+  // After the screen's modes: the pointer takes its bounds from the mode in use.
+  LogResult("pointer device", UsbTabletDevice::Install().status());
+  LogResult("image resources", ImageResourceDevice::Install(kPictures).status());
 }
 
 void RemoveDevices() {
+  ImageResourceDevice::Uninstall();
+  UsbTabletDevice::Uninstall();
   GraphicsModes::Remove();
   VariableOverlay::Remove();
   KeyCodeDevice::Uninstall();
@@ -181,6 +207,42 @@ size_t FindDriverProtocols() {
   return found;
 }
 
+// The showcase is a raw file of the board's volume holding a PE32+ application; it gets the launcher's own
+// command line, so that it sees the board's switches.
+void RunShowcase(uefi::Handle launcher, const uefi::LoadedImage& self) {
+  auto volumes = uefi::LocateHandles(uefi::FirmwareVolume2::kGuid);
+  if (!volumes) {
+    LogResult("showcase", volumes.status());
+    return;
+  }
+  for (uefi::Handle handle : volumes->handles()) {
+    auto volume = uefi::HandleProtocol<uefi::FirmwareVolume2>(handle);
+    if (!volume) continue;
+    void* file = nullptr;
+    uint64_t size = 0;
+    uint8_t type = 0;
+    uint32_t attributes = 0;
+    uint32_t authentication = 0;
+    if ((*volume)->ReadFile(*volume, &kShowcaseFileGuid, &file, &size, &type, &attributes, &authentication) != 0) {
+      continue;
+    }
+    base::ScopeExit free_file([file] { uefi::Boot().FreePool(file); });
+    uefi::Handle image = nullptr;
+    const uefi::EfiStatus loaded = uefi::Boot().LoadImage(0, launcher, nullptr, file, size, &image);
+    if (loaded != 0) {
+      LogResult("showcase load", uefi::ToStatus(loaded));
+      return;
+    }
+    if (auto options = uefi::HandleProtocol<uefi::LoadedImage>(image)) {
+      (*options)->LoadOptions = self.LoadOptions;
+      (*options)->LoadOptionsSize = self.LoadOptionsSize;
+    }
+    LogResult("showcase", uefi::ToStatus(uefi::Boot().StartImage(image, nullptr, nullptr)));
+    return;
+  }
+  LogResult("showcase", base::kNotFound);
+}
+
 void Say(const char16_t* text) {
   uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut;
   if (out != nullptr) out->OutputString(out, text);
@@ -236,6 +298,7 @@ base::Status Launch(uefi::Handle image) {
 
   Say(found == std::size(kDriverProtocols) ? u"Quor board: the driver is loaded.\r\n"
                                            : u"Quor board: the driver did not load; see debug.log.\r\n");
+  if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) RunShowcase(image, **self);
   Say(u"Press a key to leave the board.\r\n");
   WaitForKey();
   RemoveDevices();

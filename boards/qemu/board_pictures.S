@@ -1,0 +1,20 @@
+/* The board's pictures, as the build rendered them into the folder that the include path names. */
+  .section .rodata.board_pictures, "a"
+  .globl QuorPictureCursorArrow, QuorPictureCursorArrow_end, QuorPictureCursorHand, QuorPictureCursorHand_end
+  .globl QuorPictureChip, QuorPictureChip_end, QuorPictureFan, QuorPictureFan_end
+  .balign 8
+QuorPictureCursorArrow:
+  .incbin "cursor_arrow.png"
+QuorPictureCursorArrow_end:
+  .balign 8
+QuorPictureCursorHand:
+  .incbin "cursor_hand.png"
+QuorPictureCursorHand_end:
+  .balign 8
+QuorPictureChip:
+  .incbin "board_chip.png"
+QuorPictureChip_end:
+  .balign 8
+QuorPictureFan:
+  .incbin "board_fan.png"
+QuorPictureFan_end:

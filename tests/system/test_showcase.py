@@ -1,0 +1,103 @@
+"""The GUI toolkit on the board (`--board showcase=gui`): text in five scripts, pictures, a tooltip and a cursor that
+follows the tablet; a click activates, press-move-release does not, and an idle loop sends nothing to the screen."""
+
+import re
+from pathlib import Path
+
+from PIL import Image, ImageChops
+
+REFERENCE = Path(__file__).resolve().parent / "references" / "showcase.png"
+PARK = (1000, 740)  # an empty corner: the cursor there covers nothing that changes
+CHIP = (760, 150)
+BUTTON = (842, 374)
+BUTTON_RECT = (684, 350, 1000, 398)
+
+
+def seconds(board):
+    """The showcase's once-a-second reports: [(second, blts)]."""
+    return [(int(s), int(b)) for s, b in re.findall(r"^showcase: second (\d+), blts (\d+)$", board.log(), re.M)]
+
+
+def wait_until_quiet(board, quiet_seconds=3):
+    """Waits for quiet_seconds reports in a row, all made after this call, with the same Blt count as the report
+    before them; returns that count."""
+    start = len(seconds(board))
+    while True:
+        reports = seconds(board)[start:]
+        tail = reports[-(quiet_seconds + 1):]
+        if len(tail) == quiet_seconds + 1 and len({b for _, b in tail}) == 1:
+            return tail[-1][1]
+        if len(reports) > 30:
+            raise AssertionError("the screen did not go quiet: %s" % reports[-10:])
+        last = seconds(board)
+        board.wait_for_log(r"^showcase: second %d," % (last[-1][0] + 1 if last else 1), seconds=10)
+
+
+def shot(board, path):
+    with Image.open(board.screenshot(path)) as image:
+        return image.convert("RGB")
+
+
+def differing_box(a, b):
+    return ImageChops.difference(a, b).getbbox()
+
+
+def press_move_release(board, start, end):
+    board.move_pointer(*start)
+    board.qmp.command("input-send-event", events=[{"type": "btn", "data": {"down": True, "button": "left"}}])
+    board.move_pointer(*end)
+    board.qmp.command("input-send-event", events=[{"type": "btn", "data": {"down": False, "button": "left"}}])
+
+
+def test_showcase_draws_text_pictures_tooltip_and_cursor(boot, tmp_path):
+    board = boot(switches=["showcase=gui"])
+    board.wait_for_log(r"^showcase: ready$")
+    assert "showcase: fonts from the volume: 3" in board.log().splitlines()
+
+    # The screen at rest, with the cursor parked, is the reference: the title, five panels of wrapped and coloured
+    # text in Latin, Cyrillic, Chinese, Japanese and Korean, two pictures and a button.
+    board.move_pointer(*PARK)
+    idle_blts = wait_until_quiet(board)
+    rest = shot(board, tmp_path / "rest.png")
+    assert REFERENCE.exists(), "no reference: look at %s and copy it to %s" % (tmp_path / "rest.png", REFERENCE)
+    with Image.open(REFERENCE) as reference:
+        assert differing_box(rest, reference.convert("RGB")) is None, "the screen differs from %s: see %s" % (
+            REFERENCE, tmp_path / "rest.png")
+    # Idle passes sent nothing to the screen.
+    assert wait_until_quiet(board) == idle_blts
+
+    # Over a picture: its tooltip shows; back in the corner the screen is exactly the resting one again, so neither
+    # the cursor nor the tooltip left a trail.
+    board.move_pointer(*CHIP)
+    board.wait_for_log(r"^showcase: tooltip shown$")
+    wait_until_quiet(board, 1)
+    hover = shot(board, tmp_path / "hover.png")
+    changed = differing_box(rest, hover)
+    assert changed is not None and changed[0] <= CHIP[0] <= changed[2] and changed[1] <= CHIP[1] <= changed[3]
+    board.move_pointer(*PARK)
+    board.wait_for_log(r"^showcase: tooltip hidden$")
+    wait_until_quiet(board, 1)
+    assert differing_box(rest, shot(board, tmp_path / "back.png")) is None
+
+    # Press, move and release over the button is no click; a click is, and the button turns green.
+    press_move_release(board, BUTTON, (BUTTON[0] + 60, BUTTON[1] + 8))
+    board.click(*BUTTON)
+    board.wait_for_log(r"^showcase: click 1$")
+    board.move_pointer(*PARK)
+    wait_until_quiet(board, 1)
+    clicked = shot(board, tmp_path / "clicked.png")
+    assert "showcase: click 2" not in board.log()
+    red, green, blue = clicked.getpixel((BUTTON_RECT[0] + 4, BUTTON_RECT[1] + 4))
+    assert green > red and green > blue, (red, green, blue)
+    assert differing_box(rest, clicked) == BUTTON_RECT
+
+    board.press("esc")
+    board.wait_for_log(r"^showcase: done$")
+    board.wait_for_text(r"Press a key")
+
+
+def test_without_the_font_files_english_still_shows(boot):
+    board = boot(switches=["showcase=gui", "fonts=none"])
+    board.wait_for_log(r"^showcase: ready$")
+    assert "showcase: fonts from the volume: 0" in board.log().splitlines()
+    board.wait_for_text(r"Pages are drawn with")

@@ -22,6 +22,8 @@ class Layout : public RefCounted {
   virtual void SetOrientation(int32_t) {}
   virtual void SetStartOffset(int32_t) {}
   virtual void SetSpacing(int32_t) {}
+  // Relinks the view's children in the order the layout keeps, then arranges them.
+  virtual void ApplyOrder(View& view) { Arrange(view); }
 };
 
 }  // namespace gui

@@ -36,6 +36,8 @@ class WidgetHost {
   // Shows a message box with the text and returns once the user closed it.
   virtual void ShowError(std::u16string_view message) {}
   virtual PopupState& Popup() { return popup_; }
+  // Timed refreshes of page items pause while a drop-down list is open.
+  virtual void SetTimedRefreshAllowed(bool allowed) {}
 
  private:
   PopupState popup_;

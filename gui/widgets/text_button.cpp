@@ -1,0 +1,404 @@
+#include "gui/widgets/text_button.h"
+
+#include "gui/widgets/widget_env.h"
+
+namespace gui {
+namespace {
+bool HasContext(uint64_t c) { return c != 0 && c != UINT64_MAX; }
+}  // namespace
+
+TextButton::TextButton(View* parent) : Widget(parent) {
+  icon_ = View::Create(inner_);
+  holder_ = View::Create(inner_);
+  label_ = TextElement::Create(holder_);
+  label_->font_size = static_cast<int32_t>(Host().ScaleY() * 20.0f);
+  label_->v_align = 1;
+  View* l = label_->view();
+  l->SetForegroundColor(0xff404040);
+  l->SetAutoSizeOn(true);
+  l->SetAutoHeight(true);
+  view()->SetFocusable(true);
+  holder_alpha_ = holder_->alpha();
+}
+
+// ---- Reports ----
+
+void TextButton::ReportPointer(uint32_t code, uint32_t detail) {
+  if (report_pointer && reports_activation()) Fire(code, &detail);
+}
+
+void TextButton::Activate() {
+  Ref<TextButton> keep(this);
+  if (callback() && HasContext(callback_context()) && view() && (view()->focusable() || activate_unfocusable)) {
+    uint32_t left = 1;
+    if (report_pointer && !Fire(cb::kPointerOut, &left)) return;
+    if (!Fire(cb::kActivated, nullptr)) return;
+  }
+  UpdateColors();
+}
+
+void TextButton::OnClick(const PointerEvent&) {
+  if (state() != WidgetState::kNormal || activate_on_focus) return;
+  Activate();
+}
+
+bool TextButton::OnKey(KeyActionCode action) {
+  if (action == key::kEnter) {
+    // A disabled button takes no Enter, as it takes no click.
+    if (state() == WidgetState::kNormal) Activate();
+    return true;
+  }
+  return Widget::OnKey(action);
+}
+
+void TextButton::OnPointerEnter(const PointerEvent& e) {
+  if (state() != WidgetState::kNormal || hovered()) return;
+  Ref<TextButton> keep(this);
+  Widget::OnPointerEnter(e);
+  UpdateColors();
+  if (view() && view()->parent()) view()->parent()->OnPointerEnter(e);
+  ReportPointer(cb::kPointerIn, 0);
+}
+
+void TextButton::OnPointerLeave(const PointerEvent& e) {
+  if (state() != WidgetState::kNormal) return;
+  Ref<TextButton> keep(this);
+  Widget::OnPointerLeave(e);
+  UpdateColors();
+  if (view() && view()->parent()) view()->parent()->OnPointerLeave(e);
+  ReportPointer(cb::kPointerOut, 1);
+}
+
+void TextButton::OnFocusIn() {
+  Ref<TextButton> keep(this);
+  Widget::OnFocusIn();
+  if (activate_on_focus) {
+    if (state() == WidgetState::kNormal) Activate();
+  } else if (reports_activation()) {
+    uint32_t one = 1;
+    if (!Fire(cb::kFocusGained, &one)) return;
+  }
+  if (Attached()) UpdateColors();
+}
+
+void TextButton::OnFocusOut() {
+  Ref<TextButton> keep(this);
+  Widget::OnFocusOut();
+  SetHover(false);
+  if (report_pointer && reports_activation()) {
+    uint32_t one = 1;
+    if (!Fire(cb::kPointerOut, &one)) return;
+  }
+  if (reports_activation()) {
+    uint32_t zero = 0;
+    if (!Fire(cb::kFocusLost, &zero)) return;
+  }
+  UpdateColors();
+}
+
+void TextButton::OnFocusHighlightChanged() {
+  Widget::OnFocusHighlightChanged();
+  UpdateColors();
+}
+
+void TextButton::OnWidthChanged() {
+  if (view() == nullptr) return;
+  inner_->SetWidth(view()->width() - 2 * h_padding);
+  holder_->SetWidth(inner_->width());
+}
+
+void TextButton::OnHeightChanged() {
+  if (view() == nullptr) return;
+  inner_->SetHeight(view()->height() - 2 * v_padding);
+  holder_->SetHeight(inner_->height());
+}
+
+void TextButton::SetState(WidgetState s) {
+  Widget::SetState(s);
+  if (s != WidgetState::kHidden) UpdateColors();
+}
+
+// ---- Attributes ----
+
+void TextButton::SetImageFlags() {
+  auto given = [this](int slot) { return image_data[slot].has_value() || image_refs[slot].id != 0; };
+  image_flags[0] = given(1);
+  image_flags[1] = given(2);
+  image_flags[2] = given(3);
+  image_flags[3] = given(4);
+}
+
+void TextButton::ApplyAttributes(AttributeList list) {
+  Widget::ApplyAttributes(list);
+  View* v = view();
+  if (v == nullptr) return;
+  View* l = label_->view();
+  for (const WidgetAttribute& a : list) {
+    switch (a.id) {
+      case attr::kClassValue:
+        l->SetHAlign(static_cast<Align>(a.U8() > 2 ? 3 : a.U8()));
+        break;
+      case attr::kVAlign:
+        l->SetVAlign(static_cast<Align>(a.U8() > 2 ? 3 : a.U8()));
+        break;
+      case attr::kAutoHeight:
+        l->SetAutoSizeOn(false);
+        holder_->SetAutoHeight(true);
+        break;
+      case attr::kAutoSize:
+        l->SetAutoSizeOn(a.Flag());
+        break;
+      case attr::kContentX:
+        l->SetX(a.I32());
+        break;
+      case attr::kHolderAutoSize:
+        holder_->SetAutoSizeOn(a.Flag());
+        break;
+      case attr::kIconSize:
+        icon_->SetWidth(a.I32());
+        icon_->SetHeight(a.I32());
+        break;
+      case attr::kLabelWidth:
+        v->SetWidth(a.I32());
+        label_width = a.I32();
+        break;
+      case attr::kIconMode:
+        icon_mode = static_cast<IconMode>(a.U8());
+        break;
+      case attr::kActivateOnFocus:
+        activate_on_focus = a.Flag();
+        break;
+      case attr::kNormalTextBackground:
+        normal_text_background = a.U32();
+        break;
+      case attr::kFocusedTextBackground:
+        focused_text_background = a.U32();
+        break;
+      case attr::kActivateUnfocusable:
+        activate_unfocusable = a.Flag();
+        break;
+      case attr::kReportPointer:
+        report_pointer = a.Flag();
+        break;
+      case attr::kLabelAutoHeight:
+        l->SetAutoSizeOn(false);
+        l->SetAutoHeight(true);
+        break;
+      default:
+        break;
+    }
+  }
+  SetImageFlags();
+  if (font_id) label_->font_id = &*font_id;
+  if (font_size != 0) {
+    label_->font_size = static_cast<int32_t>(font_size);
+    l->Invalidate();
+  }
+  if (background_colors[kNormalSet] == 0) background_colors[kNormalSet] = v->background_color();
+  if (normal_text_background == 0) normal_text_background = l->background_color();
+  holder_alpha_ = holder_->alpha();
+  l->SetHeight(v->height());
+  l->SetWidth(v->width() - l->x());
+}
+
+void TextButton::SetHoverImage(base::Bytes data, uint16_t id) {
+  SetImageSlot(4, data, id);
+  SetImageFlags();
+}
+
+void TextButton::SetFocusedImage(base::Bytes data, uint16_t id) {
+  SetImageSlot(2, data, id);
+  SetImageFlags();
+}
+
+// ---- Text and layout ----
+
+bool TextButton::HasIconImages() const {
+  for (int i = 5; i < 10; ++i) {
+    if (image_refs[i].id != 0) return true;
+  }
+  return false;
+}
+
+void TextButton::SetValue(base::Buffer value) {
+  Widget::SetValue(std::move(value));
+  if (value_.empty() || view() == nullptr) return;
+  std::optional<std::u16string> t = value_format::ValueToText(value_.span(), value_type(), DisplayBase::kSigned);
+  if (!t) return;
+  std::u16string previous;
+  previous.swap(text_);
+  text_ = std::move(*t);
+  Layout(true);
+}
+
+void TextButton::SetLabelText(std::u16string_view text) {
+  if (view() == nullptr) return;
+  std::u16string previous;
+  previous.swap(text_);
+  text_ = std::u16string(text);
+  Layout(false);
+}
+
+void TextButton::Layout(bool from_value) {
+  View* v = view();
+  View* l = label_->view();
+  IconMode mode = icon_mode;
+  if (!from_value && mode == IconMode::kAbove) mode = IconMode::kNone;
+  const bool icons = HasIconImages();
+  auto side_by_side = [&] {
+    holder_->SetWidth(l->width());
+    if (mode == IconMode::kLeft) {
+      icon_->SetX(2);
+      holder_->SetX(icon_->width() + 5);
+    } else {
+      holder_->SetX(2);
+      icon_->SetX(holder_->width() + 5);
+    }
+    l->SetY(v->height() / 2 - l->height() / 2);
+    if (icon_->height() < v->height()) icon_->SetY(v->height() / 2 - icon_->height() / 2);
+  };
+  switch (mode) {
+    case IconMode::kAbove:
+      l->SetWidth(label_width);
+      label_->SetText(text_);
+      if (!icons) return;
+      v->SetWidth(label_width);
+      v->SetHeight(icon_->height() + l->height());
+      icon_->SetX(static_cast<int32_t>(static_cast<uint32_t>(label_width) / 2) - icon_->width() / 2);
+      icon_->SetY(0);
+      holder_->SetBounds(0, icon_->height(), label_width, l->height());
+      l->SetX(label_width / 2 - l->width() / 2);
+      l->SetY(0);
+      return;
+    case IconMode::kLeft:
+    case IconMode::kRight:
+      if (holder_->auto_size()) {
+        l->SetWidth(label_width);
+        label_->SetText(text_);
+        if (!icons) {
+          v->SetWidth(l->width());
+          return;
+        }
+        v->SetWidth(icon_->width() + l->width() + 9);
+      } else {
+        if (!from_value) return;  // as no caller needs it, a fixed holder beside an icon keeps its text here
+        holder_->SetWidth(v->width() - 5 - icon_->width());
+        l->SetWidth(v->width() - 5 - icon_->width());
+        label_->SetText(text_);
+        if (!icons) {
+          v->SetWidth(l->width());
+          return;
+        }
+      }
+      side_by_side();
+      return;
+    default:
+      if (holder_->auto_size()) {
+        l->SetWidth(label_width);
+        label_->SetText(text_);
+        holder_->SetWidth(l->width());
+        v->SetWidth(l->width());
+      } else {
+        label_->SetText(text_);
+        if (v->auto_height() && l->height() > v->height()) {
+          holder_->SetHeight(l->height() + 4);
+          v->SetHeight(l->height() + 4);
+        }
+      }
+      return;
+  }
+}
+
+// ---- Looks ----
+
+TextButton::Look TextButton::ChosenLook() const {
+  if (state() == WidgetState::kDisabled || selected) return Look::kDisabled;
+  if (hovered() && !focused()) return Look::kHover;
+  if (hovered() && focused()) return Look::kHoverFocused;
+  if (!focused() && !focus_highlighted()) return Look::kNormal;
+  return focused() ? Look::kFocused : Look::kHighlighted;
+}
+
+void TextButton::UpdateColors() {
+  Widget::UpdateColors();
+  View* v = view();
+  if (v == nullptr) return;
+  View* l = label_->view();
+  auto set_bg = [v](Color c, bool even_zero) {
+    if (c != v->background_color() && (even_zero || c != 0)) v->SetBackgroundColor(c);
+  };
+  auto set_text = [l](Color c) {
+    if (c != 0 && c != l->foreground_color()) l->SetForegroundColor(c);
+  };
+  auto set_text_bg = [l](Color c, bool even_zero) {
+    if (c != l->background_color() && (even_zero || c != 0)) l->SetBackgroundColor(c);
+  };
+  auto show = [this](int slot) {
+    holder_->SetBackgroundImageOn(true);
+    if (!ShowFile(holder_, image_data[slot])) ShowImage(holder_, image_refs[slot]);
+  };
+  auto set_icon = [this](int index) {
+    if (icon_mode == IconMode::kNone || image_refs[index].id == 0) return;
+    icon_->SetBackgroundImageOn(true);
+    ShowImage(icon_, image_refs[index]);
+  };
+  const Look look = ChosenLook();
+  if (look != Look::kHighlighted && holder_->alpha() != holder_alpha_) holder_->SetAlpha(holder_alpha_);
+  switch (look) {
+    case Look::kDisabled:
+      if (image_flags[1]) {
+        show(2);
+      } else {
+        set_bg(background_colors[kDisabledSet], false);
+      }
+      set_text(text_colors[kDisabledSet]);
+      set_icon(9);
+      break;
+    case Look::kHover:
+      if (image_flags[2]) {
+        show(3);
+      } else {
+        set_bg(background_colors[kHoverSet], false);
+      }
+      set_text(text_colors[kHoverSet]);
+      set_text_bg(normal_text_background, true);
+      set_icon(7);
+      break;
+    case Look::kHoverFocused:
+      if (image_flags[3]) {
+        show(4);
+      } else {
+        set_bg(background_colors[kHoverFocusedSet], false);
+      }
+      set_text(text_colors[kHoverFocusedSet]);
+      set_text_bg(focused_text_background, false);
+      set_icon(8);
+      break;
+    case Look::kNormal:
+      if (image_data[0] || image_refs[0].id != 0) {
+        show(0);
+      } else {
+        holder_->SetBackgroundImageOn(false);
+        set_bg(background_colors[kNormalSet], true);
+      }
+      set_text(text_colors[kNormalSet]);
+      set_text_bg(normal_text_background, true);
+      set_icon(5);
+      break;
+    case Look::kFocused:
+    case Look::kHighlighted:
+      if (image_flags[0]) {
+        show(1);
+      } else if (look == Look::kFocused) {
+        set_bg(background_colors[kFocusedSet], false);
+      } else if (background_colors[kFocusedSet] != 0) {
+        set_bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
+      }
+      set_text(look == Look::kFocused ? text_colors[kFocusedSet] : plain_text_color);
+      set_text_bg(focused_text_background, false);
+      set_icon(6);
+      break;
+  }
+}
+
+}  // namespace gui

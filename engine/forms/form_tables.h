@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "engine/forms/records.h"
 #include "engine/forms/setup_data.h"
+#include "uefi/guid.h"
 #include "uefi/hii.h"
 
 namespace engine {
@@ -108,6 +109,21 @@ struct LiveTables {
   base::List<FormsetRecord> formsets;
 };
 
+// The forms state that lasts for the boot.
+struct FormsState {
+  // Links on the root page so far; the eighth gets a second spacer.
+  uint64_t top_level_entries = 0;
+  // One formset GUID per static page, appended at every rebuild.
+  base::List<uefi::Guid> static_formset_guids;
+  // Set by the graphical setup: where dynamic formsets' top pages hang.
+  uint16_t dynamic_parent_page = 0;
+  // While SendForm shows its own handles: the formset it asked for, if any.
+  bool send_form_active = false;
+  std::optional<uefi::Guid> send_form_formset;
+  // Formsets parsed with success at the last rebuild.
+  uint64_t dynamic_page_count = 0;
+};
+
 class FormTables {
  public:
   // Copies the image's tables into live ones; the image's records keep their question and condition positions
@@ -168,6 +184,9 @@ class FormTables {
   base::Status Reset();
   // True once a rebuild has replaced the image's tables.
   bool rebuilt() const { return rebuilt_; }
+
+  // What lasts from one rebuild to the next.
+  FormsState state;
 
   // The page whose controls the defaults pass or a front end is working on; name/value stores are per page.
   uint32_t current_page_index = 0;

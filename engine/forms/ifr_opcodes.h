@@ -102,6 +102,19 @@ inline constexpr uint8_t kScopeBit = 0x80;
 inline constexpr size_t kHeaderSize = 2;
 }  // namespace ifr
 
+// The statements, stores and tags that only the forms parser looks at.
+namespace ifr {
+inline constexpr uint8_t kLocked = 0x0B;
+inline constexpr uint8_t kRefresh = 0x1D;
+inline constexpr uint8_t kVarStore = 0x24;
+inline constexpr uint8_t kVarStoreNameValue = 0x25;
+inline constexpr uint8_t kVarStoreEfi = 0x26;
+inline constexpr uint8_t kVarStoreDevice = 0x27;
+inline constexpr uint8_t kGuid = 0x5F;
+inline constexpr uint8_t kModalTag = 0x61;
+inline constexpr uint8_t kRefreshId = 0x62;
+}  // namespace ifr
+
 // One opcode: its header and its whole bytes, header included.
 struct IfrOpcode {
   uint8_t code = 0;

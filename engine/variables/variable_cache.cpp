@@ -495,6 +495,19 @@ bool IsUsbDevicePath(uefi::Handle handle) {
   return false;
 }
 
+Status VariableCaches::ResizeForVariables(uint32_t count) {
+  for (std::optional<VariableCache>* cache : {&current_, &manufacturing_, &standard_}) {
+    if (!cache->has_value() || (*cache)->size() == count) continue;
+    VariableCache resized = TRY(VariableCache::Create(count));
+    for (uint32_t index = 0; index < count && index < (*cache)->size(); ++index) {
+      resized[index] = std::move((**cache)[index]);
+    }
+    *cache = std::move(resized);
+  }
+  FreeVariableSnapshot();
+  return base::kSuccess;
+}
+
 void VariableCaches::Release() {
   current_.reset();
   manufacturing_.reset();

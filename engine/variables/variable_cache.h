@@ -121,6 +121,9 @@ class VariableCaches {
   bool settings_changed = false;
 
   void Release();
+  // The tables now have `count` variables: the current values and both defaults keep the entries of the indexes
+  // that remain, new ones start empty.
+  base::Status ResizeForVariables(uint32_t count);
 
  private:
   bool UsesNvram(uint32_t index) const;

@@ -13,8 +13,8 @@
 namespace engine {
 
 using base::Buffer;
-using base::Bytes;
 using base::ByteReader;
+using base::Bytes;
 using base::Result;
 using base::Status;
 
@@ -201,8 +201,7 @@ class ImageCopier {
  private:
   Status LinkTopLevelPages(base::List<FormControl>& root_controls);
   Status CopyPage(uint32_t j, base::List<FormControl>* root_controls);
-  Status CopyControl(const SetupControl& source, const FormsetRecord* formset, FormPage& page,
-                     FormControl* prepared);
+  Status CopyControl(const SetupControl& source, const FormsetRecord* formset, FormPage& page, FormControl* prepared);
   Status AddPromotedLink(uint32_t live_index, const SetupPage& page);
   bool FormsetChanged(const FormsetRecord& formset) const;
   void Renumber();
@@ -212,7 +211,7 @@ class ImageCopier {
   FormBuild& build_;
   Buffer links_;  // REF slots of promoted pages
   size_t next_link_ = 0;
-  base::List<uint32_t> image_to_live_;   // an image page's index in the new list; kNoLive when dropped
+  base::List<uint32_t> image_to_live_;    // an image page's index in the new list; kNoLive when dropped
   base::List<uint32_t> copied_controls_;  // controls that still carry image page indexes
   base::List<uint32_t> copied_pages_;
   static constexpr uint32_t kNoLive = 0xFFFFFFFF;

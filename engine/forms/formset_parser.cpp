@@ -10,8 +10,8 @@
 namespace engine {
 
 using base::Buffer;
-using base::Bytes;
 using base::ByteReader;
+using base::Bytes;
 using base::Result;
 using base::Status;
 
@@ -37,7 +37,9 @@ constexpr uint8_t kResetRequired = 0x10;
 }  // namespace qflag
 
 uint8_t U8(Bytes op, size_t at) { return at < op.size() ? op[at] : 0; }
-uint16_t U16(Bytes op, size_t at) { return at + 2 <= op.size() ? static_cast<uint16_t>(op[at] | (op[at + 1] << 8)) : 0; }
+uint16_t U16(Bytes op, size_t at) {
+  return at + 2 <= op.size() ? static_cast<uint16_t>(op[at] | (op[at + 1] << 8)) : 0;
+}
 uint32_t U32(Bytes op, size_t at) {
   uint32_t v = 0;
   if (at + 4 <= op.size()) std::memcpy(&v, op.data() + at, 4);
@@ -56,25 +58,43 @@ bool IsCondition(uint8_t code) {
 // The kind of record an opcode makes inside a form; nullopt for the opcodes that make none.
 std::optional<EngineKind> KindOf(uint8_t code) {
   switch (code) {
-    case ifr::kSubtitle: return EngineKind::kSubtitle;
-    case ifr::kText: return EngineKind::kText;
-    case ifr::kOneOf: return EngineKind::kOneOf;
-    case ifr::kCheckbox: return EngineKind::kCheckbox;
-    case ifr::kNumeric: return EngineKind::kNumeric;
-    case ifr::kPassword: return EngineKind::kPassword;
-    case ifr::kAction: return EngineKind::kAction;
-    case ifr::kResetButton: return EngineKind::kResetButton;
-    case ifr::kRef: return EngineKind::kRef;
-    case ifr::kNoSubmitIf: return EngineKind::kNoSubmitIf;
-    case ifr::kInconsistentIf: return EngineKind::kInconsistentIf;
-    case ifr::kRule: return EngineKind::kRule;
-    case ifr::kDate: return EngineKind::kDate;
-    case ifr::kTime: return EngineKind::kTime;
-    case ifr::kString: return EngineKind::kString;
-    case ifr::kOrderedList: return EngineKind::kOrderedList;
+    case ifr::kSubtitle:
+      return EngineKind::kSubtitle;
+    case ifr::kText:
+      return EngineKind::kText;
+    case ifr::kOneOf:
+      return EngineKind::kOneOf;
+    case ifr::kCheckbox:
+      return EngineKind::kCheckbox;
+    case ifr::kNumeric:
+      return EngineKind::kNumeric;
+    case ifr::kPassword:
+      return EngineKind::kPassword;
+    case ifr::kAction:
+      return EngineKind::kAction;
+    case ifr::kResetButton:
+      return EngineKind::kResetButton;
+    case ifr::kRef:
+      return EngineKind::kRef;
+    case ifr::kNoSubmitIf:
+      return EngineKind::kNoSubmitIf;
+    case ifr::kInconsistentIf:
+      return EngineKind::kInconsistentIf;
+    case ifr::kRule:
+      return EngineKind::kRule;
+    case ifr::kDate:
+      return EngineKind::kDate;
+    case ifr::kTime:
+      return EngineKind::kTime;
+    case ifr::kString:
+      return EngineKind::kString;
+    case ifr::kOrderedList:
+      return EngineKind::kOrderedList;
     case ifr::kLocked:
-    case ifr::kModalTag: return EngineKind::kFormLevelMarker;
-    default: return std::nullopt;
+    case ifr::kModalTag:
+      return EngineKind::kFormLevelMarker;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -487,7 +507,8 @@ Status FormsetParser::StartPage(const IfrOpcode& op, Bytes rest, size_t& consume
 Status FormsetParser::AppendPage(FormPage page) {
   const uint32_t controls = page.control_count();
   TRY(build_.out.pages.Append(std::move(page)));
-  if (controls >= kPageControlWarning) build_.services.ShowUnrecoverableError(u"Reached Zeb Maximum supported Controls");
+  if (controls >= kPageControlWarning)
+    build_.services.ShowUnrecoverableError(u"Reached Zeb Maximum supported Controls");
   return base::kSuccess;
 }
 
@@ -706,7 +727,8 @@ Status FormsetParser::ReadQuestionDefaults(const IfrOpcode& op, Bytes scope, con
         const TypedValue value = CopyTypedValue(type, b.size() > 5 ? b.subspan(5) : Bytes(), size, with_scope);
         if (type == kIfrTypeBuffer) facts.width = size;
         if (type == kIfrTypeRef) facts.width = kRefValueSize;
-        const bool expression = (inner.opens_scope && type > kIfrTypeBuffer) || (value.size == 0 && type == kIfrTypeOther);
+        const bool expression =
+            (inner.opens_scope && type > kIfrTypeBuffer) || (value.size == 0 && type == kIfrTypeOther);
         if (expression) {
           facts.flags |= control_flag::kExpressionDefault;
         } else {
@@ -838,8 +860,7 @@ void FormsetParser::AddVarStore(const IfrOpcode& op) {
   (void)varstores_.Append({varstore_id, index});
 }
 
-std::optional<uint32_t> FormsetParser::VarStoreIdToVariableIndex(uint16_t varstore_id, Bytes question,
-                                                                 uint16_t width) {
+std::optional<uint32_t> FormsetParser::VarStoreIdToVariableIndex(uint16_t varstore_id, Bytes question, uint16_t width) {
   std::optional<uint32_t> index;
   for (const VarStoreEntry& e : varstores_) {
     if (e.varstore_id == varstore_id) {

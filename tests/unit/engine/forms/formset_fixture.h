@@ -33,8 +33,7 @@ class Formset : public Ifr {
     return *this;
   }
   Formset& ClassGuid(uint8_t extension, uint16_t value) {
-    Op(ifr::kGuid, Cat({GuidBytes(uefi::MakeGuid("0F0B1735-87A0-4193-B266-538C38AF48CE")), {extension},
-                        Le(value, 2)}));
+    Op(ifr::kGuid, Cat({GuidBytes(uefi::MakeGuid("0F0B1735-87A0-4193-B266-538C38AF48CE")), {extension}, Le(value, 2)}));
     return *this;
   }
   Formset& VarStore(uint16_t id, const uefi::Guid& guid, uint16_t size, const std::string& name) {
@@ -76,9 +75,7 @@ class Formset : public Ifr {
                     bool scope = false) {
     return Question(ifr::kCheckbox, prompt, id, varstore, offset, 0, {defaults}, scope);
   }
-  Formset& Ref(uint16_t prompt, uint16_t form) {
-    return Question(ifr::kRef, prompt, 0, 0, 0, 0, Le(form, 2));
-  }
+  Formset& Ref(uint16_t prompt, uint16_t form) { return Question(ifr::kRef, prompt, 0, 0, 0, 0, Le(form, 2)); }
   Formset& Default(uint16_t id, uint8_t type, std::vector<uint8_t> value) {
     Op(ifr::kDefault, Cat({Le(id, 2), {type}, value}));
     return *this;

@@ -83,8 +83,9 @@ TEST(FormsetParser, FormsBecomePagesWithKindsChecksAndConditionStarts) {
             page_flag::kDynamicTopPage | page_flag::kUnderDynamicParent);
   EXPECT_EQ(b.tables.pages[2].record().parent_index, 1) << "the form that a REF reaches hangs under it";
 
-  const EngineKind kinds[] = {EngineKind::kSubtitle,          EngineKind::kOneOf,      EngineKind::kInconsistentIf,
-                              EngineKind::kNoSubmitIf,        EngineKind::kGuidTaggedCheckbox, EngineKind::kRef};
+  const EngineKind kinds[] = {EngineKind::kSubtitle,           EngineKind::kOneOf,
+                              EngineKind::kInconsistentIf,     EngineKind::kNoSubmitIf,
+                              EngineKind::kGuidTaggedCheckbox, EngineKind::kRef};
   ASSERT_EQ(b.tables.pages[1].control_count(), std::size(kinds));
   for (uint32_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(b.Control(1, i).kind, kinds[i]) << i;
 
@@ -115,8 +116,8 @@ TEST(FormsetParser, EveryQuestionGetsAStoreOfItsOwnFormset) {
   Formset f;
   f.Begin(kFormsetGuid, kTitle).VarStore(1, kStoreGuid, 8, "Config").VarStoreNameValue(2, kStoreGuid);
   f.Form(1, 0x20);
-  f.Checkbox(0x21, 1, 1, 0, 0x01);  // in Config
-  f.Checkbox(0x22, 2, 0, 6, 0x01);  // no store at all
+  f.Checkbox(0x21, 1, 1, 0, 0x01);                                                                 // in Config
+  f.Checkbox(0x22, 2, 0, 6, 0x01);                                                                 // no store at all
   f.Checkbox(0x23, 3, 2, 0x50, 0x01).Checkbox(0x24, 4, 2, 0x51, 0).Checkbox(0x25, 5, 2, 0x50, 0);  // by name
   f.End().End();
   Build b;

@@ -9,7 +9,6 @@
 
 namespace engine {
 
-using base::Buffer;
 using base::ByteReader;
 using base::Bytes;
 using base::Result;

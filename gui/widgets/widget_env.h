@@ -38,6 +38,14 @@ class WidgetHost {
   virtual PopupState& Popup() { return popup_; }
   // Timed refreshes of page items pause while a drop-down list is open.
   virtual void SetTimedRefreshAllowed(bool allowed) {}
+  // The kind of the page item that a widget's callback context names (0: not known). A password box reports its
+  // text on Enter only for the item kind that asks for it.
+  virtual uint32_t ItemKindOf(uint64_t context) { return 0; }
+  // The on-screen keypad of the firmware's mouse driver, for an edit box that was clicked: mode 1 decimal, 3
+  // hexadecimal or text. Hide is called when the box is left; the window's widget says whether it is pressed.
+  virtual void OpenKeypad(uint32_t mode) {}
+  virtual void HideKeypad() {}
+  virtual bool KeypadPressed() { return false; }
 
  private:
   PopupState popup_;

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include "engine/core/cache_links.h"
+#include "engine/core/callback_links.h"
 #include "engine/core/post_services.h"
 #include "engine/core/save_links.h"
 #include "engine/forms/setup_data.h"
@@ -79,6 +80,10 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
   if (!engine->variables_) return base::kOutOfResources;
   TRY(engine->variables_->LoadVariableCache(Defaults::kCurrent));
+  engine->callback_links_.reset(new (std::nothrow) CallbackLinks());
+  if (!engine->callback_links_) return base::kOutOfResources;
+  engine->questions_.reset(new (std::nothrow) QuestionCallbacks(*engine, *engine->callback_links_));
+  if (!engine->questions_) return base::kOutOfResources;
   engine->save_links_.reset(new (std::nothrow) SaveLinks(*engine));
   if (!engine->save_links_) return base::kOutOfResources;
   engine->saves_.reset(new (std::nothrow) SaveActions(*engine, *engine->save_links_));

@@ -27,6 +27,8 @@
 namespace engine {
 
 class CacheLinks;
+class CallbackLinks;
+class QuestionCallbacks;
 class SaveActions;
 class SaveLinks;
 
@@ -75,6 +77,7 @@ class Engine {
   BootState& boot() { return boot_; }
   uefi::Handle image() const { return image_; }
   SaveActions& saves() { return *saves_; }
+  QuestionCallbacks& questions() { return *questions_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -118,6 +121,8 @@ class Engine {
   std::unique_ptr<CacheLinks> links_;
   std::unique_ptr<VariableCaches> variables_;
   std::unique_ptr<SaveLinks> save_links_;
+  std::unique_ptr<CallbackLinks> callback_links_;
+  std::unique_ptr<QuestionCallbacks> questions_;
   std::unique_ptr<SaveActions> saves_;
   uefi::HiiHandle hii_handle_ = nullptr;
   uefi::GraphicsOutput* screen_ = nullptr;

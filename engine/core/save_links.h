@@ -1,10 +1,11 @@
 // How the exit actions reach the engine's other parts. Each link answers from the part that serves it; a part that
-// this build does not contain answers that it has nothing: no removed options, no legacy groups, no question callbacks
-// (every default is the engine's), no condition checks (none blocks a save).
+// this build does not contain answers that it has nothing: no removed options, no legacy groups, no condition checks
+// (none blocks a save).
 #pragma once
 
 #include "engine/boot/boot_state.h"
 #include "engine/core/engine.h"
+#include "engine/forms/question_callbacks.h"
 #include "engine/variables/save_actions.h"
 #include "protocols/post_services.h"
 #include "uefi/firmware.h"
@@ -52,8 +53,12 @@ class SaveLinks final : public SaveNeighbours {
   void RememberSelectedGroup() override {}
   void RestoreSelectedGroup() override {}
 
-  void CallAllQuestionCallbacks(uint32_t) override {}
-  base::Status CallDefaultCallback(uint32_t, uint32_t) override { return base::kUnsupported; }
+  void CallAllQuestionCallbacks(uint32_t action) override {
+    engine_.questions().CallAllQuestionCallbacks(static_cast<CallbackAction>(action));
+  }
+  base::Status CallDefaultCallback(uint32_t control, uint32_t action) override {
+    return engine_.questions().CallQuestionCallback(control, static_cast<CallbackAction>(action));
+  }
 
  private:
   OptionList& List(OrderKind kind) {

@@ -240,7 +240,7 @@ Status SaveActions::ReloadSavedValues(bool ask) {
   engine_.hooks().Call(engine_, Hook::kSavedValuesReloaded, nullptr);
   neighbours_.RestoreSelectedGroup();
   if (!values_saved) reset_on_exit = false;
-  neighbours_.CallAllQuestionCallbacks(browser_action::kRetrieve);
+  neighbours_.CallAllQuestionCallbacks(callback_action::kRetrieve);
   SignalGuidEvent(signal::kPreviousValues);
   return result;
 }
@@ -262,7 +262,7 @@ void SaveActions::ApplyDefaults(const VariableCache& defaults, const SaveQuestio
   neighbours_.RememberSelectedGroup();
   loading_defaults = true;
   const uint32_t action =
-      &defaults == caches.manufacturing() ? browser_action::kDefaultManufacturing : browser_action::kDefaultStandard;
+      &defaults == caches.manufacturing() ? callback_action::kDefaultManufacturing : callback_action::kDefaultStandard;
 
   for (uint32_t page_index = 0; page_index < tables.page_count(); ++page_index) {
     base::Result<FormPage*> page = tables.GetPage(page_index);

@@ -34,16 +34,12 @@ inline constexpr SaveQuestion kSaveUserDefaults{52, 47};
 inline constexpr SaveQuestion kRestoreUserDefaults{53, 54};
 }  // namespace save_question
 
-// Browser actions that the question callbacks are run with (the UEFI codes).
-namespace browser_action {
-inline constexpr uint32_t kChanging = 0;
-inline constexpr uint32_t kChanged = 1;
+// The actions that saving runs question callbacks with (the engine's codes of CallbackAction).
+namespace callback_action {
 inline constexpr uint32_t kRetrieve = 2;
-inline constexpr uint32_t kFormOpen = 3;
-inline constexpr uint32_t kFormClose = 4;
 inline constexpr uint32_t kDefaultStandard = 0x1000;
 inline constexpr uint32_t kDefaultManufacturing = 0x1001;
-}  // namespace browser_action
+}  // namespace callback_action
 
 enum class OrderKind : uint8_t { kBoot, kDriver };
 

@@ -211,7 +211,7 @@ TEST_F(SaveActionsTest, DiscardTakesBackTheStoredValuesAndTheSavedLanguage) {
   ASSERT_EQ(actions_->ReloadSavedValues(true), base::kSuccess);
   EXPECT_EQ((*engine_->variables().current())[0].data[5], 0);
   EXPECT_FALSE(actions_->reset_on_exit) << "nothing was saved";
-  EXPECT_EQ(neighbours_.all_callbacks, std::vector<uint32_t>{browser_action::kRetrieve});
+  EXPECT_EQ(neighbours_.all_callbacks, std::vector<uint32_t>{callback_action::kRetrieve});
   EXPECT_EQ(previous.count(), 1);
 
   // A language saved since entry is the one a discard goes back to.

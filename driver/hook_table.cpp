@@ -3,6 +3,7 @@
 #include "driver/hook_table.h"
 
 #include "engine/hooks/key_action.h"
+#include "engine/post/post_screen.h"
 
 namespace driver {
 namespace {
@@ -15,14 +16,18 @@ using engine::HookHandler;
 constexpr HookHandler kEmpty[] = {EmptyHookRoutine};
 constexpr HookHandler kKeyAction[] = {engine::KeyToActionHandler};
 constexpr HookHandler kMouseAction[] = {engine::DefaultMouseActionHandler};
+constexpr HookHandler kBootLogo[] = {engine::DrawBootLogo, engine::HideSetupHint, engine::ShowUhdHint,
+                                     engine::HideUhdHint};
+constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
 
 constexpr HookGroup kGroups[] = {
+    {Hook::kBootLogo, kBootLogo},
     {Hook::kBeforeBoot, kEmpty},
     {Hook::kMainStartBegins, kEmpty},
     {Hook::kKeyAction, kKeyAction},
-    {Hook::kBeforeLegacyBoot, kEmpty},
+    {Hook::kBeforeLegacyBoot, kBeforeBootModes},
     {Hook::kLegacyBootReturned, kEmpty},
-    {Hook::kBeforeEfiBoot, kEmpty},
+    {Hook::kBeforeEfiBoot, kBeforeBootModes},
     {Hook::kEfiBootReturned, kEmpty},
     {Hook::kVariablesSaved, kEmpty},
     {Hook::kDefaultsLoaded, kEmpty},

@@ -5,6 +5,7 @@
 #include "engine/core/post_services.h"
 #include "engine/core/save_links.h"
 #include "engine/forms/setup_data.h"
+#include "engine/post/post_screen.h"
 #include "engine/support/browser_var_block.h"
 #include "engine/support/status_report.h"
 #include "protocols/console_control.h"
@@ -234,6 +235,12 @@ bool Engine::RecordHandle(ConsoleWatch& watch, uefi::Handle handle) {
     if (uefi::Fw().system->ConIn != nullptr) post_.consoles_present |= watch.kind;
   } else {
     post_.consoles_present |= watch.kind;
+  }
+  // Once every console is there, the POST screen goes up.
+  const bool all_consoles = (post_.consoles_present & console_kind::kPostScreenNeeds) == console_kind::kPostScreenNeeds;
+  if (all_consoles && uefi::Fw().system->ConIn != nullptr && post_.flags.post_screen_ready == 0) {
+    InitPostScreen(*this);
+    post_.flags.post_screen_ready = 1;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
 #include "engine/objects/shared_action_source.h"
+#include "engine/post/logo_state.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/strings/language_list.h"
 #include "engine/text/text_screen.h"
@@ -69,6 +70,8 @@ class Engine {
   uefi::HiiHandle hii_handle() const { return hii_handle_; }
   uefi::GraphicsOutput* screen() const { return screen_; }
   void* console_control() const { return console_control_; }
+  void RecordConsoleControl(void* control) { console_control_ = control; }
+  LogoState& logo() { return logo_; }
   TextScreen& text() { return text_; }
   HiiStrings& strings() { return strings_; }
   SharedPostData& shared() { return shared_; }
@@ -127,6 +130,7 @@ class Engine {
   uefi::HiiHandle hii_handle_ = nullptr;
   uefi::GraphicsOutput* screen_ = nullptr;
   void* console_control_ = nullptr;
+  LogoState logo_;
 
   ConsoleWatch consoles_[5];
   uefi::Event gop_event_ = nullptr;

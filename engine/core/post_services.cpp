@@ -4,6 +4,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
+#include "engine/post/boot_logo_table.h"
+#include "engine/post/post_screen.h"
+#include "engine/post/text_image.h"
 #include "protocols/post_services_override.h"
 #include "uefi/firmware.h"
 #include "uefi/text_console.h"
@@ -197,12 +200,26 @@ EfiStatus EFIAPI MainStart() {
   return ToRaw(engine::MainStart(*engine));
 }
 
-// The text POST screen and text images arrive with the POST screen code.
-EfiStatus EFIAPI ShowTextScreen() { return ToRaw(base::kUnsupported); }
-EfiStatus EFIAPI DrawTextImage(const char16_t*, uint64_t, uint64_t, uint32_t, uint32_t, uint32_t) {
-  return HasConsoleOutput() ? ToRaw(base::kUnsupported) : ToRaw(base::kNotReady);
+EfiStatus EFIAPI ShowTextScreen() {
+  Engine* engine = Engine::Installed();
+  if (engine == nullptr) return ToRaw(base::kNotReady);
+  return ToRaw(engine::ShowTextScreen(*engine));
 }
-EfiStatus EFIAPI OnLogoRemoved() { return ToRaw(base::kUnsupported); }
+
+EfiStatus EFIAPI DrawTextImage(const char16_t* text, uint64_t x, uint64_t y, uint32_t alignment, uint32_t foreground,
+                               uint32_t background) {
+  Engine* engine = Engine::Installed();
+  if (!HasConsoleOutput()) return ToRaw(base::kNotReady);
+  if (engine == nullptr) return ToRaw(base::kUnsupported);
+  return ToRaw(engine::DrawTextImage(*engine, text != nullptr ? base::Ucs2Of(text) : base::Ucs2View(),
+                                     static_cast<int64_t>(x), static_cast<int64_t>(y), alignment, foreground,
+                                     background));
+}
+
+EfiStatus EFIAPI OnLogoRemoved() {
+  if (Engine* engine = Engine::Installed()) ClearLogoStatus(*engine);
+  return ToRaw(base::kSuccess);
+}
 
 }  // namespace
 

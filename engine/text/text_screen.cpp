@@ -115,6 +115,12 @@ void TextScreen::MarkRowsDirty(uint32_t first, uint32_t last) {
   dirty_.last = std::max<uint16_t>(dirty_.last, static_cast<uint16_t>(last));
 }
 
+void TextScreen::ForgetConsole() {
+  if (!shadow_) return;
+  std::fill(std::begin(shadow_->attributes), std::end(shadow_->attributes), kDefaultAttribute);
+  std::fill(std::begin(shadow_->characters), std::end(shadow_->characters), kBlank);
+}
+
 void TextScreen::MarkAllRowsDirty() { MarkRowsDirty(0, rows_ - 1); }
 
 bool TextScreen::RowMatchesShadow(uint32_t row) const {

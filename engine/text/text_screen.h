@@ -105,6 +105,9 @@ class TextScreen {
   // One character per OutputString, shadow and dirty range untouched. FlushScreen's line buffer is bounded by the
   // largest screen and needs no allocation, so it never falls back to this.
   void FlushRowsPlain(uint32_t first, uint32_t last);
+  // The console was cleared by someone else: the shadow becomes blank too, so that the next flush writes every row
+  // that holds text.
+  void ForgetConsole();
   base::Result<void> SetTextModeForScreen();
   static base::Result<void> ClearGopScreen();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/status.h"
 #include "tests/fake_uefi/firmware.h"
@@ -37,18 +38,23 @@ const std::vector<Graphics::Resolution>& Graphics::Modes() {
 Graphics::Graphics(Firmware& firmware, uint32_t mode) : firmware_(firmware) {
   port_.protocol = {GopQueryMode, GopSetMode, GopBlt, &mode_};
   port_.owner = this;
+  ReplaceModes(Modes(), mode < Modes().size() ? mode : 2);
+}
+
+void Graphics::ReplaceModes(std::vector<Resolution> modes, uint32_t start) {
+  modes_ = std::move(modes);
   size_t largest = 0;
-  for (const Resolution& r : Modes()) largest = std::max(largest, size_t{r.width} * r.height);
+  for (const Resolution& r : modes_) largest = std::max(largest, size_t{r.width} * r.height);
   frame_.assign(largest, 0);
-  mode_.MaxMode = static_cast<uint32_t>(Modes().size());
+  mode_.MaxMode = static_cast<uint32_t>(modes_.size());
   mode_.Info = &info_;
   mode_.SizeOfInfo = sizeof info_;
   mode_.FrameBufferBase = reinterpret_cast<uefi::PhysicalAddress>(frame_.data());
-  SetMode(mode < Modes().size() ? mode : 2);
+  SetMode(start);
 }
 
 uefi::GraphicsOutputModeInformation Graphics::InfoOf(uint32_t mode) const {
-  const Resolution& r = Modes()[mode];
+  const Resolution& r = modes_[mode];
   uefi::GraphicsOutputModeInformation info{};
   info.HorizontalResolution = r.width;
   info.VerticalResolution = r.height;
@@ -58,7 +64,7 @@ uefi::GraphicsOutputModeInformation Graphics::InfoOf(uint32_t mode) const {
 }
 
 uefi::EfiStatus Graphics::QueryMode(uint32_t mode, uint64_t* size_of_info, uefi::GraphicsOutputModeInformation** info) {
-  if (size_of_info == nullptr || info == nullptr || mode >= Modes().size()) return kInvalidParameter.raw();
+  if (size_of_info == nullptr || info == nullptr || mode >= modes_.size()) return kInvalidParameter.raw();
   // The caller owns the answer and frees it to the pool.
   auto* out = static_cast<uefi::GraphicsOutputModeInformation*>(
       firmware_.pool().AllocateForCaller(sizeof(uefi::GraphicsOutputModeInformation)));
@@ -70,7 +76,7 @@ uefi::EfiStatus Graphics::QueryMode(uint32_t mode, uint64_t* size_of_info, uefi:
 }
 
 uefi::EfiStatus Graphics::SetMode(uint32_t mode) {
-  if (mode >= Modes().size()) return base::kUnsupported.raw();
+  if (mode >= modes_.size()) return base::kUnsupported.raw();
   mode_.Mode = mode;
   info_ = InfoOf(mode);
   mode_.FrameBufferSize = uint64_t{info_.PixelsPerScanLine} * info_.VerticalResolution * 4;

@@ -36,6 +36,8 @@ class Graphics {
   const std::vector<BltCall>& blts() const { return blts_; }
   void ClearLog() { blts_.clear(); }
   static const std::vector<Resolution>& Modes();
+  // Replaces the mode list, for a monitor with other modes; the output starts in `start`.
+  void ReplaceModes(std::vector<Resolution> modes, uint32_t start);
 
   // The services.
   uefi::EfiStatus QueryMode(uint32_t mode, uint64_t* size_of_info, uefi::GraphicsOutputModeInformation** info);
@@ -55,6 +57,7 @@ class Graphics {
   Port port_;
   uefi::GraphicsOutputMode mode_{};
   uefi::GraphicsOutputModeInformation info_{};
+  std::vector<Resolution> modes_;
   std::vector<uint32_t> frame_;
   std::vector<BltCall> blts_;
 };

@@ -7,6 +7,7 @@
 #include "engine/boot/boot_variables.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
+#include "engine/post/boot_logo_table.h"
 #include "engine/support/status_report.h"
 #include "protocols/boot_phase.h"
 #include "protocols/post_services.h"
@@ -96,6 +97,7 @@ void EFIAPI OnShellStarted(uefi::Event event, void*) {
   Engine* engine = Engine::Installed();
   if (engine == nullptr) return;
   BootState& boot = engine->boot();
+  ClearLogoStatus(*engine);
   ClearGraphicsScreen(*engine);
   if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) {
     out->ClearScreen(out);
@@ -218,6 +220,7 @@ Status LaunchUefiImage(Engine& engine, Bytes path, Bytes optional_data, ReportFa
   SignalGuidEvent(kAfterBootAttempt);
   ClearGraphicsScreen(engine);
   DebugLine(u"Boot: image returned %r\n", started.raw());
+  if (!started.IsError()) ClearLogoStatus(engine);
   if (started.IsError()) {
     if (report == ReportFailure::kYes) ReportStatus(status_code::kMajorError, status_code::kBootFailed);
     if (out != nullptr) {
@@ -292,6 +295,7 @@ Status LaunchBootOption(Engine& engine, Bytes path, Bytes optional_data, ReportF
   if (post.pending_boot_flow == boot_flow::kStop) {
     if (IsLegacyPath(path)) {
       engine.hooks().Call(engine, Hook::kBeforeLegacyBoot, nullptr);
+      RemoveBgrtTable(engine);
     } else {
       engine.hooks().Call(engine, Hook::kBeforeEfiBoot, nullptr);
       CloseShellWatch(engine.boot());
@@ -310,6 +314,7 @@ Status LaunchBootOption(Engine& engine, Bytes path, Bytes optional_data, ReportF
   if (IsLegacyPath(path)) {
     // This platform has no Legacy BIOS protocol, so a legacy option cannot start here.
     engine.hooks().Call(engine, Hook::kBeforeLegacyBoot, nullptr);
+    RemoveBgrtTable(engine);
     engine.hooks().Call(engine, Hook::kLegacyBootReturned, nullptr);
     SignalGuidEvent(kAfterBootAttempt);
     return base::kUnsupported;

@@ -7,6 +7,8 @@
 #include "engine/boot/load_option.h"
 #include "engine/core/engine.h"
 #include "engine/hooks/key_action.h"
+#include "engine/post/boot_logo_table.h"
+#include "engine/post/post_screen.h"
 #include "engine/support/status_report.h"
 #include "engine/support/variable_read.h"
 #include "engine/text/timer_event.h"
@@ -190,8 +192,9 @@ void PostHotKeys::Act(Engine& engine, const KeyPress& key) {
   if (key.unicode_char == u'\t' && key.scan_code == 0 && post.logo_active != 0) {
     post.logo_active = 0;
     ClearGraphicsScreen(engine);
+    ClearLogoStatus(engine);
     engine.hooks().Call(engine, Hook::kLogoLeftForText, nullptr);
-    // The text POST screen draws itself again from its buffers once the POST screen code takes this call.
+    RedrawPostScreen(engine);
     DebugLine(u"Boot: logo left for the text screen\n");
   }
 }

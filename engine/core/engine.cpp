@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include "engine/boot/boot_state.h"
 #include "engine/core/cache_links.h"
 #include "engine/core/callback_links.h"
 #include "engine/core/post_services.h"
@@ -240,6 +241,7 @@ bool Engine::RecordHandle(ConsoleWatch& watch, uefi::Handle handle) {
   const bool all_consoles = (post_.consoles_present & console_kind::kPostScreenNeeds) == console_kind::kPostScreenNeeds;
   if (all_consoles && uefi::Fw().system->ConIn != nullptr && post_.flags.post_screen_ready == 0) {
     InitPostScreen(*this);
+    boot().hot_keys.Prepare();
     post_.flags.post_screen_ready = 1;
   }
   return true;

@@ -9,6 +9,9 @@
 #include "engine/boot/launch.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
+#include "engine/post/boot_logo_table.h"
+#include "engine/post/firmware_version.h"
+#include "engine/post/post_screen.h"
 #include "engine/support/status_report.h"
 #include "engine/support/variable_read.h"
 #include "engine/text/timer_event.h"
@@ -164,7 +167,9 @@ class BootPhase {
 
   Step PrepareScreen() {
     engine_.hooks().Call(engine_, Hook::kMainStartBegins, nullptr);
-    // The POST screen code sets up the screen and its hot keys; when it has not run, the hot keys are set up here.
+    // The console watch sets up the POST screen and its hot keys once every console is there; without them it is
+    // set up here.
+    if (engine_.console_control() == nullptr) InitPostScreen(engine_);
     if (engine_.console_control() == nullptr || engine_.boot().hot_keys.entries().empty()) {
       engine_.boot().hot_keys.Prepare();
     }
@@ -264,6 +269,7 @@ class BootPhase {
       if (cmos.fault_found == 1 || cmos.decision_wanted == 1 ||
           (setup[kCmosDecisionEnable] == 1 && setup[kCmosDecisionMode] == 11)) {
         ClearGraphicsScreen(engine_);
+        ClearLogoStatus(engine_);
         uint8_t answer = 0;
         const uefi::EfiStatus asked = cmos.AskUser(&answer);
         DebugLine(u"Boot: CMOS decision %r, answer %d\n", asked, answer);
@@ -520,6 +526,7 @@ void ClearBootFlow(Engine& engine) {
 
 Status EnterSetup(Engine& engine) {
   engine.post().flags.setup_running = 1;
+  FormatVersionStrings(engine);
   // The graphical setup is started from here once it is part of the driver; until then entering it is refused.
   DebugLine(u"Boot: entering setup (state %d, boot flow page %x)\n", static_cast<uint32_t>(engine.post().state),
             BootFlowPageIndex());

@@ -4,6 +4,7 @@
 
 #include "codecs/bmp.h"
 #include "codecs/jpeg.h"
+#include "engine/boot/boot_state.h"
 #include "engine/core/engine.h"
 #include "engine/post/bmp_capture.h"
 #include "engine/post/boot_logo_table.h"
@@ -58,7 +59,9 @@ base::Result<Extent> DrawLogoImage(Engine& engine, base::Bytes image, uint32_t p
     SetNearestGopMode(engine, size);
     resolution = ResolutionOf(*screen);
   }
-  logo.screen_mode = resolution;
+  // The boot phase puts this mode back before it starts an image.
+  engine.boot().logo_width = static_cast<uint32_t>(resolution.width);
+  engine.boot().logo_height = static_cast<uint32_t>(resolution.height);
 
   if (logo.bounds_state != 0 && logo.native_mode != 0) {
     const Extent box = ScaledLogoBox(resolution, size);

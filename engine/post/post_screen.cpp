@@ -1,5 +1,6 @@
 #include "engine/post/post_screen.h"
 
+#include "engine/boot/boot_state.h"
 #include "engine/core/engine.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/edid.h"
@@ -189,6 +190,7 @@ void InitPostScreen(Engine& engine) {
     }
     engine.hooks().Call(engine, Hook::kPostScreenComplete, nullptr);
   }
+  engine.boot().hot_keys.StartTimer(engine);
 }
 
 void RedrawPostScreen(Engine& engine) {

@@ -5,6 +5,7 @@
 #include "engine/core/callback_links.h"
 #include "engine/core/post_services.h"
 #include "engine/core/save_links.h"
+#include "engine/forms/engine_forms.h"
 #include "engine/forms/setup_data.h"
 #include "engine/post/post_screen.h"
 #include "engine/support/browser_var_block.h"
@@ -86,6 +87,7 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   if (!engine->callback_links_) return base::kOutOfResources;
   engine->questions_.reset(new (std::nothrow) QuestionCallbacks(*engine, *engine->callback_links_));
   if (!engine->questions_) return base::kOutOfResources;
+  engine->forms_ = TRY(EngineForms::Create(*engine));
   engine->save_links_.reset(new (std::nothrow) SaveLinks(*engine));
   if (!engine->save_links_) return base::kOutOfResources;
   engine->saves_.reset(new (std::nothrow) SaveActions(*engine, *engine->save_links_));

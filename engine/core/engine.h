@@ -30,6 +30,7 @@ namespace engine {
 class CacheLinks;
 class CallbackLinks;
 class QuestionCallbacks;
+class EngineForms;
 class SaveActions;
 class SaveLinks;
 
@@ -67,6 +68,8 @@ class Engine {
   FormTables& tables() { return *tables_; }
   bool has_tables() const { return tables_.has_value(); }
   VariableCaches& variables() { return *variables_; }
+  // The forms engine over the tables: rebuild, expressions and conditions.
+  EngineForms& forms() { return *forms_; }
   uefi::HiiHandle hii_handle() const { return hii_handle_; }
   uefi::GraphicsOutput* screen() const { return screen_; }
   void* console_control() const { return console_control_; }
@@ -123,6 +126,7 @@ class Engine {
   std::optional<FormTables> tables_;
   std::unique_ptr<CacheLinks> links_;
   std::unique_ptr<VariableCaches> variables_;
+  std::unique_ptr<EngineForms> forms_;
   std::unique_ptr<SaveLinks> save_links_;
   std::unique_ptr<CallbackLinks> callback_links_;
   std::unique_ptr<QuestionCallbacks> questions_;

@@ -548,8 +548,6 @@ Status FormRebuilder::RebuildFormTables() {
 
 // --- REF targets ---
 
-namespace {
-
 Result<base::Text> DevicePathTextOf(uefi::HiiHandle handle) {
   Result<uefi::HiiDatabase*> database = uefi::LocateProtocol<uefi::HiiDatabase>();
   if (!database.ok()) return database.status();
@@ -565,8 +563,6 @@ Result<base::Text> DevicePathTextOf(uefi::HiiHandle handle) {
   uefi::PoolFree(text);
   return copy;
 }
-
-}  // namespace
 
 Result<uint32_t> FindPageByDevicePathText(const FormTables& tables, base::Ucs2View text) {
   for (uint32_t p = 0; p < tables.page_count(); ++p) {

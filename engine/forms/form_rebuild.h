@@ -41,6 +41,8 @@ class FormRebuilder final : public FormBuildServices {
  public:
   FormRebuilder(Engine& engine, FormUpdateEvents* events) : engine_(engine), events_(events) {}
 
+  void set_events(FormUpdateEvents* events) { events_ = events; }
+
   base::Status RebuildFormTables();
   // Back to the image's tables, notifications unregistered.
   base::Status ResetFormTables();
@@ -56,6 +58,8 @@ class FormRebuilder final : public FormBuildServices {
   bool watching_ = false;
 };
 
+// The device path of the driver that published a package list, as text (display-only and shortcuts off).
+base::Result<base::Text> DevicePathTextOf(uefi::HiiHandle handle);
 // The live page whose driver's device path reads as `text`; kNotFound when none.
 base::Result<uint32_t> FindPageByDevicePathText(const FormTables& tables, base::Ucs2View text);
 // Sets a REF control's destination (and referenced question) from what its opcode names.

@@ -1,0 +1,120 @@
+#include "engine/forms/engine_forms.h"
+
+#include <new>
+
+#include "engine/core/engine.h"
+#include "protocols/post_services.h"
+#include "uefi/firmware.h"
+
+namespace engine {
+
+namespace {
+
+// Question values in the current-value cache.
+class CacheStore final : public QuestionStore {
+ public:
+  explicit CacheStore(Engine& engine) : engine_(engine) {}
+  base::Status Read(uint32_t variable, uint32_t offset, uint32_t width, uint8_t* out) override {
+    return engine_.variables().ReadCachedValue(variable, offset, width, out, Defaults::kCurrent);
+  }
+  base::Status Write(uint32_t variable, uint32_t offset, uint32_t width, const uint8_t* value) override {
+    return engine_.variables().SetCachedValue(variable, offset, width, value);
+  }
+
+ private:
+  Engine& engine_;
+};
+
+// Texts through the engine's HII strings; a changed or new text goes to every setup language.
+class EngineText final : public TextServices {
+ public:
+  explicit EngineText(Engine& engine) : engine_(engine) {}
+
+  base::Result<base::Text> StringText(uefi::HiiHandle formset, uint16_t id) override {
+    base::Text text = TRY(engine_.strings().GetHiiString(formset, id));
+    if (text.empty()) return base::kNotFound;
+    return text;
+  }
+  base::Result<uint16_t> SetString(uefi::HiiHandle formset, uint16_t id, base::Ucs2View text) override {
+    base::Text copy = TRY(base::Text::Copy(text));
+    EngineLanguageList& languages = engine_.languages();
+    uefi::StringId current = id;
+    for (size_t i = 0; i < languages.count(); ++i) {
+      const base::Ucs2String language = base::AsciiToUcs2(languages.code(i));
+      const uefi::StringId set =
+          engine_.strings().SetStringInLanguage(formset, current, language.c_str(), copy.c_str());
+      if (set != kNoStringId) current = set;
+    }
+    if (current == 0 || current == kNoStringId) return base::kNotFound;
+    return current;
+  }
+  base::Status ChangeCase(LetterCase to, base::Text& text) override {
+    if (engine_.strings().collation() == nullptr) TRY(engine_.strings().LocateUnicodeCollation());
+    uefi::UnicodeCollation* collation = engine_.strings().collation();
+    if (collation == nullptr) return base::kUnsupported;
+    (to == LetterCase::kLower ? collation->StrLwr : collation->StrUpr)(collation, text.data());
+    return base::kSuccess;
+  }
+  base::Result<bool> MetaiMatch(base::Ucs2View string, base::Ucs2View pattern) override {
+    if (engine_.strings().collation() == nullptr) TRY(engine_.strings().LocateUnicodeCollation());
+    uefi::UnicodeCollation* collation = engine_.strings().collation();
+    if (collation == nullptr) return base::kUnsupported;
+    base::Text s = TRY(base::Text::Copy(string));
+    base::Text p = TRY(base::Text::Copy(pattern));
+    return collation->MetaiMatch(collation, s.c_str(), p.c_str()) != 0;
+  }
+  base::Result<base::Text> DevicePathText(uefi::HiiHandle formset) override {
+    return engine::DevicePathTextOf(formset);
+  }
+
+ private:
+  Engine& engine_;
+};
+
+// A failed check's text in the POST services' message box, one button, no answer wanted.
+class PostCheckMessages final : public CheckMessages {
+ public:
+  explicit PostCheckMessages(Engine& engine) : engine_(engine) {}
+  bool ShowCheckFailure(EngineKind check, uefi::HiiHandle formset, uint16_t error_string) override {
+    base::Result<protocols::PostServicesProtocol*> post = uefi::LocateProtocol<protocols::PostServicesProtocol>();
+    if (!post.ok()) return false;
+    const uint16_t title_id =
+        check == EngineKind::kInconsistentIf ? strings::kInconsistencyError : strings::kSubmitError;
+    base::Result<base::Text> title = engine_.strings().GetHiiString(kEngineStrings, title_id);
+    base::Result<base::Text> message = base::Text();
+    if (error_string != kNoStringId) message = engine_.strings().GetHiiString(formset, error_string);
+    constexpr uint8_t kOneButton = 1;
+    return (*post)->MessageBox(title.ok() ? title->c_str() : u"", message.ok() ? message->c_str() : nullptr, kOneButton,
+                               nullptr) == 0;
+  }
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace
+
+EngineForms::EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, std::unique_ptr<TextServices> text,
+                         std::unique_ptr<CheckMessages> messages)
+    : store_(std::move(store)),
+      text_(std::move(text)),
+      messages_(std::move(messages)),
+      environment_(engine.tables(), *store_, *text_),
+      evaluator_(environment_),
+      conditions_(engine.tables(), evaluator_, environment_, engine.post().access_level),
+      rebuilder_(engine, nullptr) {}
+
+EngineForms::~EngineForms() = default;
+
+base::Result<std::unique_ptr<EngineForms>> EngineForms::Create(Engine& engine) {
+  std::unique_ptr<QuestionStore> store(new (std::nothrow) CacheStore(engine));
+  std::unique_ptr<TextServices> text(new (std::nothrow) EngineText(engine));
+  std::unique_ptr<CheckMessages> messages(new (std::nothrow) PostCheckMessages(engine));
+  if (!store || !text || !messages) return base::kOutOfResources;
+  std::unique_ptr<EngineForms> forms(new (std::nothrow)
+                                         EngineForms(engine, std::move(store), std::move(text), std::move(messages)));
+  if (!forms) return base::kOutOfResources;
+  return forms;
+}
+
+}  // namespace engine

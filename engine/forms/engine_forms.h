@@ -1,0 +1,43 @@
+// The forms engine as the rest of the engine and the graphical setup reach it: the rebuild of the live tables, the
+// expression evaluator over them, the condition evaluator, and the boxes that show a failed check. One object per
+// engine, made once its tables exist.
+#pragma once
+
+#include <memory>
+
+#include "engine/forms/conditions.h"
+#include "engine/forms/expression_evaluator.h"
+#include "engine/forms/form_rebuild.h"
+#include "engine/forms/forms_environment.h"
+
+namespace engine {
+
+class Engine;
+
+class EngineForms {
+ public:
+  static base::Result<std::unique_ptr<EngineForms>> Create(Engine& engine);
+  ~EngineForms();
+
+  FormRebuilder& rebuilder() { return rebuilder_; }
+  FormsEnvironment& environment() { return environment_; }
+  ExpressionEvaluator& evaluator() { return evaluator_; }
+  ConditionEvaluator& conditions() { return conditions_; }
+  CheckMessages& check_messages() { return *messages_; }
+  QuestionStore& store() { return *store_; }
+  TextServices& text() { return *text_; }
+
+ private:
+  EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, std::unique_ptr<TextServices> text,
+              std::unique_ptr<CheckMessages> messages);
+
+  std::unique_ptr<QuestionStore> store_;
+  std::unique_ptr<TextServices> text_;
+  std::unique_ptr<CheckMessages> messages_;
+  FormsEnvironment environment_;
+  ExpressionEvaluator evaluator_;
+  ConditionEvaluator conditions_;
+  FormRebuilder rebuilder_;
+};
+
+}  // namespace engine

@@ -136,6 +136,8 @@ void KineticScroller::OnDragStart() {
 }
 
 void KineticScroller::OnDragEnd() {
+  // A release without a drag of its own (one that bubbled up from a child) must not fling on old samples.
+  if (!tracker.listening()) return;
   tracker.OnDragEnd();
   const auto vx = static_cast<int32_t>(tracker.speed_x());
   const auto vy = static_cast<int32_t>(tracker.speed_y());

@@ -10,6 +10,7 @@
 namespace gui {
 
 class Canvas;
+class StyledElement;
 class View;
 
 // Pointer events carry the position relative to the view that the hit test found, and that view, unchanged while
@@ -54,6 +55,9 @@ class Element : public RefCounted {
   virtual void OnTimer(uint32_t timer_id) {}
   virtual void OnNotify(WidgetMessage message) {}
   virtual void OnFocusHighlightChanged() {}
+
+  // Elements with a frame and pointer behaviours answer for themselves; the others are plain.
+  virtual StyledElement* AsStyled() { return nullptr; }
 
   // Kinds are asked for by an identity cell; an element answers only for its own cell.
   bool IsKindOf(const void* cell) const { return cell != nullptr && class_info_ == cell; }

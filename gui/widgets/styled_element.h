@@ -17,6 +17,7 @@ class StyledElement : public Element {
   // Null once the view is gone: the inner view goes with it.
   View* inner() const { return view() ? inner_ : nullptr; }
 
+  StyledElement* AsStyled() override { return this; }
   void Paint(Canvas& canvas) override;
   void OnLeftDown(const PointerEvent& e) override;
   void OnLeftUp(const PointerEvent& e) override;

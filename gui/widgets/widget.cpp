@@ -47,6 +47,7 @@ Widget::Widget(View* parent) : StyledElement(parent), animation_(this, 0, kScrol
   inner_->SetY(0);
   View* v = view();
   v->SetAcceptsPointer(true);
+  v->SetEnabled(true);  // the normal state
   v->SetBorderOn(false);
   v->SetFillOn(false);
   v->SetGlowOn(false);

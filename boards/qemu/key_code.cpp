@@ -9,8 +9,13 @@
 namespace board {
 namespace {
 
+constexpr size_t kTyped = 16;
+
 struct Device {
   protocols::KeyCode protocol;
+  char16_t typed[kTyped];
+  size_t typed_start;
+  size_t typed_count;
   uefi::Handle handle;
   uefi::SimpleTextInputEx* input_ex;
   uefi::SimpleTextInput* input;
@@ -28,7 +33,11 @@ uefi::EfiStatus EFIAPI ReadKey(protocols::KeyCode* self, protocols::KeyRecord* r
   if (record == nullptr) return base::kInvalidParameter.raw();
   Device& d = *reinterpret_cast<Device*>(self);
   protocols::KeyRecord read = {};
-  if (d.input_ex != nullptr) {
+  if (d.typed_count != 0) {
+    read.UnicodeChar = d.typed[d.typed_start];
+    d.typed_start = (d.typed_start + 1) % kTyped;
+    --d.typed_count;
+  } else if (d.input_ex != nullptr) {
     uefi::KeyData key = {};
     const uefi::EfiStatus status = d.input_ex->ReadKeyStrokeEx(d.input_ex, &key);
     if (status != 0) return status;
@@ -68,6 +77,12 @@ base::Result<void> KeyCodeDevice::Install() {
   if (status != 0) return uefi::ToStatus(status);
   device.handle = handle;
   return {};
+}
+
+void KeyCodeDevice::Type(char16_t c) {
+  if (device.handle == nullptr || device.typed_count == kTyped) return;  // nobody reads the keys: dropped
+  device.typed[(device.typed_start + device.typed_count) % kTyped] = c;
+  ++device.typed_count;
 }
 
 void KeyCodeDevice::Uninstall() {

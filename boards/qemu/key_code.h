@@ -10,6 +10,8 @@ class KeyCodeDevice {
  public:
   static base::Result<void> Install();
   static void Uninstall();
+  // A character typed by another device of the board (the on-screen keypad); it is read before the console's keys.
+  static void Type(char16_t c);
 };
 
 }  // namespace board

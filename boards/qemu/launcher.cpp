@@ -10,6 +10,7 @@
 #include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
+#include "boards/qemu/mouse_keypad.h"
 #include "boards/qemu/nvram_defaults.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
@@ -115,6 +116,20 @@ void LogScreen() {
   }
 }
 
+// The firmware mouse driver is optional, as on a real board: the keypad types into the key-code input and looks at
+// the pointer once per pass of the GUI's loop.
+void InstallKeypad() {
+  int32_t width = 1024, height = 768;
+  if (auto screen = uefi::LocateProtocol<uefi::GraphicsOutput>();
+      screen && (*screen)->Mode != nullptr && (*screen)->Mode->Info != nullptr) {
+    width = static_cast<int32_t>((*screen)->Mode->Info->HorizontalResolution);
+    height = static_cast<int32_t>((*screen)->Mode->Info->VerticalResolution);
+  }
+  const auto installed = MouseKeypadDevice::Install(KeyCodeDevice::Type, width, height);
+  if (installed) UsbTabletDevice::SetEndOfPass(MouseKeypadDevice::Poll);
+  LogResult("mouse driver keypad", installed.status());
+}
+
 void InstallDevices() {
   LogResult("status code log", StatusCodeLog::Start().status());
   LogResult("signal log", SignalLog::Start().status());
@@ -126,9 +141,11 @@ void InstallDevices() {
   // After the screen's modes: the pointer takes its bounds from the mode in use.
   LogResult("pointer device", UsbTabletDevice::Install().status());
   LogResult("image resources", ImageResourceDevice::Install(kPictures).status());
+  if (Switches::Find(u"mouse") == std::u16string_view(u"keypad")) InstallKeypad();
 }
 
 void RemoveDevices() {
+  MouseKeypadDevice::Uninstall();
   ImageResourceDevice::Uninstall();
   UsbTabletDevice::Uninstall();
   GraphicsModes::Remove();

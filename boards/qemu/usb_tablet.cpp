@@ -68,6 +68,7 @@ struct Device {
   PointerBounds bounds;
   uint32_t mode;
   uint32_t polling_value;
+  void (*end_of_pass)();
 };
 
 Device device = {};
@@ -169,7 +170,9 @@ uefi::EfiStatus EFIAPI SetPolling(protocols::PointerDevice* self, uint32_t value
 
 uint8_t EFIAPI IsBusy(protocols::PointerDevice* self) { return 0; }
 
-void EFIAPI EndOfPass(protocols::PointerDevice* self, void* context) {}
+void EFIAPI EndOfPass(protocols::PointerDevice* self, void* context) {
+  if (Of(self).end_of_pass != nullptr) Of(self).end_of_pass();
+}
 
 struct Found {
   uefi::UsbIo* usb = nullptr;
@@ -239,6 +242,8 @@ base::Result<void> UsbTabletDevice::Install() {
   LogLine("board").Text("pointer: usb tablet, endpoint ").Hex(device.endpoint);
   return {};
 }
+
+void UsbTabletDevice::SetEndOfPass(void (*hook)()) { device.end_of_pass = hook; }
 
 void UsbTabletDevice::Uninstall() {
   if (device.handle == nullptr) return;

@@ -38,6 +38,8 @@ class UsbTabletDevice {
   // Finds the tablet among the USB interfaces, starts polling it and installs the protocol on a handle of its own.
   static base::Result<void> Install();
   static void Uninstall();
+  // Called at the end of every pass of the GUI's main loop (the protocol's end-of-pass member).
+  static void SetEndOfPass(void (*hook)());
 };
 
 }  // namespace board

@@ -20,6 +20,8 @@
 #include "gui/runtime/font_table.h"
 #include "gui/runtime/gui_session.h"
 #include "gui/runtime/image_cache.h"
+#include "gui/runtime/mouse_bridge.h"
+#include "gui/runtime/picture.h"
 #include "gui/widgets/text_element.h"
 #include "gui/widgets/view.h"
 #include "protocols/board_fonts.h"
@@ -131,15 +133,77 @@ class StallClock : public gui::TscClock {
   StallClock() : TscClock([](uint64_t us) { uefi::Boot().Stall(us); }) {}
 };
 
-// Esc leaves; no other key means anything here.
+// Esc leaves; typed characters go to the typing line. No key means an action here.
 class Keys : public gui::KeyMap {
  public:
   uint8_t ActionFor(const gui::KeyRecord& key) override {
     if (key.scan_code == kScanEscape && app != nullptr) app->Quit();
+    if (key.unicode_char != 0 && on_char) on_char(key.unicode_char);
     return 0;
   }
   gui::Application* app = nullptr;
+  void (*on_char)(char16_t c) = nullptr;
 };
+
+// The frame around the firmware mouse driver's window (the board's keypad): the driver's pixels in a view with a
+// border, where the driver says its window is.
+class KeypadFrame : public gui::MouseWindowHost {
+ public:
+  static constexpr int32_t kBorder = 3;
+  explicit KeypadFrame(gui::View* parent) {
+    frame_ = gui::View::Create(parent);
+    frame_->SetBackgroundColor(0xFF5B6B80);
+    frame_->SetVisible(false);
+    picture_ = gui::View::Create(frame_);
+    picture_->SetBackgroundImageOn(true);
+  }
+  gui::View* frame_view() override { return frame_; }
+  bool dragging() const override { return false; }
+  void ShowPicture(const uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y) override {
+    auto bitmap = gui::Bitmap::Create(width, height);
+    if (!bitmap) return;
+    for (int32_t row = 0; row < height; ++row) {
+      std::memcpy(bitmap->row(row), pixels + static_cast<size_t>(row) * static_cast<size_t>(width),
+                  static_cast<size_t>(width) * 4);
+    }
+    bitmap->set_opaque(true);
+    frame_->SetBounds(x - kBorder, y - kBorder, width + 2 * kBorder, height + 2 * kBorder);
+    picture_->SetBounds(kBorder, kBorder, width, height);
+    picture_->SetImage(gui::MakeRef<gui::Picture>(std::move(bitmap.value())));
+    picture_->Invalidate();
+    frame_->SetVisible(true);
+  }
+  void HidePicture() override { frame_->SetVisible(false); }
+
+ private:
+  gui::View* frame_;
+  gui::View* picture_;
+};
+
+// What the keypad types, shown on a line of the page.
+struct TypingLine {
+  gui::TextElement* text = nullptr;
+  std::u16string typed;
+  std::u16string shown;
+  void Show() {
+    shown = u"Typed: " + typed;
+    text->SetText(shown);
+    text->view()->Invalidate();
+  }
+};
+TypingLine typing;
+
+void OnChar(char16_t c) {
+  if (c == 0x0008) {
+    if (!typing.typed.empty()) typing.typed.pop_back();
+  } else if (c == 0x000D) {
+    LogLine("showcase").Text("entered ").Text(typing.typed);
+    typing.typed.clear();
+  } else if (c >= 0x20 && typing.typed.size() < 24) {
+    typing.typed.push_back(c);
+  }
+  typing.Show();
+}
 
 // A picture that shows its tooltip while the pointer is over it.
 class PictureCard : public gui::Element {
@@ -173,6 +237,10 @@ class PictureCard : public gui::Element {
 
 class CountButton : public gui::Element {
  public:
+  void OnLeftDown(const gui::PointerEvent& e) override {
+    LogLine("showcase").Text("pressed");
+    Element::OnLeftDown(e);
+  }
   void OnClick(const gui::PointerEvent&) override {
     ++clicks_;
     view()->SetBackgroundColor(kButtonClicked);
@@ -272,12 +340,26 @@ bool Option(const uefi::LoadedImage& self, std::u16string_view word) {
   return options.find(word) != std::u16string_view::npos;
 }
 
+// Shows and hides the firmware mouse driver's keypad; without a driver it says so.
+class KeypadButton : public gui::Element {
+ public:
+  void OnClick(const gui::PointerEvent&) override {
+    auto shown = bridge->Toggle();
+    label->SetText(!shown ? u"No keypad on this board" : *shown ? u"Hide the keypad" : u"Show the keypad");
+    label->view()->Invalidate();
+    LogLine("showcase").Text(!shown ? "keypad missing" : *shown ? "keypad on" : "keypad off");
+  }
+  gui::MouseBridge* bridge = nullptr;
+  gui::TextElement* label = nullptr;
+};
+
 struct Scene {
   std::array<gui::Ref<PictureCard>, 2> cards;
   gui::Ref<CountButton> button;
+  gui::Ref<KeypadButton> keypad;
 };
 
-void Build(gui::GuiSession& session, gui::ImageCache& images, Scene& scene) {
+void Build(gui::GuiSession& session, gui::ImageCache& images, gui::MouseBridge& bridge, Scene& scene) {
   gui::View* main = session.main_view();
   main->SetBackgroundColor(kBackground);
 
@@ -340,6 +422,19 @@ void Build(gui::GuiSession& session, gui::ImageCache& images, Scene& scene) {
   button->SetOwner(scene.button.get());
   scene.button->label = AddCentredText(button, u"Click me", 0, 316, 48, 18, 0xFFFFFFFF);
   scene.button->label->h_align = 1;
+
+  scene.keypad = gui::MakeRef<KeypadButton>();
+  scene.keypad->bridge = &bridge;
+  gui::View* keypad = gui::View::Create(main);
+  keypad->SetBounds(684, 410, 316, 48);
+  keypad->SetBackgroundColor(kPanel);
+  keypad->SetAcceptsPointer(true);
+  keypad->SetOwner(scene.keypad.get());
+  scene.keypad->label = AddCentredText(keypad, u"Show the keypad", 0, 316, 48, 18, kBody);
+  scene.keypad->label->h_align = 1;
+  typing.text = AddCentredText(main, u"", 684, 316, 40, 16, kBody);
+  typing.text->view()->SetY(466);
+  typing.Show();
 }
 
 base::Status Run(uefi::Handle image) {
@@ -383,9 +478,14 @@ base::Status Run(uefi::Handle image) {
   config.images = &images;
   std::unique_ptr<gui::GuiSession> session = TRY(gui::GuiSession::Start(config));
   keys.app = &session->app();
+  keys.on_char = OnChar;
 
+  // The firmware mouse driver, when the board has one, is hosted in a frame under the tooltip and the cursor.
+  gui::MouseBridge bridge(gop, device);
+  KeypadFrame keypad_frame(session->main_view());
+  if (bridge.Init(&keypad_frame).ok()) pointer.set_filter(&bridge);
   Scene scene;
-  Build(*session, images, scene);
+  Build(*session, images, bridge, scene);
   BltReport report;
   session->app().AddTimer(&report, 1000);
   LogLine("showcase").Text("ready");

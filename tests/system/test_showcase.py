@@ -1,5 +1,6 @@
 """The GUI toolkit on the board (`--board showcase=gui`): text in five scripts, pictures, a tooltip and a cursor that
-follows the tablet; a click activates, press-move-release does not, and an idle loop sends nothing to the screen."""
+follows the tablet; a click activates, press-move-release does not, an idle loop sends nothing to the screen, and the
+board's firmware mouse driver (`--board mouse=keypad`) types from its on-screen keypad inside the GUI."""
 
 import re
 from pathlib import Path
@@ -11,6 +12,12 @@ PARK = (1000, 740)  # an empty corner: the cursor there covers nothing that chan
 CHIP = (760, 150)
 BUTTON = (842, 374)
 BUTTON_RECT = (684, 350, 1000, 398)
+KEYPAD_BUTTON = (842, 434)
+KEYPAD = (816, 536)  # the keypad window's corner; keys are 40 x 34 with 4 between, from (6, 16)
+
+
+def keypad_key(column, row, width=40):
+    return KEYPAD[0] + 6 + column * 44 + width // 2, KEYPAD[1] + 16 + row * 38 + 17
 
 
 def seconds(board):
@@ -43,14 +50,19 @@ def differing_box(a, b):
 
 
 def press_move_release(board, start, end):
+    """A press on the button, seen by the showcase before the pointer moves on (QEMU would otherwise merge the move
+    into the unread press), a move and a release."""
+    presses = board.log().count("showcase: pressed")
     board.move_pointer(*start)
     board.qmp.command("input-send-event", events=[{"type": "btn", "data": {"down": True, "button": "left"}}])
+    while board.log().count("showcase: pressed") == presses:
+        board.wait_for_log(r"^showcase: second %d," % (seconds(board)[-1][0] + 1), seconds=10)
     board.move_pointer(*end)
     board.qmp.command("input-send-event", events=[{"type": "btn", "data": {"down": False, "button": "left"}}])
 
 
 def test_showcase_draws_text_pictures_tooltip_and_cursor(boot, tmp_path):
-    board = boot(switches=["showcase=gui"])
+    board = boot(switches=["showcase=gui", "mouse=keypad"])
     board.wait_for_log(r"^showcase: ready$")
     assert "showcase: fonts from the volume: 3" in board.log().splitlines()
 
@@ -91,6 +103,23 @@ def test_showcase_draws_text_pictures_tooltip_and_cursor(boot, tmp_path):
     assert green > red and green > blue, (red, green, blue)
     assert differing_box(rest, clicked) == BUTTON_RECT
 
+    # The keypad: shown by its button, clicks on its keys type into the GUI's key input (clicks there belong to the
+    # driver, not to the views under it), and hidden again it leaves nothing behind.
+    board.click(*KEYPAD_BUTTON)
+    board.wait_for_log(r"^showcase: keypad on$")
+    # Each click is waited for: QEMU merges a move into the tablet's last report while the guest has not read it,
+    # so a release followed at once by a move would land where the move goes.
+    for key, typed in ((keypad_key(0, 2), "0x31"), (keypad_key(3, 0), "0x41"), (keypad_key(1, 4, width=128), "0xD")):
+        board.click(*key)
+        board.wait_for_log(r"^board: keypad typed %s$" % typed)
+    board.wait_for_log(r"^showcase: entered 1A$")
+    board.click(*KEYPAD_BUTTON)
+    board.wait_for_log(r"^showcase: keypad off$")
+    board.move_pointer(*PARK)
+    wait_until_quiet(board, 1)
+    # The typed line was emptied by OK and the button reads as before: the screen is the one before the keypad.
+    assert differing_box(clicked, shot(board, tmp_path / "keypad_off.png")) is None
+
     board.press("esc")
     board.wait_for_log(r"^showcase: done$")
     board.wait_for_text(r"Press a key")
@@ -101,3 +130,6 @@ def test_without_the_font_files_english_still_shows(boot):
     board.wait_for_log(r"^showcase: ready$")
     assert "showcase: fonts from the volume: 0" in board.log().splitlines()
     board.wait_for_text(r"Pages are drawn with")
+    # Without a firmware mouse driver the keypad button says so.
+    board.click(*KEYPAD_BUTTON)
+    board.wait_for_log(r"^showcase: keypad missing$")

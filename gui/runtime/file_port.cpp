@@ -67,11 +67,12 @@ base::Result<void> FileHandle::Seek(int64_t offset, SeekOrigin origin) {
       break;
     case SeekOrigin::kCurrent:
       // Forward or back, but never past either end.
-      if ((offset < 0 && static_cast<uint64_t>(-offset) > position_) ||
+      // The distance back is taken in unsigned arithmetic, which also holds the most negative offset.
+      if ((offset < 0 && uint64_t{0} - static_cast<uint64_t>(offset) > position_) ||
           (offset > 0 && static_cast<uint64_t>(offset) > size_ - position_)) {
         return file_ ? base::kNotFound : base::kInvalidParameter;
       }
-      target = position_ + static_cast<uint64_t>(offset);
+      target = position_ + static_cast<uint64_t>(offset);  // wraps back for a negative offset
       break;
     case SeekOrigin::kEnd:
       if (offset != 0 && file_) return base::kUnsupported;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -115,6 +116,9 @@ TEST_F(FilePortTest, MemoryFilesReadAndSeekInsideTheirSize) {
   EXPECT_TRUE((*file)->Seek(2, SeekOrigin::kCurrent));
   EXPECT_EQ((*file)->position(), 6u);
   EXPECT_FALSE((*file)->Seek(5, SeekOrigin::kCurrent));  // would pass the end
+  EXPECT_FALSE((*file)->Seek(INT64_MIN, SeekOrigin::kCurrent));
+  EXPECT_TRUE((*file)->Seek(-6, SeekOrigin::kCurrent));
+  EXPECT_TRUE((*file)->Seek(6, SeekOrigin::kCurrent));
   EXPECT_EQ((*file)->position(), 6u);
   EXPECT_TRUE((*file)->Seek(8, SeekOrigin::kStart));
   EXPECT_EQ((*file)->Read(four), 0u);

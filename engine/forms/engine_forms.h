@@ -9,6 +9,7 @@
 #include "engine/forms/expression_evaluator.h"
 #include "engine/forms/form_rebuild.h"
 #include "engine/forms/forms_environment.h"
+#include "engine/forms/page_walk.h"
 
 namespace engine {
 
@@ -26,6 +27,7 @@ class EngineForms {
   CheckMessages& check_messages() { return *messages_; }
   QuestionStore& store() { return *store_; }
   TextServices& text() { return *text_; }
+  PageWalk& walk() { return walk_; }
 
  private:
   EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, std::unique_ptr<TextServices> text,
@@ -38,6 +40,7 @@ class EngineForms {
   ExpressionEvaluator evaluator_;
   ConditionEvaluator conditions_;
   FormRebuilder rebuilder_;
+  PageWalk walk_;
 };
 
 }  // namespace engine

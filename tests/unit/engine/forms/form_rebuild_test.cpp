@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/formset_fixture.h"
 #include "uefi/firmware_volume.h"
@@ -191,6 +192,104 @@ TEST_F(FormRebuildTest, AChangedFormsetIsParsedInPlaceAndLaterIndexesFollow) {
   EXPECT_EQ(engine.tables().control_count(), controls);
   EXPECT_EQ(engine.tables().variable_count(), vars);
   ExpectConsistent(engine.tables());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+constexpr uefi::Guid kWalkFormset = uefi::MakeGuid("3D9B7F15-C2A8-4E06-91B4-8A5C2E7D0F63");
+constexpr uefi::Guid kWalkStore = uefi::MakeGuid("C5E1A9B3-7D24-4F68-8B0A-1E3C5D7F9A2B");
+
+// Two forms whose links lead to each other, one EFI store: a checkbox on each form and a date in the variable.
+std::vector<uint8_t> LinkedForms() {
+  testing::Formset f;
+  f.Begin(kWalkFormset, 0x10).VarStoreEfi(1, kWalkStore, 7, 8, "WalkConfig");
+  f.Form(1, 0x11).Checkbox(0x12, 1, 1, 0, 0).Ref(0x13, 2);
+  f.Question(ifr::kDate, 0x14, 3, 1, 2, 0, {0x00});
+  f.End();
+  f.Form(2, 0x15).Checkbox(0x16, 2, 1, 1, 0).Ref(0x17, 1).End();
+  f.End();
+  return f.PackageList(kWalkFormset);
+}
+
+class PageWalkTest : public FormRebuildTest {
+ protected:
+  void SetUp() override {
+    FormRebuildTest::SetUp();
+    firmware.hii_database().Add(LinkedForms());
+    firmware.variables().Seed(u"WalkConfig", kWalkStore, 7, {0, 0, 0xE8, 0x07, 5, 10, 0, 0});
+    Engine& engine = Start();
+    ASSERT_EQ(engine.forms().rebuilder().RebuildFormTables(), base::kSuccess);
+    ASSERT_EQ(engine.variables().LoadVariableCache(Defaults::kCurrent), base::kSuccess);
+    for (uint32_t p = 1; p < engine.tables().page_count(); ++p) {
+      const PageIdInfo* id = engine.tables().PageIdentity(p);
+      if (id == nullptr || !(id->formset == kWalkFormset)) continue;
+      ((*engine.tables().GetPageRecord(p))->form_id == 1 ? first_ : second_) = p;
+    }
+    ASSERT_NE(first_, 0u);
+    ASSERT_NE(second_, 0u);
+    variable_ = (*walk().GetPageControl(first_, 0))->record().variable_index;
+  }
+  PageWalk& walk() { return engine_->forms().walk(); }
+  uint8_t Cached(uint32_t offset) {
+    uint8_t value = 0xEE;
+    EXPECT_EQ(engine_->variables().ReadCachedValue(variable_, offset, 1, &value, Defaults::kCurrent), base::kSuccess);
+    return value;
+  }
+  void Edit(uint32_t offset, uint8_t value) {
+    ASSERT_EQ(engine_->variables().SetCachedValue(variable_, offset, 1, &value), base::kSuccess);
+  }
+  std::vector<uint8_t> Stored() { return firmware.variables().Find(u"WalkConfig", kWalkStore)->data; }
+
+  uint32_t first_ = 0, second_ = 0, variable_ = 0;
+};
+
+TEST_F(PageWalkTest, SubmitAndReloadFollowLinksOncePerWalk) {
+  Edit(0, 1);
+  Edit(1, 1);
+  EXPECT_EQ(Stored()[0], 0) << "an edit stays out of NVRAM until submitted";
+  ASSERT_EQ(walk().SubmitPageValues(first_), base::kSuccess);
+  EXPECT_TRUE(walk().IsPageVisited(second_));
+  EXPECT_EQ(Stored()[0], 1);
+  EXPECT_EQ(Stored()[1], 1) << "the linked page's edit went with it";
+
+  walk().ClearVisitedPages();
+  Edit(0, 0);
+  Edit(1, 0);
+  ASSERT_EQ(walk().ReloadPageValues(second_), base::kSuccess);
+  EXPECT_EQ(Cached(0), 1);
+  EXPECT_EQ(Cached(1), 1);
+
+  // A variable that is never written back takes the bytes but writes nothing.
+  walk().ClearVisitedPages();
+  engine_->tables().variable(variable_).flags |= variable_flag::kNeverWrittenBack;
+  Edit(0, 0);
+  const uint64_t writes = firmware.variables().write_count();
+  ASSERT_EQ(walk().SubmitPageValues(first_), base::kSuccess);
+  EXPECT_EQ(firmware.variables().write_count(), writes);
+  EXPECT_EQ(Stored()[0], 1);
+}
+
+TEST_F(PageWalkTest, DatesInAVariableNeverStoreAFieldOutOfRange) {
+  const uint32_t count = *walk().GetPageControlCount(first_);
+  EXPECT_EQ(walk().GetPageControl(first_, count).status(), base::kInvalidParameter);
+  const FormControl& date = **walk().GetPageControl(first_, 2);
+  ASSERT_EQ(date.record().kind, EngineKind::kDate);
+  uefi::Time wanted{};
+  wanted.Year = 2031;
+  wanted.Month = 13;
+  wanted.Day = 40;
+  ASSERT_EQ(walk().SetDateTimeQuestionValue(date, wanted), base::kSuccess);
+  base::Result<uefi::Time> now = walk().GetDateTimeQuestionValue(date);
+  ASSERT_TRUE(now.ok());
+  EXPECT_EQ(now->Year, 2031);
+  EXPECT_EQ(now->Month, 5) << "the current month stays";
+  EXPECT_EQ(now->Day, 10);
+  EXPECT_EQ(walk().GetQuestionValueSize(date), 4u);
+  EXPECT_EQ(*walk().FindControlByQuestionId(first_, 3), 2u);
 }
 
 }  // namespace

@@ -451,7 +451,7 @@ uint16_t PageWalk::GetConditionValue(const FormControl& control) const {
   const std::optional<ConditionProbe> probe = FindConditionOpcode(control, FindConditionVarIndex(control));
   if (!probe) return kNoConditionValue;
   const Bytes op = OpcodeBytes(probe->opcode);
-  const size_t at = op.size() > 0 && op[0] == ifr::kEqIdVal ? 4 : 6;
+  const size_t at = !op.empty() && op[0] == ifr::kEqIdVal ? 4 : 6;
   if (op.size() < at + 2) return kNoConditionValue;
   return static_cast<uint16_t>(op[at] | (op[at + 1] << 8));
 }

@@ -6,6 +6,7 @@
 #include "engine/core/post_services.h"
 #include "engine/core/save_links.h"
 #include "engine/forms/engine_forms.h"
+#include "engine/forms/form_browser.h"
 #include "engine/forms/setup_data.h"
 #include "engine/post/post_screen.h"
 #include "engine/support/browser_var_block.h"
@@ -140,6 +141,15 @@ Status Engine::InstallProtocols() {
     protocol_handle_ = nullptr;
     return uefi::ToStatus(services);
   }
+  // The engine is the form browser: one that another driver installed goes first.
+  RemoveOtherFormBrowser();
+  form_browser_ = FormBrowserTable();
+  const uefi::EfiStatus browser = uefi::Boot().InstallProtocolInterface(&protocol_handle_, &uefi::FormBrowser2::kGuid,
+                                                                        uefi::InterfaceType::kNative, &form_browser_);
+  if (browser != 0) {
+    UninstallProtocols();
+    return uefi::ToStatus(browser);
+  }
   const uefi::EfiStatus logo = uefi::Boot().InstallProtocolInterface(
       &protocol_handle_, &protocols::LogoStatusProtocol::kGuid, uefi::InterfaceType::kNative, &logo_status_);
   if (logo != 0) {
@@ -152,6 +162,7 @@ Status Engine::InstallProtocols() {
 void Engine::UninstallProtocols() {
   if (protocol_handle_ == nullptr) return;
   uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::LogoStatusProtocol::kGuid, &logo_status_);
+  uefi::Boot().UninstallProtocolInterface(protocol_handle_, &uefi::FormBrowser2::kGuid, &form_browser_);
   uefi::Boot().UninstallProtocolInterface(protocol_handle_, &protocols::PostServicesProtocol::kGuid, &post_services_);
   protocol_handle_ = nullptr;
 }

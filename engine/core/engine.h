@@ -21,6 +21,7 @@
 #include "protocols/post_services.h"
 #include "protocols/post_services_override.h"
 #include "resources/strings/string_ids.h"
+#include "uefi/form_browser.h"
 #include "uefi/graphics_output.h"
 #include "uefi/hii.h"
 #include "uefi/system_table.h"
@@ -142,6 +143,7 @@ class Engine {
 
   protocols::PostServicesProtocol post_services_{};
   protocols::LogoStatusProtocol logo_status_{};
+  uefi::FormBrowser2 form_browser_{};
   uefi::Handle protocol_handle_ = nullptr;
   SharedActionSource shared_actions_;  // the message-box loops' input while a worker holds it
   CallbackState callbacks_;

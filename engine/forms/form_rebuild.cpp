@@ -509,7 +509,13 @@ Status FormRebuilder::RebuildFormTables() {
   TRY(engine_.strings().LocateHiiProtocols());
   uefi::HiiDatabase* database = engine_.strings().database();
   if (database == nullptr) return base::kNotFound;
-  base::List<uefi::HiiHandle> handles = TRY(ListFormsetHandles(*database));
+  base::List<uefi::HiiHandle> handles;
+  if (tables.state.send_form_active) {
+    // SendForm shows the handles it was given.
+    for (const uefi::HiiHandle handle : tables.state.send_form_handles) TRY(handles.Append(handle));
+  } else {
+    handles = TRY(ListFormsetHandles(*database));
+  }
 
   LiveTables live;
   for (const uefi::HiiHandle handle : handles) {

@@ -117,9 +117,10 @@ struct FormsState {
   base::List<uefi::Guid> static_formset_guids;
   // Set by the graphical setup: where dynamic formsets' top pages hang.
   uint16_t dynamic_parent_page = 0;
-  // While SendForm shows its own handles: the formset it asked for, if any.
+  // While SendForm shows its own handles: those of them that hold forms, and the formset it asked for, if any.
   bool send_form_active = false;
   std::optional<uefi::Guid> send_form_formset;
+  base::List<uefi::HiiHandle> send_form_handles;
   // Formsets parsed with success at the last rebuild.
   uint64_t dynamic_page_count = 0;
 };

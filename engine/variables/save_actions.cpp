@@ -79,6 +79,9 @@ void KeepFirstFailure(Status& first, Status status) {
 
 }  // namespace
 
+SaveActions::SaveActions(Engine& engine, SaveNeighbours& neighbours)
+    : reset_on_exit(engine.post().reset_on_exit), engine_(engine), neighbours_(neighbours) {}
+
 Status SaveActions::WriteResetWord() {
   const std::optional<uint32_t> index = engine_.variables().FindSpecialVariable();
   if (!index) return base::kSuccess;

@@ -89,7 +89,7 @@ class SaveNeighbours {
 
 class SaveActions {
  public:
-  SaveActions(Engine& engine, SaveNeighbours& neighbours) : engine_(engine), neighbours_(neighbours) {}
+  SaveActions(Engine& engine, SaveNeighbours& neighbours);
 
   // Writes every variable from the current values. kAborted when a no-submit check holds (nothing is written);
   // otherwise every variable is tried, and the first failure is returned. Empty entries, variables that are
@@ -109,7 +109,7 @@ class SaveActions {
   void ApplyUserDefaults();
 
   bool values_saved = false;
-  bool reset_on_exit = false;
+  uint8_t& reset_on_exit;  // the POST globals' flag, which the exit of setup reads
   bool loading_defaults = false;
 
  private:

@@ -1,24 +1,34 @@
-// How the question callbacks reach the rest of the engine and the graphical setup. A part that this build does not
-// contain does nothing when asked: no front end to ask or leave a form, no page walk to submit or reload a page, no
-// run-time updates pending, and no password encoding (passwords are stored as typed).
+// How the question callbacks reach the rest of the engine and the graphical setup: the page walk submits and
+// reloads pages and keeps the visited list. A part that this build does not contain does nothing when asked: no
+// front end to ask or leave a form, no run-time updates pending, and no password encoding (passwords are stored as
+// typed).
 #pragma once
 
+#include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
 #include "engine/forms/question_callbacks.h"
 
 namespace engine {
 
 class CallbackLinks final : public CallbackNeighbours {
  public:
+  explicit CallbackLinks(Engine& engine) : engine_(engine) {}
+
   void AskResetWithoutSaving() override {}
   void AskSaveAndExit() override {}
   void AskExitWithoutSaving() override {}
   void LeaveCurrentForm() override {}
-  void SubmitPageValues(uint32_t) override {}
-  void ReloadPageValues(uint32_t) override {}
-  void ClearVisitedPages() override {}
+  void SubmitPageValues(uint32_t page) override { (void)engine_.forms().walk().SubmitPageValues(page); }
+  void ReloadPageValues(uint32_t page) override { (void)engine_.forms().walk().ReloadPageValues(page); }
+  void ClearVisitedPages() override { engine_.forms().walk().ClearVisitedPages(); }
   void DropRemovedPages() override {}
-  bool IsEncodedPasswordStore(const FormControl&) override { return false; }
+  bool IsEncodedPasswordStore(const FormControl& control) override {
+    return engine_.forms().walk().IsEncodedPasswordStore(control);
+  }
   void EncodePassword(base::MutableBytes) override {}
+
+ private:
+  Engine& engine_;
 };
 
 }  // namespace engine

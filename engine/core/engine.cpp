@@ -84,7 +84,7 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   engine->variables_.reset(new (std::nothrow) VariableCaches(*engine, *engine->links_));
   if (!engine->variables_) return base::kOutOfResources;
   TRY(engine->variables_->LoadVariableCache(Defaults::kCurrent));
-  engine->callback_links_.reset(new (std::nothrow) CallbackLinks());
+  engine->callback_links_.reset(new (std::nothrow) CallbackLinks(*engine));
   if (!engine->callback_links_) return base::kOutOfResources;
   engine->questions_.reset(new (std::nothrow) QuestionCallbacks(*engine, *engine->callback_links_));
   if (!engine->questions_) return base::kOutOfResources;

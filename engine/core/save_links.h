@@ -1,10 +1,10 @@
 // How the exit actions reach the engine's other parts. Each link answers from the part that serves it; a part that
-// this build does not contain answers that it has nothing: no removed options, no legacy groups, no condition checks
-// (none blocks a save).
+// this build does not contain answers that it has nothing: no removed options and no legacy groups.
 #pragma once
 
 #include "engine/boot/boot_state.h"
 #include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
 #include "engine/forms/question_callbacks.h"
 #include "engine/variables/save_actions.h"
 #include "protocols/post_services.h"
@@ -29,7 +29,9 @@ class SaveLinks final : public SaveNeighbours {
     if ((*services)->MessageBox(title->c_str(), text->c_str(), kYesNo, &answer) != 0) return false;
     return answer == 0;
   }
-  bool NoSubmitBlocks() override { return false; }
+  bool NoSubmitBlocks() override {
+    return engine_.forms().conditions().CheckNoSubmit(engine_.forms().check_messages());
+  }
 
   // The lists exist once the boot phase has enumerated the options; until then (or with none) the stored order
   // stays as it is.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/forms/form_build.h"
 #include "engine/forms/form_tables.h"
 #include "engine/forms/ifr_opcodes.h"
 #include "engine/forms/question_fields.h"
@@ -16,7 +18,6 @@ namespace {
 // so that the driver sees every entry.
 constexpr size_t kValueFieldSize = 22;
 
-uefi::HiiHandle HandleOf(uint64_t value) { return reinterpret_cast<uefi::HiiHandle>(static_cast<uintptr_t>(value)); }
 
 base::Result<uefi::BrowserAction> UefiAction(CallbackAction action) {
   switch (action) {
@@ -59,9 +60,21 @@ bool HearsChanged(uint8_t code) {
 
 bool IsText(uint8_t code) { return code == ifr::kString || code == ifr::kPassword; }
 
-// Options count whatever their conditions say: a stored ordered list holds an entry for each of them.
-struct AllOptions : OptionConditions {
-  bool IsSuppressed(base::Bytes) override { return false; }
+// Options hidden by a SUPPRESS_IF inside their question, judged by the engine's evaluator: an ordered list stores
+// an entry for each option that is shown.
+class ShownOptions final : public OptionConditions {
+ public:
+  ShownOptions(ExpressionEvaluator& evaluator, const SetupControl& control)
+      : evaluator_(evaluator),
+        site_{HandleOf(control.hii_handle), control.page_index, control.question_id, nullptr} {}
+  bool IsSuppressed(base::Bytes condition) override {
+    base::Result<Evaluation> result = evaluator_.EvaluateIfrExpression(site_, condition);
+    return result.ok() && result->result.value[0] != 0;
+  }
+
+ private:
+  ExpressionEvaluator& evaluator_;
+  ExpressionSite site_;
 };
 
 }  // namespace
@@ -176,7 +189,7 @@ base::Status QuestionCallbacks::CallQuestionCallback(uint32_t control_index, Cal
   } else {
     site.offset = GetQuestionOffset(site.opcode, tables, record.hii_handle);
     if (record.kind == EngineKind::kOrderedList) {
-      AllOptions all;
+      ShownOptions all(engine_.forms().evaluator(), record);
       const auto options = TRY(CollectOptions(control.question_code(), all));
       const auto width = GetOptionValueWidth(control.question_code(), all);
       site.width = static_cast<uint32_t>(options.count) * (width ? width->width : 1);
@@ -348,7 +361,7 @@ void QuestionCallbacks::SaveOldValue(const uint32_t* control_index) {
   const base::Bytes opcode = control.question_opcode();
   uint32_t width = GetQuestionWidth(opcode);
   if (record.kind == EngineKind::kOrderedList) {
-    AllOptions all;
+    ShownOptions all(engine_.forms().evaluator(), record);
     auto options = CollectOptions(control.question_code(), all);
     const auto option_width = GetOptionValueWidth(control.question_code(), all);
     width = options ? static_cast<uint32_t>(options->count) * (option_width ? option_width->width : 1) : 0;

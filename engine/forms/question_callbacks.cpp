@@ -18,7 +18,6 @@ namespace {
 // so that the driver sees every entry.
 constexpr size_t kValueFieldSize = 22;
 
-
 base::Result<uefi::BrowserAction> UefiAction(CallbackAction action) {
   switch (action) {
     case CallbackAction::kChanging:
@@ -65,8 +64,7 @@ bool IsText(uint8_t code) { return code == ifr::kString || code == ifr::kPasswor
 class ShownOptions final : public OptionConditions {
  public:
   ShownOptions(ExpressionEvaluator& evaluator, const SetupControl& control)
-      : evaluator_(evaluator),
-        site_{HandleOf(control.hii_handle), control.page_index, control.question_id, nullptr} {}
+      : evaluator_(evaluator), site_{HandleOf(control.hii_handle), control.page_index, control.question_id, nullptr} {}
   bool IsSuppressed(base::Bytes condition) override {
     base::Result<Evaluation> result = evaluator_.EvaluateIfrExpression(site_, condition);
     return result.ok() && result->result.value[0] != 0;

@@ -246,6 +246,54 @@ TEST_F(SaveActionsTest, UserDefaultsRoundTripAndSkipWhatNoLongerFits) {
   EXPECT_TRUE(actions_->reset_on_exit);
 }
 
+TEST_F(SaveActionsTest, DefaultsReachTheControlsBytesAndLeaveTheLanguageAlone) {
+  test::SetupDataBuilder image = test::StandardBoardImage();
+  test::SetupDataBuilder::Page root, page;
+  image.AddPage(root).AddPage(page);
+  Start(std::move(image));
+  // ONE_OF of one byte at offset 5 of Setup, and one of two bytes at offset 0 of the language (never defaulted).
+  static const auto kSetupByte = Hex("0591 0100 0100 2100 0000 0500 00 00 000201 2902");
+  static const auto kLanguage = Hex("0591 0100 0100 2200 0000 0000 00 01 000201 2902");
+  FormTables& tables = engine_->tables();
+  for (const auto* code : {&kSetupByte, &kLanguage}) {
+    FormControl control = *FormControl::Blank(0, 0);
+    control.set_package(*code);
+    control.SetQuestion(code->data());
+    control.record().hii_handle = 0x77;
+    control.record().kind = EngineKind::kOneOf;
+    control.record().variable_index = code == &kSetupByte ? 0 : var_index::kLanguage;
+    const uint32_t index = static_cast<uint32_t>(*tables.live().controls.Append(std::move(control)));
+    tables.live().pages[1].record().hii_handle = 0x77;
+    ASSERT_TRUE(tables.live().pages[1].AppendControl(index).ok());
+  }
+  ASSERT_TRUE(engine_->variables().BuildDefaultsCaches().ok());
+  VariableCache& standard = *engine_->variables().standard();
+  uint8_t value = 9;
+  ASSERT_TRUE(engine_->variables().AccessCachedValue(Access::kWrite, standard, 0, 5, 1, &value).ok());
+  ASSERT_TRUE(engine_->variables().AccessCachedValue(Access::kWrite, standard, 0, 6, 1, &value).ok());
+  const std::vector<uint8_t> language_before(
+      (*engine_->variables().current())[1].data.data(),
+      (*engine_->variables().current())[1].data.data() + (*engine_->variables().current())[1].data.size());
+  uint8_t fr[2] = {'f', 'r'};
+  ASSERT_TRUE(engine_->variables().AccessCachedValue(Access::kWrite, standard, 1, 0, 2, fr).ok());
+  SignalCount loaded(signal::kDefaultsLoaded);
+
+  neighbours_.answer = false;
+  actions_->ApplyDefaults(standard, &save_question::kStandardDefaults);
+  EXPECT_EQ((*engine_->variables().current())[0].data[5], 0) << "a cancelled question loads nothing";
+
+  neighbours_.answer = true;
+  actions_->ApplyDefaults(standard, &save_question::kStandardDefaults);
+  const CacheEntry& setup = (*engine_->variables().current())[0];
+  EXPECT_EQ(setup.data[5], 9);
+  EXPECT_EQ(setup.data[6], 0) << "only the bytes a control covers";
+  const CacheEntry& language = (*engine_->variables().current())[1];
+  EXPECT_EQ(std::vector<uint8_t>(language.data.data(), language.data.data() + language.data.size()), language_before);
+  EXPECT_TRUE(actions_->reset_on_exit);
+  EXPECT_EQ(loaded.count(), 1);
+  EXPECT_TRUE(neighbours_.default_callbacks.empty()) << "no control asked for a callback";
+}
+
 TEST(UserDefaults, RefusesRecordsThatRunPastTheList) {
   base::Buffer list;
   ASSERT_TRUE(AppendUserDefault(list, 0, kSetupGuid, u"Setup", Hex("0102")).ok());

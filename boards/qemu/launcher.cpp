@@ -12,6 +12,7 @@
 #include "boards/qemu/key_code.h"
 #include "boards/qemu/mouse_keypad.h"
 #include "boards/qemu/nvram_defaults.h"
+#include "boards/qemu/post_settings.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
@@ -137,6 +138,7 @@ void InstallDevices() {
   LogResult("key code", KeyCodeDevice::Install().status());
   LogResult("variable overlay", VariableOverlay::Install().status());
   LogResult("graphics modes", GraphicsModes::Install().status());
+  LogResult("firmware version", FirmwareVersionDevice::Install().status());
   LogScreen();
   // After the screen's modes: the pointer takes its bounds from the mode in use.
   LogResult("pointer device", UsbTabletDevice::Install().status());
@@ -145,6 +147,7 @@ void InstallDevices() {
 }
 
 void RemoveDevices() {
+  FirmwareVersionDevice::Uninstall();
   MouseKeypadDevice::Uninstall();
   ImageResourceDevice::Uninstall();
   UsbTabletDevice::Uninstall();
@@ -196,7 +199,10 @@ void WriteNvramDefaults(uefi::Handle volume) {
 }
 
 void LoadDriver(const uefi::LoadedImage& self) {
-  auto published = PublishBoardVolume(self, WriteNvramDefaults);
+  auto published = PublishBoardVolume(self, [](uefi::Handle volume) {
+    WriteNvramDefaults(volume);
+    ApplyPostSettings();
+  });
   if (!published) {
     LogResult("board volume", published.status());
     return;

@@ -1,6 +1,7 @@
 #include "engine/post/boot_logo_table.h"
 
 #include "engine/core/engine.h"
+#include "engine/support/status_report.h"
 #include "uefi/acpi_table.h"
 #include "uefi/firmware.h"
 
@@ -26,6 +27,7 @@ void InstallBgrtTable(Engine& engine, PoolPtr<uint8_t> image, uint32_t x, uint32
   shared.logo_table = table.release();
   shared.logo_table_key = key;
   engine.logo().table_image = image.release();
+  DebugLine(u"POST: boot-logo table at %d,%d\n", x, y);
 }
 
 void ClearLogoStatus(Engine& engine) {

@@ -9,6 +9,7 @@
 #include "engine/post/sign_on.h"
 #include "engine/post/text_image.h"
 #include "engine/post/volume_files.h"
+#include "engine/support/status_report.h"
 #include "engine/support/variable_read.h"
 #include "protocols/console_control.h"
 #include "protocols/post_services.h"
@@ -190,6 +191,9 @@ void InitPostScreen(Engine& engine) {
     }
     engine.hooks().Call(engine, Hook::kPostScreenComplete, nullptr);
   }
+  const Extent screen = GetGopResolution(engine);
+  DebugLine(engine.post().logo_active != 0 ? u"POST: logo shown on %dx%d\n" : u"POST: text screen on %dx%d\n",
+            screen.width, screen.height);
   engine.boot().hot_keys.StartTimer(engine);
 }
 

@@ -31,18 +31,30 @@ base::Status DrawTextImage(Engine& engine, base::Ucs2View text, int64_t x, int64
   colours.ForegroundColor = PixelOf(foreground);
   colours.BackgroundColor = PixelOf(background);
   uefi::ImageOutput* image = nullptr;
+  uefi::HiiRowInfo* rows = nullptr;
+  uint64_t row_count = 0;
   const base::Status rendered = uefi::ToStatus(font->StringToImage(font, uefi::hii_out::kIgnoreLineBreak, line->c_str(),
-                                                                   &colours, &image, 0, 0, nullptr, nullptr, nullptr));
-  if (rendered.IsError() || image == nullptr) return rendered.IsError() ? rendered : base::kDeviceError;
-  const uint64_t height = image->Height < kLineHeight ? image->Height : kLineHeight;
+                                                                   &colours, &image, 0, 0, &rows, &row_count, nullptr));
+  if (rendered.IsError() || image == nullptr || image->Image.Bitmap == nullptr) {
+    if (image != nullptr) uefi::PoolFree(image->Image.Bitmap);
+    uefi::PoolFree(image);
+    uefi::PoolFree(rows);
+    return rendered.IsError() ? rendered : base::kDeviceError;
+  }
+  // The font may hand back a larger picture than the line (a whole page of it); the row says what the line took.
+  uint64_t width = image->Width;
+  uint64_t height = image->Height;
+  if (rows != nullptr && row_count != 0) {
+    if (rows[0].LineWidth < width) width = rows[0].LineWidth;
+    if (rows[0].LineHeight < height) height = rows[0].LineHeight;
+  }
+  if (height > kLineHeight) height = kLineHeight;
   const std::span<const uint32_t> pixels(reinterpret_cast<const uint32_t*>(image->Image.Bitmap),
                                          size_t{image->Width} * image->Height);
-  const base::Status drawn =
-      image->Image.Bitmap == nullptr
-          ? base::kDeviceError
-          : BltImageAligned(engine, pixels, placement, {image->Width, height}, x, y, image->Width);
+  const base::Status drawn = BltImageAligned(engine, pixels, placement, {width, height}, x, y, image->Width);
   uefi::PoolFree(image->Image.Bitmap);
   uefi::PoolFree(image);
+  uefi::PoolFree(rows);
   return drawn.IsError() ? drawn : rendered;
 }
 

@@ -152,9 +152,11 @@ def volume(files, block_size=BLOCK_SIZE):
     return image + bytes([ERASED]) * (length - len(image))
 
 
-def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), raws=(), raw_files=()):
+def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), raws=(), raw_files=(),
+                  section_files=()):
     """The volume that the board dispatches: one driver file with its image and its data sections, then the raw
-    files, (GUID, bytes) pairs."""
+    files, (GUID, bytes) pairs, then the freeform files, (GUID, [section bytes]) pairs, whose contents are read by
+    section."""
     sections = [pe32_section(pe32)]
     if depex_true:
         sections.append(depex_true_section())
@@ -162,7 +164,9 @@ def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), 
         sections.append(user_interface_section(ui_name))
     sections += [freeform_section(g, d) for g, d in freeforms]
     sections += [raw_section(d) for d in raws]
-    return volume([ffs_file(name_guid, FILE_DRIVER, sections)] + [ffs_file(g, FILE_RAW, [d]) for g, d in raw_files])
+    files = [ffs_file(name_guid, FILE_DRIVER, sections)] + [ffs_file(g, FILE_RAW, [d]) for g, d in raw_files]
+    files += [ffs_file(g, FILE_FREEFORM, s) for g, s in section_files]
+    return volume(files)
 
 
 def main(argv):
@@ -175,6 +179,10 @@ def main(argv):
     parser.add_argument("--freeform", action="append", default=[], metavar="SUBTYPE_GUID=FILE")
     parser.add_argument("--raw", action="append", default=[], metavar="FILE")
     parser.add_argument("--raw-file", action="append", default=[], metavar="GUID=FILE")
+    parser.add_argument("--raw-section-file", action="append", default=[], metavar="GUID=FILE",
+                        help="a freeform file holding one raw section")
+    parser.add_argument("--freeform-file", action="append", default=[], metavar="GUID=SUBTYPE_GUID=FILE",
+                        help="a freeform file holding one freeform section of the subtype")
     args = parser.parse_args(argv)
 
     def read(path):
@@ -193,10 +201,17 @@ def main(argv):
 
     freeforms = [guid_and_path("--freeform", spec) for spec in args.freeform]
     raw_files = [guid_and_path("--raw-file", spec) for spec in args.raw_file]
+    raw_section_files = [guid_and_path("--raw-section-file", spec) for spec in args.raw_section_file]
+    freeform_files = []
+    for spec in args.freeform_file:
+        guid, rest = guid_and_path("--freeform-file", spec)
+        freeform_files.append((guid,) + guid_and_path("--freeform-file", rest))
     try:
+        section_files = [(g, [raw_section(read(p))]) for g, p in raw_section_files]
+        section_files += [(g, [freeform_section(subtype, read(p))]) for g, subtype, p in freeform_files]
         image = driver_volume(args.name, read(args.pe32), args.ui, args.depex_true,
                               [(g, read(p)) for g, p in freeforms], [read(p) for p in args.raw],
-                              [(g, read(p)) for g, p in raw_files])
+                              [(g, read(p)) for g, p in raw_files], section_files)
     except (OSError, ValueError) as error:
         print("firmware_volume: %s" % error, file=sys.stderr)
         return 1

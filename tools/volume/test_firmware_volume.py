@@ -89,6 +89,21 @@ def test_raw_files_follow_the_driver_with_their_bytes_as_they_are():
     assert raw[4] == b"QNVD\x00"
 
 
+def test_section_files_follow_the_raw_files_and_are_read_by_section():
+    sign_on = "A59A0056-3341-44B5-9C9C-6D76F7673817"
+    subtype = "2EBE0275-6458-4AF9-91ED-D3F4EDB100AA"
+    logo = "7BB28B99-61BB-11D5-9A5D-0090273FC14D"
+    image = fv.driver_volume(DRIVER, b"MZ", raw_files=[(SETUP_DATA, b"defaults")],
+                             section_files=[(logo, [fv.raw_section(b"BMxyz")]),
+                                            (sign_on, [fv.freeform_section(subtype, b"$SGN$")])])
+    files = parse_volume(image)
+    assert [(name, kind) for _, name, kind, _, _ in files[1:]] == [
+        (uuid.UUID(SETUP_DATA), fv.FILE_RAW), (uuid.UUID(logo), fv.FILE_FREEFORM),
+        (uuid.UUID(sign_on), fv.FILE_FREEFORM)]
+    assert files[2][4] == [(0x19, b"BMxyz")]
+    assert files[3][4] == [(0x18, uuid.UUID(subtype).bytes_le + b"$SGN$")]
+
+
 @pytest.mark.parametrize("last_length", [1, 2, 3, 4])
 def test_file_ends_with_its_last_section(last_length):
     image = fv.driver_volume(DRIVER, b"MZ", None, False, [(SETUP_DATA, bytes(last_length))])

@@ -180,6 +180,9 @@ TEST_F(PostScreenTest, LogoIsCentredAtTheGoldenSectionWithTheHintBelow) {
   // The hint's line is 19 pixels high, 60 above the bottom, in grey.
   EXPECT_GT(CountInRow(768 - 60 - 19 + 8, kHintGrey), 100u);
   EXPECT_EQ(CountInRow(768 - 60 - 19 - 1, kHintGrey), 0u);
+  uint32_t first = 0;
+  while (first < 1024 && firmware.graphics().Pixel(first, 768 - 60 - 19 + 8) != kHintGrey) ++first;
+  EXPECT_EQ(first, (1024 - 49 * 8) / 2 + 1) << "centred; a glyph box starts one pixel into its cell";
   EXPECT_TRUE(FakeAcpiTables::tables.empty()) << "a boot-logo table only for the native logo";
 
   // Leaving the logo for text: the console shows the POST lines again, the sign-on line first.

@@ -1,0 +1,88 @@
+#include "boards/qemu/post_settings.h"
+
+#include <cstring>
+
+#include "boards/qemu/debug_log.h"
+#include "boards/qemu/switches.h"
+#include "protocols/firmware_version.h"
+#include "uefi/firmware.h"
+
+namespace board {
+namespace {
+
+constexpr uefi::Guid kBoardItemControlGuid = uefi::MakeGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
+constexpr uefi::Guid kEngineSettingsGuid = uefi::MakeGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34");
+constexpr size_t kItemControlSize = 29;
+constexpr size_t kKeepSetupHint = 7;
+constexpr size_t kEngineSettingsSize = 81;
+constexpr size_t kQuietBoot = 80;
+constexpr uint32_t kNonVolatileBootRuntime = 0x7;
+constexpr uint32_t kNonVolatileBoot = 0x3;
+
+// The board's firmware version: major 1, minor 02, build 0003, built 2026.
+constexpr char kVersionRecord[] = "1.02.0003.2026";
+
+uefi::EfiStatus EFIAPI GetRecord(uint64_t id, const void** record, uint64_t* size) {
+  if (record == nullptr || size == nullptr) return base::kInvalidParameter.raw();
+  if (id != protocols::FirmwareVersionProtocol::kVersionRecord) return base::kNotFound.raw();
+  *record = kVersionRecord;
+  *size = sizeof kVersionRecord - 1;
+  return 0;
+}
+
+protocols::FirmwareVersionProtocol version_protocol{{nullptr, nullptr, nullptr}, GetRecord};
+uefi::Handle version_handle = nullptr;
+
+void WriteItemControl() {
+  uint8_t control[kItemControlSize] = {};
+  control[kKeepSetupHint] = Switches::Find(u"hint") == std::u16string_view(u"hidden") ? 0 : 1;
+  const uefi::EfiStatus status = uefi::Runtime().SetVariable(u"SIBoardItemControl", &kBoardItemControlGuid,
+                                                             kNonVolatileBootRuntime, sizeof control, control);
+  LogLine("board")
+      .Text("setup hint ")
+      .Text(control[kKeepSetupHint] != 0 ? "kept" : "covered")
+      .Text(status == 0 ? "" : " (not stored)");
+}
+
+void WriteQuietBoot() {
+  const std::optional<std::u16string_view> wanted = Switches::Find(u"quiet-boot");
+  if (!wanted) return;
+  if (wanted->size() != 1 || (*wanted)[0] < u'0' || (*wanted)[0] > u'2') {
+    LogLine("board").Text("quiet-boot wants 0, 1 or 2");
+    return;
+  }
+  uint8_t settings[kEngineSettingsSize] = {};
+  uint64_t size = sizeof settings;
+  uint32_t attributes = 0;
+  // The password slots before the byte stay as they are stored.
+  if (uefi::Runtime().GetVariable(u"QelZebSetup", &kEngineSettingsGuid, &attributes, &size, settings) != 0 ||
+      size != sizeof settings) {
+    std::memset(settings, 0, sizeof settings);
+  }
+  settings[kQuietBoot] = static_cast<uint8_t>((*wanted)[0] - u'0');
+  const uefi::EfiStatus status =
+      uefi::Runtime().SetVariable(u"QelZebSetup", &kEngineSettingsGuid, kNonVolatileBoot, sizeof settings, settings);
+  LogLine("board").Text("quiet boot ").Decimal(settings[kQuietBoot]).Text(status == 0 ? "" : " (not stored)");
+}
+
+}  // namespace
+
+void ApplyPostSettings() {
+  WriteItemControl();
+  WriteQuietBoot();
+}
+
+base::Result<void> FirmwareVersionDevice::Install() {
+  if (Switches::Find(u"firmware-version") == std::u16string_view(u"none")) return base::kNotStarted;
+  return base::Check(uefi::ToStatus(uefi::Boot().InstallProtocolInterface(
+      &version_handle, &protocols::FirmwareVersionProtocol::kGuid, uefi::InterfaceType::kNative, &version_protocol)));
+}
+
+void FirmwareVersionDevice::Uninstall() {
+  if (version_handle == nullptr) return;
+  uefi::Boot().UninstallProtocolInterface(version_handle, &protocols::FirmwareVersionProtocol::kGuid,
+                                          &version_protocol);
+  version_handle = nullptr;
+}
+
+}  // namespace board

@@ -1,0 +1,51 @@
+"""The POST screen on the board: the logo with the setup hint, the text POST screen with the sign-on line, and the
+native logo published in the boot-logo ACPI table."""
+
+import re
+
+from PIL import Image
+
+LOGO_SHOWN = r"^debug: POST: logo shown on (\d+)x(\d+)$"
+
+
+def logo_pixels(shot, box):
+    """How many pixels in the box have the logo mark's blue-green colours."""
+    with Image.open(shot) as image:
+        pixels = image.convert("RGB").crop(box).getdata()
+        return sum(1 for r, g, b in pixels if b > 150 and g > 80 and r < 90)
+
+
+def test_logo_shows_with_the_setup_hint(boot, tmp_path):
+    board = boot()
+    width, height = (int(v) for v in board.wait_for_log(LOGO_SHOWN).groups())
+    assert (width, height) == (1024, 768)
+    board.wait_for_text(r"Please press DEL or F2 to enter UEFI BIOS setting")
+    shot = board.screenshot(tmp_path / "logo.png")
+    # The 400 x 150 logo stands centred, its middle at 38.2% of the height; the mark is its left part.
+    assert logo_pixels(shot, (312, 218, 440, 368)) > 2000
+    assert logo_pixels(shot, (0, 0, 1024, 200)) == 0, "nothing of the logo above it"
+    assert "debug: POST: boot-logo table" not in board.log(), "the table is for the native logo only"
+
+
+def test_text_post_screen_shows_the_badge_and_sign_on_line(boot, tmp_path):
+    board = boot(switches=["quiet-boot=0"])
+    board.wait_for_log(r"^debug: POST: text screen on \d+x\d+$")
+    text = board.wait_for_text(r"Quor Setup 1\.0\d\.0001")
+    assert re.search(r"Quor Q35 reference board", text), text
+    shot = board.screenshot(tmp_path / "text.png")
+    # The badge sits at the top-left corner of the text area, above the sign-on line.
+    assert logo_pixels(shot, (0, 0, 400, 200)) > 50
+
+
+def test_native_logo_is_published_in_the_boot_logo_table(boot, tmp_path):
+    board = boot(switches=["quiet-boot=2"])
+    width, height = (int(v) for v in board.wait_for_log(LOGO_SHOWN).groups())
+    x, y = (int(v) for v in board.wait_for_log(r"^debug: POST: boot-logo table at (\d+),(\d+)$").groups())
+    # Scaled to 40% of the width, keeping its aspect, centred, its middle at 38.2% of the height.
+    scaled_width = width * 4 // 10
+    scaled_height = 150 * width * 4 // 10 // 400
+    assert x == (width - scaled_width) // 2
+    assert y == height * 382 // 1000 - scaled_height // 2
+    shot = board.screenshot(tmp_path / "native.png")
+    assert logo_pixels(shot, (x, y, x + scaled_width // 3, y + scaled_height)) > 2000
+    assert logo_pixels(shot, (0, 0, width, max(0, y - 2))) == 0

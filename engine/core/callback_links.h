@@ -1,7 +1,7 @@
 // How the question callbacks reach the rest of the engine and the graphical setup: the page walk submits and
-// reloads pages and keeps the visited list. A part that this build does not contain does nothing when asked: no
-// front end to ask or leave a form, no run-time updates pending, and no password encoding (passwords are stored as
-// typed).
+// reloads pages and keeps the visited list, and the run-time updates finish a removal. A part that this build does
+// not contain does nothing when asked: no front end to ask or leave a form, and no password encoding (passwords are
+// stored as typed).
 #pragma once
 
 #include "engine/core/engine.h"
@@ -21,7 +21,7 @@ class CallbackLinks final : public CallbackNeighbours {
   void SubmitPageValues(uint32_t page) override { (void)engine_.forms().walk().SubmitPageValues(page); }
   void ReloadPageValues(uint32_t page) override { (void)engine_.forms().walk().ReloadPageValues(page); }
   void ClearVisitedPages() override { engine_.forms().walk().ClearVisitedPages(); }
-  void DropRemovedPages() override {}
+  void DropRemovedPages() override { (void)engine_.forms().updates().DropRemovedPages(); }
   bool IsEncodedPasswordStore(const FormControl& control) override {
     return engine_.forms().walk().IsEncodedPasswordStore(control);
   }

@@ -102,7 +102,8 @@ EngineForms::EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, s
       environment_(engine.tables(), *store_, *text_),
       evaluator_(environment_),
       conditions_(engine.tables(), evaluator_, environment_, engine.post().access_level),
-      rebuilder_(engine, nullptr),
+      updates_(engine),
+      rebuilder_(engine, &updates_),
       walk_(engine) {}
 
 EngineForms::~EngineForms() = default;

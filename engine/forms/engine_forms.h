@@ -8,6 +8,7 @@
 #include "engine/forms/conditions.h"
 #include "engine/forms/expression_evaluator.h"
 #include "engine/forms/form_rebuild.h"
+#include "engine/forms/form_updates.h"
 #include "engine/forms/forms_environment.h"
 #include "engine/forms/page_walk.h"
 
@@ -21,6 +22,7 @@ class EngineForms {
   ~EngineForms();
 
   FormRebuilder& rebuilder() { return rebuilder_; }
+  FormUpdates& updates() { return updates_; }
   FormsEnvironment& environment() { return environment_; }
   ExpressionEvaluator& evaluator() { return evaluator_; }
   ConditionEvaluator& conditions() { return conditions_; }
@@ -39,6 +41,7 @@ class EngineForms {
   FormsEnvironment environment_;
   ExpressionEvaluator evaluator_;
   ConditionEvaluator conditions_;
+  FormUpdates updates_;
   FormRebuilder rebuilder_;
   PageWalk walk_;
 };

@@ -5,6 +5,7 @@
 #include "base/buffer.h"
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
+#include "engine/forms/engine_forms.h"
 #include "engine/forms/form_rebuild.h"
 #include "engine/support/config_string.h"
 #include "engine/support/pool.h"
@@ -128,6 +129,8 @@ Status SendForm(Engine& engine, uefi::HiiHandle* handles, uint64_t handle_count,
       state.send_form_formset.reset();
     }
   }
+  // Notices queued while the caller's forms were shown belong to that visit.
+  if (engine.forms().updates().update_pending()) engine.forms().updates().DiscardPendingUpdates();
   engine.variables().FreeVariableSnapshot();
   return result;
 }

@@ -100,7 +100,8 @@ EfiStatus EFIAPI ProgressStep() {
   if (bar.open == 0) return ToRaw(base::kUnsupported);
   bar.position += bar.step;
   uefi::GraphicsOutput* screen = engine->screen();
-  if (bar.visible != 0 && bar.position <= bar.width && screen != nullptr) {
+  // The bar belongs to the logo screen: once the logo has left, it is no longer drawn over the text.
+  if (bar.visible != 0 && bar.position <= bar.width && screen != nullptr && engine->post().logo_active != 0) {
     constexpr uint64_t kFrame = 2;
     FillRectangle(screen, bar.background, bar.x, bar.y, bar.width, bar.height);
     FillRectangle(screen, bar.fill, bar.x, bar.y, bar.position, bar.height);

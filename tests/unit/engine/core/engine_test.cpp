@@ -217,6 +217,11 @@ TEST_F(EngineTest, AVisibleBarIsDrawnFilledAndFramedUntilItIsFull) {
   screen->Blt(screen, &teal, uefi::BltOperation::kVideoFill, 0, 0, 0, 0, 400, 400, 0);
   ASSERT_EQ(services->ProgressOpen(100, 200, 100, 10, 4), 0u);
   (*engine)->progress().visible = 1;  // as the POST screen sets it
+  firmware.graphics().ClearLog();
+  ASSERT_EQ(services->ProgressStep(), 0u);
+  EXPECT_TRUE(firmware.graphics().blts().empty()) << "no logo on the screen, no bar";
+  (*engine)->progress().position = 0;
+  (*engine)->post().logo_active = 1;
   ASSERT_EQ(services->ProgressStep(), 0u);
   constexpr uint32_t kSilver = 0x00C0C0C0;
   EXPECT_EQ(firmware.graphics().Pixel(110, 205), kSilver) << "filled up to the position";

@@ -28,6 +28,7 @@
 #include "uefi/edid.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
+#include "uefi/oem_badging.h"
 
 namespace engine {
 namespace {
@@ -96,6 +97,27 @@ struct FakeFirmwareVersion {
   }
 };
 
+// Badging with two images, then the end of its list.
+struct FakeBadging {
+  uefi::OemBadging protocol{GetImage};
+  static inline std::vector<uint8_t> image;
+  static uefi::EfiStatus EFIAPI GetImage(uefi::OemBadging*, uint32_t* instance, uefi::BadgingFormat* format,
+                                         uint8_t** data, uint64_t* size, uint32_t* attribute, uint64_t* x,
+                                         uint64_t* y) {
+    if (*instance >= 2) return base::kNotFound.raw();
+    *format = uefi::BadgingFormat::kBmp;
+    *data = static_cast<uint8_t*>(uefi::PoolAllocate(image.size()));
+    std::memcpy(*data, image.data(), image.size());
+    *size = image.size();
+    *attribute =
+        *instance == 0 ? static_cast<uint32_t>(Placement::kBottomRight) : static_cast<uint32_t>(Placement::kTopLeft);
+    *x = 10;
+    *y = 20;
+    ++*instance;
+    return 0;
+  }
+};
+
 class PostScreenTest : public test::FirmwareTest {
  protected:
   PostScreenTest() {
@@ -160,7 +182,24 @@ class PostScreenTest : public test::FirmwareTest {
   FakeConsoleControl control_;
   FakeAcpiTables acpi_;
   std::unique_ptr<Engine> engine_;
+
+  friend void ExpectUhdHint(PostScreenTest& test, uint8_t keep_hint, bool shown);
 };
+
+void ExpectUhdHint(PostScreenTest& test, uint8_t keep_hint, bool shown) {
+  fake::Firmware& firmware = test.firmware;
+  firmware.graphics().ReplaceModes({{3840, 2160}}, 0);
+  test.SetQuietBoot(1);
+  test.SetKeepHint(keep_hint);
+  test.AddRawFile(kBootLogoFile, SolidBmp(64, 32, kRed));
+  test.AddRawFile(kUhdHintFile, SolidBmp(200, 20, kHintGrey));
+  test.Start();
+  // Bottom centre, on the bottom edge.
+  EXPECT_EQ(firmware.graphics().Pixel((3840 - 200) / 2, 2160 - 20) == kHintGrey, shown);
+  EXPECT_EQ(firmware.graphics().Pixel((3840 + 200) / 2 - 1, 2159) == kHintGrey, shown);
+  EXPECT_EQ(test.CountInRow(2160 - 60 - 19 + 8, kHintGrey), 0u) << "no text hint on this screen";
+  EXPECT_EQ(firmware.graphics().Pixel((3840 - 64) / 2, 2160 * 382 / 1000 - 16), kRed);
+}
 
 TEST_F(PostScreenTest, LogoIsCentredAtTheGoldenSectionWithTheHintBelow) {
   SetQuietBoot(1);
@@ -202,6 +241,30 @@ TEST_F(PostScreenTest, BoardCoversTheHintWithBlanks) {
   Start();
   EXPECT_EQ(firmware.graphics().Pixel(480, 277), kRed);
   EXPECT_EQ(CountInRow(768 - 60 - 19 + 8, kHintGrey), 0u);
+}
+
+// On a 3840 x 2160 screen the hint is a picture at the bottom, which the board may have covered.
+void ExpectUhdHint(PostScreenTest& test, uint8_t keep_hint, bool shown);
+
+TEST_F(PostScreenTest, UhdScreenShowsTheHintPicture) { ExpectUhdHint(*this, 1, true); }
+TEST_F(PostScreenTest, UhdHintPictureIsCoveredWhenTheBoardSaysSo) { ExpectUhdHint(*this, 0, false); }
+
+TEST_F(PostScreenTest, BadgingImagesAreDrawnWhereTheyAsk) {
+  SetQuietBoot(1);
+  SetKeepHint(1);
+  FakeBadging badging;
+  FakeBadging::image = SolidBmp(30, 12, kRed);
+  firmware.handles().InstallOwned(nullptr, uefi::OemBadging::kGuid, &badging.protocol);
+  Engine& engine = Start();
+  EXPECT_EQ(firmware.graphics().Pixel(1024 - 30 - 10, 768 - 12 - 20), kRed) << "bottom right, offsets inward";
+  EXPECT_EQ(firmware.graphics().Pixel(1024 - 11, 768 - 21), kRed);
+  EXPECT_NE(firmware.graphics().Pixel(1024 - 10, 768 - 21), kRed);
+  EXPECT_EQ(firmware.graphics().Pixel(10, 20), kRed) << "top left";
+  // Without a logo file the badges alone make the tracked rectangle.
+  EXPECT_EQ(engine.logo().bounds.left, 10u);
+  EXPECT_EQ(engine.logo().bounds.top, 20u);
+  EXPECT_EQ(engine.logo().bounds.right, 1024u - 10);
+  EXPECT_EQ(engine.logo().bounds.bottom, 768u - 20);
 }
 
 TEST_F(PostScreenTest, NativeLogoIsScaledAndPublishedInTheBootLogoTable) {

@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "base/scope.h"
+#include "boards/qemu/badging_device.h"
 #include "boards/qemu/board_volume.h"
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/edid_device.h"
 #include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
@@ -139,6 +141,8 @@ void InstallDevices() {
   LogResult("variable overlay", VariableOverlay::Install().status());
   LogResult("graphics modes", GraphicsModes::Install().status());
   LogResult("firmware version", FirmwareVersionDevice::Install().status());
+  LogResult("edid", EdidDevice::Install().status());
+  LogResult("badging", BadgingDevice::Install().status());
   LogScreen();
   // After the screen's modes: the pointer takes its bounds from the mode in use.
   LogResult("pointer device", UsbTabletDevice::Install().status());
@@ -148,6 +152,8 @@ void InstallDevices() {
 
 void RemoveDevices() {
   FirmwareVersionDevice::Uninstall();
+  EdidDevice::Uninstall();
+  BadgingDevice::Uninstall();
   MouseKeypadDevice::Uninstall();
   ImageResourceDevice::Uninstall();
   UsbTabletDevice::Uninstall();

@@ -15,8 +15,8 @@ def logo_pixels(shot, box):
         return sum(1 for r, g, b in pixels if b > 150 and g > 80 and r < 90)
 
 
-def test_logo_shows_with_the_setup_hint(boot, tmp_path):
-    board = boot()
+def test_logo_shows_with_the_setup_hint_and_the_badge(boot, tmp_path):
+    board = boot(switches=["badge=on"])
     width, height = (int(v) for v in board.wait_for_log(LOGO_SHOWN).groups())
     assert (width, height) == (1024, 768)
     board.wait_for_text(r"Please press DEL or F2 to enter UEFI BIOS setting")
@@ -24,6 +24,8 @@ def test_logo_shows_with_the_setup_hint(boot, tmp_path):
     # The 400 x 150 logo stands centred, its middle at 38.2% of the height; the mark is its left part.
     assert logo_pixels(shot, (312, 218, 440, 368)) > 2000
     assert logo_pixels(shot, (0, 0, 1024, 200)) == 0, "nothing of the logo above it"
+    # The badging image, 184 x 50, at the bottom right, 24 pixels in.
+    assert logo_pixels(shot, (1024 - 24 - 184, 768 - 24 - 50, 1024 - 24, 768 - 24)) > 50
     assert "debug: POST: boot-logo table" not in board.log(), "the table is for the native logo only"
 
 
@@ -38,8 +40,9 @@ def test_text_post_screen_shows_the_badge_and_sign_on_line(boot, tmp_path):
 
 
 def test_native_logo_is_published_in_the_boot_logo_table(boot, tmp_path):
-    board = boot(switches=["quiet-boot=2"])
+    board = boot(switches=["quiet-boot=2", "edid=1280x1024"])
     width, height = (int(v) for v in board.wait_for_log(LOGO_SHOWN).groups())
+    assert (width, height) == (1280, 1024), "the monitor's native mode"
     x, y = (int(v) for v in board.wait_for_log(r"^debug: POST: boot-logo table at (\d+),(\d+)$").groups())
     # Scaled to 40% of the width, keeping its aspect, centred, its middle at 38.2% of the height.
     scaled_width = width * 4 // 10

@@ -1,0 +1,120 @@
+// The board's devices for the POST screen: the monitor's EDID, the badging image and the firmware version record,
+// each as the driver reads them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "boards/qemu/badging_device.h"
+#include "boards/qemu/edid_device.h"
+#include "boards/qemu/post_settings.h"
+#include "boards/qemu/switches.h"
+#include "protocols/firmware_version.h"
+#include "tests/support/firmware_test.h"
+#include "uefi/edid.h"
+#include "uefi/firmware.h"
+#include "uefi/firmware_volume.h"
+#include "uefi/oem_badging.h"
+
+namespace board {
+namespace {
+
+void SetSwitches(std::u16string line) { Switches::Parse(line.c_str(), (line.size() + 1) * sizeof(char16_t)); }
+
+class PostDevicesTest : public test::FirmwareTest {
+ protected:
+  ~PostDevicesTest() override {
+    EdidDevice::Uninstall();
+    BadgingDevice::Uninstall();
+    FirmwareVersionDevice::Uninstall();
+    SetSwitches(u"");
+  }
+};
+
+TEST_F(PostDevicesTest, EdidNamesItsSizeAsTheNativeTiming) {
+  SetSwitches(u"edid=2560x1440");
+  ASSERT_TRUE(EdidDevice::Install().ok());
+  uefi::EdidDiscovered* edid = *uefi::HandleProtocol<uefi::EdidDiscovered>(firmware.graphics_handle());
+  ASSERT_EQ(edid->SizeOfEdid, kEdidSize);
+  const uint8_t* block = edid->Edid;
+  EXPECT_NE(block[24] & 0x02, 0) << "the first timing is the preferred one";
+  EXPECT_EQ((block[58] >> 4) * 256 + block[56], 2560);
+  EXPECT_EQ((block[61] >> 4) * 256 + block[59], 1440);
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kEdidSize; ++i) sum = static_cast<uint8_t>(sum + block[i]);
+  EXPECT_EQ(sum, 0);
+
+  EdidDevice::Uninstall();
+  for (const char16_t* bad : {u"edid=2560", u"edid=x1440", u"edid=5000x100", u"edid=12a4x768"}) {
+    SetSwitches(bad);
+    EXPECT_EQ(EdidDevice::Install().status(), base::kInvalidParameter) << std::u16string(bad).size();
+  }
+  SetSwitches(u"");
+  EXPECT_EQ(EdidDevice::Install().status(), base::kNotStarted);
+}
+
+TEST_F(PostDevicesTest, BadgingOffersTheBadgeOnceAtTheBottomRight) {
+  const std::vector<uint8_t> picture = {'B', 'M', 1, 2, 3};
+  firmware.volume().AddFile(uefi::MakeGuid("63819805-67BB-46EF-AA8D-1524A19A01E4"), uefi::fv_file::kFreeform,
+                            {{uefi::section::kRaw, picture}});
+  SetSwitches(u"badge=on");
+  ASSERT_TRUE(BadgingDevice::Install().ok());
+  uefi::OemBadging* badging = *uefi::LocateProtocol<uefi::OemBadging>();
+  uint32_t instance = 0;
+  uefi::BadgingFormat format{};
+  uint8_t* data = nullptr;
+  uint64_t size = 0;
+  uint32_t attribute = 0;
+  uint64_t x = 0;
+  uint64_t y = 0;
+  ASSERT_EQ(badging->GetImage(badging, &instance, &format, &data, &size, &attribute, &x, &y), 0u);
+  EXPECT_EQ(format, uefi::BadgingFormat::kBmp);
+  ASSERT_EQ(size, picture.size());
+  EXPECT_EQ(std::memcmp(data, picture.data(), size), 0);
+  EXPECT_EQ(attribute, 4u);
+  EXPECT_EQ(x, 24u);
+  EXPECT_EQ(y, 24u);
+  uefi::PoolFree(data);
+  EXPECT_EQ(instance, 1u);
+  EXPECT_NE(badging->GetImage(badging, &instance, &format, &data, &size, &attribute, &x, &y), 0u) << "one image";
+}
+
+TEST_F(PostDevicesTest, FirmwareVersionServesItsRecordUnlessSwitchedOff) {
+  ASSERT_TRUE(FirmwareVersionDevice::Install().ok());
+  protocols::FirmwareVersionProtocol* versions = *uefi::LocateProtocol<protocols::FirmwareVersionProtocol>();
+  const void* record = nullptr;
+  uint64_t size = 0;
+  ASSERT_EQ(versions->GetRecord(protocols::FirmwareVersionProtocol::kVersionRecord, &record, &size), 0u);
+  EXPECT_EQ(std::string(static_cast<const char*>(record), size), "1.02.0003.2026");
+  EXPECT_NE(versions->GetRecord(17, &record, &size), 0u);
+  FirmwareVersionDevice::Uninstall();
+  SetSwitches(u"firmware-version=none");
+  EXPECT_EQ(FirmwareVersionDevice::Install().status(), base::kNotStarted);
+}
+
+TEST_F(PostDevicesTest, SettingsReachTheVariablesTheDriverReads) {
+  const uefi::Guid item_control = uefi::MakeGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
+  const uefi::Guid engine_settings = uefi::MakeGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34");
+  std::vector<uint8_t> stored(81, 0x5A);  // the password slots, which stay
+  stored[80] = 1;
+  firmware.variables().Seed(u"QelZebSetup", engine_settings, 3, stored);
+
+  SetSwitches(u"hint=hidden quiet-boot=2");
+  ApplyPostSettings();
+  const auto* control = firmware.variables().Find(u"SIBoardItemControl", item_control);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->data.size(), 29u);
+  EXPECT_EQ(control->data[7], 0);
+  const auto* settings = firmware.variables().Find(u"QelZebSetup", engine_settings);
+  ASSERT_NE(settings, nullptr);
+  stored[80] = 2;
+  EXPECT_EQ(settings->data, stored);
+
+  SetSwitches(u"quiet-boot=7");
+  ApplyPostSettings();
+  EXPECT_EQ(firmware.variables().Find(u"QelZebSetup", engine_settings)->data[80], 2) << "refused";
+  EXPECT_EQ(firmware.variables().Find(u"SIBoardItemControl", item_control)->data[7], 1) << "kept by default";
+}
+
+}  // namespace
+}  // namespace board

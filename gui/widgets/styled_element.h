@@ -12,8 +12,11 @@
 
 namespace gui {
 
+class Widget;
+
 class StyledElement : public Element {
  public:
+  virtual Widget* AsWidget() { return nullptr; }
   // Null once the view is gone: the inner view goes with it.
   View* inner() const { return view() ? inner_ : nullptr; }
 

@@ -109,6 +109,7 @@ class Widget : public StyledElement, public AnimationTarget {
   static constexpr uint16_t kArrowImage = 2560;
 
   ~Widget() override;
+  Widget* AsWidget() override { return this; }
 
   // The view of the widget that most recently took the focus; the page containers give the focus back to it.
   static View* LastFocused();

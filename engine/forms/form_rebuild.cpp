@@ -445,7 +445,7 @@ Status ImageCopier::CopyControl(const SetupControl& source, const FormsetRecord*
       }
     }
   }
-  return page.AppendControl(index);
+  return page.AppendControl(index, build_.out.controls[index].record().question_id);
 }
 
 Status ImageCopier::AddPromotedLink(uint32_t live_index, const SetupPage& page) {

@@ -89,13 +89,18 @@ Result<FormPage> FormPage::Create(const SetupPage& header, uint32_t capacity) {
 
 void FormPage::set_control_index(uint32_t position, uint32_t index) {
   std::memcpy(bytes_.data() + sizeof(SetupPage) + 4 * size_t{position}, &index, 4);
+  if (position < ids_.size()) ids_[position] = kUnknownId;
 }
 
-Status FormPage::AppendControl(uint32_t index) {
+Status FormPage::AppendControl(uint32_t index, std::optional<uint16_t> question_id) {
   const uint32_t count = record().control_count;
   const size_t needed = sizeof(SetupPage) + 4 * (size_t{count} + 1);
   if (needed > bytes_.size()) TRY(bytes_.Resize(sizeof(SetupPage) + 8 * (size_t{count} + 1)));
-  set_control_index(count, index);
+  // The kept ids follow the entries one for one; an entry whose id is not kept says so.
+  while (ids_.size() < count) TRY(ids_.Append(kUnknownId));
+  if (ids_.size() > count) ids_.Truncate(count);
+  TRY(ids_.Append(question_id ? uint32_t{*question_id} : kUnknownId));
+  std::memcpy(bytes_.data() + sizeof(SetupPage) + 4 * size_t{count}, &index, 4);
   record().control_count = count + 1;
   return base::kSuccess;
 }
@@ -241,7 +246,7 @@ TypedValue CopyTypedValue(uint8_t type, Bytes value, uint16_t buffer_size, Bytes
       return out;
   }
   if (size > value.size()) size = value.size();
-  std::memcpy(out.bytes, value.data(), size);
+  if (size != 0) std::memcpy(out.bytes, value.data(), size);
   out.size = static_cast<uint16_t>(size);
   return out;
 }

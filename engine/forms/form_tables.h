@@ -79,15 +79,25 @@ class FormPage {
   uint32_t control_count() const { return record().control_count; }
   uint32_t control_index(uint32_t position) const { return ControlOffset(record(), position); }
   void set_control_index(uint32_t position, uint32_t index);
-  base::Status AppendControl(uint32_t index);
+  // `question_id`, when given, is kept beside the entry so that lookups by id need not reach the control.
+  base::Status AppendControl(uint32_t index, std::optional<uint16_t> question_id = std::nullopt);
+  // The question id kept for an entry; nullopt when none was given (the control's record then says).
+  std::optional<uint16_t> known_question_id(uint32_t position) const {
+    if (position >= ids_.size() || ids_[position] > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(ids_[position]);
+  }
   // Drops every entry from `position` on.
   void TruncateControls(uint32_t position) {
     if (position < record().control_count) record().control_count = position;
+    if (position < ids_.size()) ids_.Truncate(position);
   }
   bool exists() const { return !bytes_.empty(); }
 
  private:
+  static constexpr uint32_t kUnknownId = 0xFFFFFFFF;
+
   base::Buffer bytes_;
+  base::List<uint32_t> ids_;
 };
 
 // One formset of the HII database as the last rebuild met it; its forms package copy lives as long as the tables.

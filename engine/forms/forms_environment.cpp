@@ -57,6 +57,8 @@ const FormControl* FormsEnvironment::FindQuestion(uint32_t page_index, uint16_t 
     const FormPage& other = **tables_.GetPage(p);
     if (other.record().hii_handle != handle) continue;
     for (uint32_t c = 0; c < other.control_count(); ++c) {
+      const std::optional<uint16_t> known = other.known_question_id(c);
+      if (known && *known != id) continue;
       const uint32_t index = other.control_index(c);
       if (index < tables_.control_count() && tables_.control_at(index).record().question_id == id) {
         return &tables_.control_at(index);

@@ -409,25 +409,46 @@ Status FormsetParser::BuildFormIdMap(Bytes formset) {
 
   uint16_t root = 0;
   if (FormIdEntry* entry = have_first ? find(first) : nullptr) root = entry->page;
-  auto by_page = [&](uint16_t page) -> FormIdEntry* {
-    for (FormIdEntry& e : form_ids_) {
-      if (e.page == page && page != 0) return &e;
+  // Each chain of parents is followed once: a page whose chain is known to end is not walked again, so deep chains
+  // of REFs cost no more than their length.
+  const uint32_t span = k - first_page;
+  base::List<int32_t> entry_of_page;
+  base::List<uint8_t> state;  // 0 not walked, 1 ends, 2 on the chain being walked
+  TRY(entry_of_page.Reserve(span));
+  TRY(state.Reserve(span));
+  for (uint32_t i = 0; i < span; ++i) {
+    TRY(entry_of_page.Append(-1));
+    TRY(state.Append(0));
+  }
+  for (uint32_t e = 0; e < form_ids_.size(); ++e) {
+    const uint32_t page = form_ids_[e].page;
+    if (page >= first_page && page < k && entry_of_page[page - first_page] < 0) {
+      entry_of_page[page - first_page] = static_cast<int32_t>(e);
     }
-    return nullptr;
-  };
+  }
+  base::List<uint32_t> chain;
   for (FormIdEntry& start : form_ids_) {
-    if (start.parent == 0) continue;
-    uint16_t current = start.page;
-    // A chain longer than the map has repeated a page.
-    for (size_t steps = 0;; ++steps) {
-      FormIdEntry* entry = by_page(current);
-      if (entry == nullptr || entry->parent == root || entry->parent == 0) break;
-      if (steps > form_ids_.size()) {
-        start.parent = root;
+    if (start.parent == 0 || start.page < first_page || start.page >= k) continue;
+    chain.Truncate(0);
+    uint32_t current = start.page;
+    bool cycle = false;
+    while (current >= first_page && current < k) {
+      const uint32_t slot = current - first_page;
+      if (state[slot] == 1) break;
+      if (state[slot] == 2) {
+        cycle = true;
         break;
       }
-      current = entry->parent;
+      const int32_t entry = entry_of_page[slot];
+      if (entry < 0) break;
+      state[slot] = 2;
+      TRY(chain.Append(slot));
+      const uint16_t parent = form_ids_[static_cast<uint32_t>(entry)].parent;
+      if (parent == root || parent == 0) break;
+      current = parent;
     }
+    if (cycle) start.parent = root;
+    for (const uint32_t slot : chain) state[slot] = 1;
   }
   return base::kSuccess;
 }
@@ -625,7 +646,7 @@ Status FormsetParser::MakeRecord(const IfrOpcode& op, Bytes scope, FormPage& pag
     build_.out.controls[index].record().flags |= control_flag::kRefreshId;
     TRY(build_.services.RegisterRefreshEvent(*facts.refresh_group, index));
   }
-  TRY(page.AppendControl(index));
+  TRY(page.AppendControl(index, build_.out.controls[index].record().question_id));
 
   // The question's checks follow it as records of their own.
   if (facts.has_checks && !check_walk && scope.size() > op.bytes.size()) {

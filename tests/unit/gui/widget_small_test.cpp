@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gui/widgets/dial_gauge.h"
+#include "gui/widgets/small_widgets.h"
+#include "tests/unit/gui/screenshot.h"
+#include "tests/unit/gui/widget_fixture.h"
+
+namespace gui {
+namespace {
+
+using testing::WidgetTest;
+
+template <typename T>
+base::Buffer Of(T v) {
+  return base::Buffer::CopyOf({reinterpret_cast<uint8_t*>(&v), sizeof v}).ReleaseValue();
+}
+
+class Small : public WidgetTest {};
+
+TEST_F(Small, TheDialsScaleNumbersAndItsNeedlesTurn) {
+  DialGauge* d = DialGauge::Create(main());
+  AttributeBuilder b;
+  b.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 200).U32(attr::kHeight, 200);
+  b.U32(attr::kStartAngle, 0).U32(attr::kEndAngle, 180).U32(attr::kBackgroundColor, 0xffe8e8e8);
+  d->ApplyAttributes(b.list());
+  EXPECT_EQ(d->ScaleNumbers(), (std::vector<std::u16string>{u"", u"150", u"300", u"450", u"600", u"750", u"900"}));
+  d->end_angle = 360;
+  EXPECT_EQ(d->ScaleNumbers().size(), 12u);  // the tick at 360 is the first one again
+  d->end_angle = 270;
+  d->SetValueType(ValueType::kU16);
+  d->SetValue(Of<uint16_t>(450));
+  EXPECT_EQ(d->needle(0)->rotation(), 225);
+  EXPECT_EQ(d->needle(1)->rotation(), 225);
+  EXPECT_EQ(d->value_text(), u"450");
+  d->SetValue(Of<uint32_t>(0x10000 + 900));  // only the first two bytes count
+  EXPECT_EQ(d->needle(0)->rotation(), 360);
+  EXPECT_SCREENSHOT(ScreenPart(90, 90, 220, 220), "dial_gauge");
+}
+
+TEST_F(Small, ASwitchReportsTheOtherValueForAClickOnTheOtherHalf) {
+  ToggleSwitch* t = ToggleSwitch::Create(main());
+  AttributeBuilder b;
+  b.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 120).U32(attr::kHeight, 32);
+  b.U32(attr::kBackgroundColor, 0xff2d3440).U32(attr::kTextColor, 0xffe8e8e8).U8(attr::kFocusable, 1);
+  t->ApplyAttributes(b.list());
+  Bind(t);
+  auto toggles = [] {
+    std::vector<uint32_t> v;
+    for (const auto& r : reports()) {
+      if (r.code == cb::kActivated) v.push_back(r.detail);
+    }
+    return v;
+  };
+  t->SetValue(Of<uint8_t>(1));
+  Click(120, 116);  // on, left half: nothing
+  Click(160, 116);  // the middle: nothing
+  EXPECT_TRUE(toggles().empty());
+  Click(200, 116);
+  EXPECT_EQ(toggles(), std::vector<uint32_t>{0});
+  EXPECT_TRUE(t->on());  // the page sets the value
+  t->SetValue(Of<uint8_t>(0));
+  Click(120, 116);
+  EXPECT_EQ(toggles(), (std::vector<uint32_t>{0, 1}));
+  t->SetState(WidgetState::kDisabled);
+  t->OnKey(key::kEnter);
+  EXPECT_EQ(toggles().size(), 2u);  // a disabled switch ignores Enter too
+  EXPECT_SCREENSHOT(ScreenPart(90, 90, 140, 52), "toggle_off");
+}
+
+TEST_F(Small, ALevelBarShowsItsShareOfTheMaximum) {
+  LevelBar* l = LevelBar::Create(main());
+  l->view()->SetBounds(100, 100, 402, 20);
+  l->SetLevel(Of<uint32_t>(50), 0);
+  EXPECT_EQ(l->bar()->width(), 200);
+  EXPECT_EQ(l->bar()->background_color(), LevelBar::kBarColor);
+  l->SetLevel(Of<uint32_t>(1), 3);
+  EXPECT_EQ(l->bar()->width(), 400 * 33 / 100);
+  l->SetLevel(base::Buffer(), 3);
+  EXPECT_EQ(l->bar()->width(), 400 * 33 / 100);
+}
+
+TEST_F(Small, ABusyIndicatorStepsThroughItsSequence) {
+  BusyIndicator* b = BusyIndicator::Create(main());
+  b->view()->SetBounds(100, 100, 32, 32);
+  b->SetStyle(1);
+  EXPECT_EQ(b->PictureId(), 1854);
+  step_ms = 11;
+  b->SetRunning(true);
+  RunFor(40);
+  EXPECT_EQ(b->PictureId(), 1853);
+  RunFor(33 * 9);
+  EXPECT_EQ(b->PictureId(), 1854);  // ten steps: once round the sequence
+  b->SetRunning(false);
+  const uint16_t stopped = b->PictureId();
+  RunFor(200);
+  EXPECT_EQ(b->PictureId(), stopped);
+  b->still_picture = 1837;
+  EXPECT_EQ(b->PictureId(), 1837);
+}
+
+TEST_F(Small, ASeparatorIsATwoPixelLineAcrossItsInnerView) {
+  SeparatorLine* s = SeparatorLine::Create(main());
+  AttributeBuilder b;
+  b.U32(attr::kX, 100).U32(attr::kWidth, 500).U32(attr::kHeight, 30).U32(attr::kY, 100);
+  s->ApplyAttributes(b.list());
+  EXPECT_EQ(s->line()->width(), 500);
+  EXPECT_EQ(s->line()->height(), 2);
+  EXPECT_EQ(s->line()->y(), 15);
+  EXPECT_EQ(s->line()->background_color(), 0xffffffffu);
+}
+
+}  // namespace
+}  // namespace gui

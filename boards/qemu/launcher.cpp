@@ -6,6 +6,7 @@
 #include "base/scope.h"
 #include "boards/qemu/badging_device.h"
 #include "boards/qemu/board_volume.h"
+#include "boards/qemu/boot_flow_image_device.h"
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/debug_log.h"
 #include "boards/qemu/edid_device.h"
@@ -143,6 +144,7 @@ void InstallDevices() {
   LogResult("firmware version", FirmwareVersionDevice::Install().status());
   LogResult("edid", EdidDevice::Install().status());
   LogResult("badging", BadgingDevice::Install().status());
+  LogResult("boot-flow image", BootFlowImageDevice::Install().status());
   LogScreen();
   // After the screen's modes: the pointer takes its bounds from the mode in use.
   LogResult("pointer device", UsbTabletDevice::Install().status());
@@ -154,6 +156,7 @@ void RemoveDevices() {
   FirmwareVersionDevice::Uninstall();
   EdidDevice::Uninstall();
   BadgingDevice::Uninstall();
+  BootFlowImageDevice::Uninstall();
   MouseKeypadDevice::Uninstall();
   ImageResourceDevice::Uninstall();
   UsbTabletDevice::Uninstall();

@@ -5,6 +5,7 @@
 #include "engine/boot/launch.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
+#include "engine/post/logo_drawing.h"
 #include "engine/support/status_report.h"
 #include "protocols/boot_phase.h"
 #include "uefi/firmware.h"
@@ -54,13 +55,15 @@ Status SetBootFlowStop(Engine& engine, const BootFlowEntry&) {
   return base::kSuccess;
 }
 
-Status DrawBootFlowImage(Engine&, const BootFlowEntry&) {
+Status DrawBootFlowImage(Engine& engine, const BootFlowEntry&) {
   protocols::BootFlowImage* protocol = TRY(uefi::LocateProtocol<protocols::BootFlowImage>());
   uint64_t x = 0;
   uint64_t y = 0;
   void* image = nullptr;
-  protocol->GetImage(protocol, &x, &y, &image);
-  // The picture is drawn by the logo code, which places a BMP at (x, y); without it the flow still ends.
+  // Without a picture, or with one that cannot be drawn, the flow still ends.
+  if (protocol->GetImage(protocol, &x, &y, &image) == 0 && image != nullptr) {
+    (void)DrawHandedBmp(engine, image, static_cast<int64_t>(x), static_cast<int64_t>(y));
+  }
   return uefi::ToStatus(protocol->Finish(protocol));
 }
 

@@ -85,6 +85,18 @@ base::Result<Extent> DrawLogoImage(Engine& engine, base::Bytes image, uint32_t p
   return size;
 }
 
+base::Result<Extent> DrawHandedBmp(Engine& engine, const void* image, int64_t x, int64_t y) {
+  if (image == nullptr) return base::kInvalidParameter;
+  const auto* bytes = static_cast<const uint8_t*>(image);
+  if (bytes[0] != 'B' || bytes[1] != 'M') return base::kUnsupported;
+  uint32_t size = 0;
+  std::memcpy(&size, bytes + 2, sizeof size);
+  if (size < kBmpHeaderSize || size > kLargestHandedBmp) return base::kBadBufferSize;
+  // Placement codes past the known ones draw at the given position.
+  constexpr uint32_t kAtPosition = 9;
+  return DrawLogoImage(engine, base::AsBytes(image, size), kAtPosition, x, y, ModeChange::kKeep);
+}
+
 base::Status BltImageAligned(Engine& engine, std::span<const uint32_t> pixels, uint32_t placement, Extent image,
                              int64_t x, int64_t y, uint64_t pitch) {
   uefi::GraphicsOutput* screen = Screen(engine);

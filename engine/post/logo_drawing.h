@@ -25,6 +25,12 @@ enum class ModeChange : uint8_t { kKeep, kFitImage };
 base::Result<Extent> DrawLogoImage(Engine& engine, base::Bytes image, uint32_t placement, int64_t x, int64_t y,
                                    ModeChange mode);
 
+// A BMP handed over by another driver without its size, which its file header gives: drawn at (x, y) as it is.
+// kUnsupported for anything but a BMP, kBadBufferSize for a header whose file size cannot hold its own headers or
+// passes kLargestHandedBmp.
+inline constexpr uint32_t kLargestHandedBmp = 64u << 20;
+base::Result<Extent> DrawHandedBmp(Engine& engine, const void* image, int64_t x, int64_t y);
+
 // Copies `image` (rows of `pitch` pixels) to the screen at its placement, clipped to the screen, and adds what it
 // drew to the tracked bounds while tracking is on.
 base::Status BltImageAligned(Engine& engine, std::span<const uint32_t> pixels, uint32_t placement, Extent image,

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "boards/qemu/badging_device.h"
+#include "boards/qemu/boot_flow_image_device.h"
 #include "boards/qemu/edid_device.h"
 #include "boards/qemu/post_settings.h"
 #include "boards/qemu/switches.h"
+#include "protocols/boot_phase.h"
 #include "protocols/firmware_version.h"
 #include "tests/support/firmware_test.h"
 #include "uefi/edid.h"
@@ -23,11 +25,13 @@ void SetSwitches(std::u16string line) { Switches::Parse(line.c_str(), (line.size
 
 class PostDevicesTest : public test::FirmwareTest {
  protected:
-  ~PostDevicesTest() override {
+  void TearDown() override {
     EdidDevice::Uninstall();
     BadgingDevice::Uninstall();
+    BootFlowImageDevice::Uninstall();
     FirmwareVersionDevice::Uninstall();
     SetSwitches(u"");
+    test::FirmwareTest::TearDown();
   }
 };
 
@@ -77,6 +81,25 @@ TEST_F(PostDevicesTest, BadgingOffersTheBadgeOnceAtTheBottomRight) {
   uefi::PoolFree(data);
   EXPECT_EQ(instance, 1u);
   EXPECT_NE(badging->GetImage(badging, &instance, &format, &data, &size, &attribute, &x, &y), 0u) << "one image";
+}
+
+TEST_F(PostDevicesTest, BootFlowImageHandsOverTheBadgeAtItsPosition) {
+  const std::vector<uint8_t> picture = {'B', 'M', 9, 8, 7};
+  firmware.volume().AddFile(uefi::MakeGuid("63819805-67BB-46EF-AA8D-1524A19A01E4"), uefi::fv_file::kFreeform,
+                            {{uefi::section::kRaw, picture}});
+  EXPECT_EQ(BootFlowImageDevice::Install().status(), base::kNotStarted);
+  SetSwitches(u"boot-flow-image=on");
+  ASSERT_TRUE(BootFlowImageDevice::Install().ok());
+  protocols::BootFlowImage* device = *uefi::LocateProtocol<protocols::BootFlowImage>();
+  uint64_t x = 0;
+  uint64_t y = 0;
+  void* image = nullptr;
+  ASSERT_EQ(device->GetImage(device, &x, &y, &image), 0u);
+  EXPECT_EQ(x, 40u);
+  EXPECT_EQ(y, 40u);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(std::memcmp(image, picture.data(), picture.size()), 0);
+  EXPECT_EQ(device->Finish(device), 0u);
 }
 
 TEST_F(PostDevicesTest, FirmwareVersionServesItsRecordUnlessSwitchedOff) {

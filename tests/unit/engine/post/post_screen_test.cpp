@@ -378,6 +378,49 @@ TEST_F(PostScreenTest, LogoDrawingRefusesWhatItCannotDraw) {
   EXPECT_TRUE(firmware.graphics().blts().empty());
 }
 
+TEST_F(PostScreenTest, HandedBmpIsSizedByItsHeaderAndDrawnWhereAsked) {
+  SetQuietBoot(0);
+  Engine& engine = Start();
+  std::vector<uint8_t> picture = SolidBmp(20, 10, kRed);
+  ASSERT_TRUE(DrawHandedBmp(engine, picture.data(), 100, 50).ok());
+  EXPECT_EQ(firmware.graphics().Pixel(100, 50), kRed);
+  EXPECT_EQ(firmware.graphics().Pixel(119, 59), kRed);
+  EXPECT_NE(firmware.graphics().Pixel(120, 59), kRed);
+
+  const std::vector<uint8_t> not_bmp = {'G', 'I', 'F', '8', '9', 'a'};
+  EXPECT_EQ(DrawHandedBmp(engine, not_bmp.data(), 0, 0).status(), base::kUnsupported);
+  picture[2] = 20;  // a file size smaller than its own headers
+  picture[3] = picture[4] = picture[5] = 0;
+  EXPECT_EQ(DrawHandedBmp(engine, picture.data(), 0, 0).status(), base::kBadBufferSize);
+  picture[5] = 0x7F;  // far larger than any picture handed over
+  EXPECT_EQ(DrawHandedBmp(engine, picture.data(), 0, 0).status(), base::kBadBufferSize);
+}
+
+TEST_F(PostScreenTest, ScreenSavedUnderTheLogoComesBack) {
+  SetQuietBoot(1);
+  AddRawFile(kBootLogoFile, SolidBmp(64, 32, kRed));
+  Engine& engine = Start();
+  base::Result<SavedScreen> saved = CaptureGopScreen(engine);
+  ASSERT_TRUE(saved.ok());
+  FillScreenBlack(engine);
+  ASSERT_NE(firmware.graphics().Pixel(480, 277), kRed);
+  RestoreGopScreen(engine, std::move(*saved));
+  EXPECT_EQ(firmware.graphics().Pixel(480, 277), kRed);
+  EXPECT_EQ(FakeConsoleControl::mode, protocols::ScreenMode::kGraphics);
+  EXPECT_EQ(engine.post().state, PostState::kLogoShown) << "the logo is still up: no text screen";
+
+  // Once the logo has gone, nothing is saved, and a restore ends on the text POST screen.
+  engine.post().logo_active = 0;
+  EXPECT_FALSE(CaptureGopScreen(engine).ok());
+  SavedScreen blank;
+  blank.size = {1024, 768};
+  blank.pixels = *base::Buffer::Allocate(1024 * 768 * 4);
+  std::memset(blank.pixels.data(), 0, blank.pixels.size());
+  RestoreGopScreen(engine, std::move(blank));
+  EXPECT_EQ(engine.post().state, PostState::kTextPostScreen);
+  EXPECT_EQ(FakeConsoleControl::mode, protocols::ScreenMode::kText);
+}
+
 TEST_F(PostScreenTest, NearestModeTiesGoToTheLaterMode) {
   firmware.graphics().ReplaceModes({{800, 600}, {1024, 768}, {1024, 768}}, 0);
   SetQuietBoot(0);

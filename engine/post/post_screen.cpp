@@ -171,7 +171,7 @@ void InitPostScreen(Engine& engine) {
   }
 
   PrintSignOn(engine);
-  engine.hooks().Call(engine, Hook::kPostPassword, nullptr);
+  (void)engine.hooks().CallPasswordHook(engine, nullptr);  // the boot password's handlers, when the build has them
 
   engine.FindPrimaryGop();
   if ((engine.post().consoles_present & console_kind::kGraphicsOutput) != 0 && engine.post().logo_active != 0) {

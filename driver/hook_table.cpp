@@ -3,6 +3,7 @@
 #include "driver/hook_table.h"
 
 #include "engine/hooks/key_action.h"
+#include "engine/passwords/passwords.h"
 #include "engine/post/post_screen.h"
 
 namespace driver {
@@ -19,9 +20,13 @@ constexpr HookHandler kMouseAction[] = {engine::DefaultMouseActionHandler};
 constexpr HookHandler kBootLogo[] = {engine::DrawBootLogo, engine::HideSetupHint, engine::ShowUhdHint,
                                      engine::HideUhdHint};
 constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
+constexpr HookHandler kPostPassword[] = {engine::PostPasswordHook};
+constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
 
 constexpr HookGroup kGroups[] = {
     {Hook::kBootLogo, kBootLogo},
+    {Hook::kPostPassword, kPostPassword},
+    {Hook::kSetupPassword, kSetupPassword},
     {Hook::kBeforeBoot, kEmpty},
     {Hook::kMainStartBegins, kEmpty},
     {Hook::kKeyAction, kKeyAction},

@@ -1,6 +1,7 @@
 // The board's launcher: what a motherboard's other firmware does before the driver takes over. QEMU starts it as
 // the kernel image; it brings up the board's devices, lets the platform's dispatcher load the driver from the
 // board's firmware volume and finds what the driver installed.
+#include <optional>
 #include <string_view>
 
 #include "base/scope.h"
@@ -15,6 +16,7 @@
 #include "boards/qemu/key_code.h"
 #include "boards/qemu/mouse_keypad.h"
 #include "boards/qemu/nvram_defaults.h"
+#include "boards/qemu/post_override.h"
 #include "boards/qemu/post_settings.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
@@ -78,7 +80,10 @@ void LogResult(std::string_view what, base::Status status) {
 
 void LogSwitches() {
   for (size_t i = 0; i < Switches::count(); ++i) {
-    LogLine("board").Text("switch ").Text(Switches::at(i).key).Text("=").Text(Switches::at(i).value);
+    const Switch& given = Switches::at(i);
+    // A stored password is a secret: the log shows only that one was given.
+    const bool secret = given.key == std::u16string_view(u"password");
+    LogLine("board").Text("switch ").Text(given.key).Text("=").Text(secret ? u"(hidden)" : given.value);
   }
   if (Switches::ignored() != 0)
     LogLine("board").Text("ignored words on the command line: ").Decimal(Switches::ignored());
@@ -152,12 +157,23 @@ void InstallDevices() {
   if (Switches::Find(u"mouse") == std::u16string_view(u"keypad")) InstallKeypad();
 }
 
+// The pop-up switches: a password stored before the driver reads it, and the board's override of the boxes.
+void ApplyPopupSwitches() {
+  if (std::optional<std::u16string_view> password = Switches::Find(u"password")) {
+    LogResult("password stored", StorePasswordSwitch(*password).status());
+  }
+  if (Switches::Find(u"post-override") == std::u16string_view(u"on")) {
+    LogResult("post override", PostOverrideDevice::Install().status());
+  }
+}
+
 void RemoveDevices() {
   FirmwareVersionDevice::Uninstall();
   EdidDevice::Uninstall();
   BadgingDevice::Uninstall();
   BootFlowImageDevice::Uninstall();
   MouseKeypadDevice::Uninstall();
+  PostOverrideDevice::Uninstall();
   ImageResourceDevice::Uninstall();
   UsbTabletDevice::Uninstall();
   GraphicsModes::Remove();
@@ -324,6 +340,7 @@ base::Status Launch(uefi::Handle image) {
   LogSwitches();
   ConnectAllControllers();
   InstallDevices();
+  ApplyPopupSwitches();
   LoadDriver(**self);
   const size_t found = FindDriverProtocols();
   LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");

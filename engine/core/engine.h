@@ -13,6 +13,7 @@
 #include "engine/forms/form_tables.h"
 #include "engine/hooks/hook_table.h"
 #include "engine/objects/shared_action_source.h"
+#include "engine/popups/popup_state.h"
 #include "engine/post/logo_state.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/strings/language_list.h"
@@ -85,6 +86,7 @@ class Engine {
   uefi::Handle image() const { return image_; }
   SaveActions& saves() { return *saves_; }
   QuestionCallbacks& questions() { return *questions_; }
+  PopupState& popups() { return popups_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -148,6 +150,7 @@ class Engine {
   SharedActionSource shared_actions_;  // the message-box loops' input while a worker holds it
   CallbackState callbacks_;
   BootState boot_;
+  PopupState popups_;  // goes before the text screen: its boxes put back what they cover
 };
 
 }  // namespace engine

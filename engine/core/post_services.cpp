@@ -4,6 +4,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
+#include "engine/popups/edit_fields.h"
+#include "engine/popups/post_boxes.h"
+#include "engine/popups/post_menu.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/post_screen.h"
 #include "engine/post/text_image.h"
@@ -130,69 +133,83 @@ EfiStatus EFIAPI GetLineAttribute(uint8_t* attribute) {
   return ToRaw(base::kSuccess);
 }
 
-// The members below draw message boxes, pop-ups and the logo. Their own drawing comes with the engine's text-mode
-// pop-ups and POST screen; until then they serve only through an override, and say so otherwise.
-EfiStatus ForwardedOnly(Engine*& engine, bool needs_console) {
+// The pop-up members: an override takes them when one is present; otherwise the engine's own text-mode boxes run.
+EfiStatus WithConsole(Engine*& engine) {
   engine = Engine::Installed();
-  if (needs_console && !HasConsoleOutput()) return ToRaw(base::kNotReady);
-  if (engine == nullptr) return ToRaw(base::kNotReady);
+  if (!HasConsoleOutput() || engine == nullptr) return ToRaw(base::kNotReady);
   return ToRaw(base::kSuccess);
 }
 
 EfiStatus EFIAPI MessageBox(const char16_t* title, const char16_t* message, uint8_t type, uint8_t* result) {
   Engine* engine;
-  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine)) return other->MessageBox(title, message, type, result);
-  return ToRaw(base::kUnsupported);
+  return ToRaw(ShowPostMessageBox(*engine, title, message, type, result).status());
 }
 
 EfiStatus EFIAPI InfoBox(const char16_t* title, const char16_t* message, uint64_t seconds, uefi::Event* event) {
   Engine* engine;
-  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine)) return other->InfoBox(title, message, seconds, event);
-  return ToRaw(base::kUnsupported);
+  return ToRaw(RunInfoBox(*engine, title, message, seconds, event).status());
 }
 
 EfiStatus EFIAPI PopupMenu(void* hii_handle, uint16_t title_id, uint16_t help_id, void* items, uint16_t count,
                            uint16_t* selection) {
   Engine* engine;
-  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (engine->post().state < PostState::kPostWait) return ToRaw(base::kNotReady);
   if (PostServicesOverride* other = Override(*engine)) {
     return other->PopupMenu(hii_handle, title_id, help_id, items, count, selection);
   }
-  return ToRaw(base::kUnsupported);
+  return ToRaw(
+      RunPostMenu(*engine, hii_handle, title_id, help_id, static_cast<ListBoxItem*>(items), count, selection).status());
 }
 
 EfiStatus EFIAPI OptionsBox(const char16_t* title, const char16_t* message, const char16_t* legend, uint32_t type,
                             uint8_t style, const uint16_t* buttons, uint16_t button_count, const void* key_filters,
                             uint16_t key_filter_count, uint8_t* result, void* key_pressed) {
   Engine* engine;
-  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine)) {
     return other->OptionsBox(title, message, legend, type, style, buttons, button_count, key_filters, key_filter_count,
                              result, key_pressed);
   }
-  return ToRaw(base::kUnsupported);
+  OptionsBoxRequest request;
+  request.title = title;
+  request.message = message;
+  request.legend = legend;
+  request.type = type;
+  request.style = style;
+  request.labels = buttons;
+  request.label_count = button_count;
+  request.filters = static_cast<const KeyFilter*>(key_filters);
+  request.filter_count = key_filter_count;
+  return ToRaw(RunMessageBoxWithOptions(*engine, request, result, static_cast<KeyFilter*>(key_pressed)).status());
 }
 
+// result receives a key typed while the box is updated, as the 8-byte key record of the options box.
 EfiStatus EFIAPI ProgressBox(uint8_t action, const char16_t* title, const char16_t* message, const char16_t* text,
                              uint64_t value, void** handle, uint8_t* result) {
   Engine* engine;
-  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine)) {
     return other->ProgressBox(action, title, message, text, value, handle, result);
   }
-  return ToRaw(base::kUnsupported);
+  return ToRaw(
+      RunProgressBox(*engine, action, title, message, text, value, handle, reinterpret_cast<KeyFilter*>(result))
+          .status());
 }
 
 EfiStatus EFIAPI EditBox(void* hii_handle, uint16_t title_id, void* fields, uint16_t count,
                          uint8_t(EFIAPI* validate)(uint64_t, uint64_t, const char16_t*)) {
   Engine* engine;
-  if (EfiStatus status = ForwardedOnly(engine, true); status != 0) return status;
+  if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine))
     return other->EditBox(hii_handle, title_id, fields, count, validate);
-  return ToRaw(base::kUnsupported);
+  return ToRaw(
+      RunEditFieldsPopup(*engine, hii_handle, title_id, static_cast<EditFieldDefinition*>(fields), count, validate)
+          .status());
 }
 
 EfiStatus EFIAPI MainStart() {

@@ -5,6 +5,7 @@
 #include "engine/text/timer_event.h"
 #include "protocols/key_code.h"
 #include "uefi/firmware.h"
+#include "uefi/text_console.h"
 
 namespace engine {
 namespace {
@@ -37,25 +38,56 @@ bool WaitForKeyOrTimer(uefi::Event key, uefi::Event timer) {
   }
 }
 
+// The key-code input when the console input has it, else Simple Text Input Ex, which offers the same two services.
+class KeySource {
+ public:
+  static base::Result<KeySource> Find(uefi::Handle console_in) {
+    if (base::Result<protocols::KeyCode*> codes = uefi::HandleProtocol<protocols::KeyCode>(console_in); codes.ok()) {
+      return KeySource(*codes, nullptr);
+    }
+    base::Result<uefi::SimpleTextInputEx*> ex = uefi::HandleProtocol<uefi::SimpleTextInputEx>(console_in);
+    if (!ex.ok()) return ex.status();
+    return KeySource(nullptr, *ex);
+  }
+
+  uefi::Event event() const { return codes_ != nullptr ? codes_->WaitForKey : ex_->WaitForKeyEx; }
+
+  bool Read(protocols::KeyRecord& record) const {
+    record = {};
+    if (codes_ != nullptr) return codes_->ReadKey(codes_, &record) == 0;
+    uefi::KeyData data{};
+    if (ex_->ReadKeyStrokeEx(ex_, &data) != 0) return false;
+    record.ScanCode = data.Key.ScanCode;
+    record.UnicodeChar = data.Key.UnicodeChar;
+    record.KeyShiftState = data.KeyState.KeyShiftState;
+    record.KeyToggleState = data.KeyState.KeyToggleState;
+    return true;
+  }
+
+ private:
+  KeySource(protocols::KeyCode* codes, uefi::SimpleTextInputEx* ex) : codes_(codes), ex_(ex) {}
+  protocols::KeyCode* codes_;
+  uefi::SimpleTextInputEx* ex_;
+};
+
 }  // namespace
 
 base::Result<KeyRecord> WaitKeyTimed() {
   const uefi::SystemTable& system = *uefi::Fw().system;
-  protocols::KeyCode* input = TRY(uefi::HandleProtocol<protocols::KeyCode>(system.ConsoleInHandle));
+  const KeySource input = TRY(KeySource::Find(system.ConsoleInHandle));
 
   uefi::Event timer =
       TRY(StartTimerEvent(nullptr, nullptr, uefi::TimerDelay::kRelative, kKeyWaitLimit100ns, uefi::kTplCallback));
-  const bool key_came = WaitForKeyOrTimer(input->WaitForKey, timer);
+  const bool key_came = WaitForKeyOrTimer(input.event(), timer);
   CloseEventAndClear(timer);
   if (!key_came) return base::kNotReady;
 
   protocols::KeyRecord first = {};
-  const base::Status read = uefi::ToStatus(input->ReadKey(input, &first));
-  if (read.IsError()) return read;
+  if (!input.Read(first)) return base::kNotReady;
   if (IsStateOnly(first)) return base::kNotReady;
 
   protocols::KeyRecord dropped = {};
-  while (input->ReadKey(input, &dropped) == 0 && !IsStateOnly(dropped)) {
+  while (input.Read(dropped) && !IsStateOnly(dropped)) {
   }
 
   KeyRecord key;

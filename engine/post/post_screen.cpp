@@ -2,6 +2,7 @@
 
 #include "engine/boot/boot_state.h"
 #include "engine/core/engine.h"
+#include "engine/passwords/passwords.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/edid.h"
 #include "engine/post/firmware_version.h"
@@ -171,7 +172,8 @@ void InitPostScreen(Engine& engine) {
   }
 
   PrintSignOn(engine);
-  (void)engine.hooks().CallPasswordHook(engine, nullptr);  // the boot password's handlers, when the build has them
+  // The handlers of the build, or the boot password prompt when it lists none.
+  (void)engine.hooks().CallPasswordHook(engine, PostPasswordHook);
 
   engine.FindPrimaryGop();
   if ((engine.post().consoles_present & console_kind::kGraphicsOutput) != 0 && engine.post().logo_active != 0) {

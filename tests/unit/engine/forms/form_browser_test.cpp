@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +150,8 @@ TEST_F(FormBrowserTest, SendFormChecksItsHandles) {
   EXPECT_EQ(SendForm(*engine_, without_forms, 0, nullptr), base::kInvalidParameter);
   EXPECT_EQ(SendForm(*engine_, without_forms, 2, nullptr), base::kNotFound);
   engine_->post().flags.setup_running = 1;
+  // The refusal is shown in a message box, which waits for a key.
+  firmware.keyboard().PressAfter(std::chrono::milliseconds(60), {{0, u'\r'}, {0, 0}});
   EXPECT_EQ(SendForm(*engine_, without_forms, 2, nullptr), base::kUnsupported) << "not from inside setup";
   engine_->post().flags.setup_running = 0;
   EXPECT_FALSE(engine_->tables().state.send_form_active);

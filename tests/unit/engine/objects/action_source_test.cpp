@@ -120,10 +120,14 @@ TEST_F(ActionSourceTest, PollsForTheKeyAboveTheApplicationLevel) {
   EXPECT_LT(waited, 60ms);
 }
 
-TEST_F(ActionSourceTest, WithoutKeyInputThereAreOnlyTicks) {
+TEST_F(ActionSourceTest, WithoutTheKeyCodeInputKeysComeThroughInputEx) {
   board::KeyCodeDevice::Uninstall();
   std::unique_ptr<ActionSource> source = MakeSource();
   firmware.keyboard().PressCharacter(u'a');
+  ASSERT_TRUE(source->GetAction().ok());
+  ASSERT_NE(source->key(), nullptr);
+  EXPECT_EQ(source->key()->unicode_char, u'a');
+  source->ClearAction();
   EXPECT_EQ(source->GetAction().status(), base::kUnsupported);
   firmware.clock().Advance(100ms);
   ASSERT_TRUE(source->GetAction().ok());

@@ -29,6 +29,7 @@ EditBox::EditBox(View* parent) : Widget(parent) {
   label_->v_align = 0;
   label_->multi_line = false;
   label_->word_wrap = false;
+  label_->view()->SetForegroundColor(text_colors[kNormalSet]);
   border_color = border_colors[kNormalSet];
   fill_color = 0x33ffffff;
   View* v = view();

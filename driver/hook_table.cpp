@@ -2,6 +2,8 @@
 // absent from the table runs its caller's default; one listed with no handlers runs nothing.
 #include "driver/hook_table.h"
 
+#include "engine/boot/os_indications.h"
+#include "engine/boot/post_key_query.h"
 #include "engine/hooks/key_action.h"
 #include "engine/passwords/passwords.h"
 #include "engine/post/post_screen.h"
@@ -22,12 +24,14 @@ constexpr HookHandler kBootLogo[] = {engine::DrawBootLogo, engine::HideSetupHint
 constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
 constexpr HookHandler kPostPassword[] = {engine::PostPasswordHook};
 constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
+constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
 
 constexpr HookGroup kGroups[] = {
     {Hook::kBootLogo, kBootLogo},
     {Hook::kPostPassword, kPostPassword},
     {Hook::kSetupPassword, kSetupPassword},
     {Hook::kBeforeBoot, kEmpty},
+    {Hook::kEngineEntry, kEngineEntry},
     {Hook::kMainStartBegins, kEmpty},
     {Hook::kKeyAction, kKeyAction},
     {Hook::kBeforeLegacyBoot, kBeforeBootModes},

@@ -8,8 +8,11 @@
 #include "boards/qemu/badging_device.h"
 #include "boards/qemu/board_volume.h"
 #include "boards/qemu/boot_flow_image_device.h"
+#include "boards/qemu/boot_target_action.h"
+#include "boards/qemu/cmos_check.h"
 #include "boards/qemu/console_control.h"
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/disk_boot_options.h"
 #include "boards/qemu/edid_device.h"
 #include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/image_resource.h"
@@ -23,8 +26,8 @@
 #include "boards/qemu/switches.h"
 #include "boards/qemu/usb_tablet.h"
 #include "boards/qemu/variable_overlay.h"
+#include "boards/qemu/variable_switches.h"
 #include "protocols/image_resource.h"
-#include "protocols/key_code.h"
 #include "protocols/post_services.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
@@ -296,37 +299,38 @@ void Say(const char16_t* text) {
   if (out != nullptr) out->OutputString(out, text);
 }
 
-// The driver's boot phase is not started yet: the board stays up, with its devices, until a key is pressed. The
-// key comes through the board's own key-code device, and the log shows its record.
-void WaitForKey() {
-  const uefi::SystemTable& system = *uefi::Fw().system;
-  auto keys = uefi::HandleProtocol<protocols::KeyCode>(system.ConsoleInHandle);
-  if (!keys) {
-    LogResult("waiting for a key", keys.status());
+// Switches that set up the boot: the POST timeout in seconds, what the boot target does, the CMOS protocols.
+void ApplyBootSwitches() {
+  if (std::optional<std::u16string_view> timeout = Switches::Find(u"timeout")) {
+    uint16_t seconds = 0;
+    bool digits = !timeout->empty();
+    for (char16_t c : *timeout) {
+      digits = digits && c >= u'0' && c <= u'9';
+      seconds = static_cast<uint16_t>(seconds * 10 + (c - u'0'));
+    }
+    if (digits) {
+      constexpr uint32_t kTimeoutAttributes = 0x7;
+      const uefi::EfiStatus written = uefi::Runtime().SetVariable(u"Timeout", &uefi::kGlobalVariableGuid,
+                                                                  kTimeoutAttributes, sizeof seconds, &seconds);
+      LogLine("board").Text("timeout ").Decimal(seconds).Text(written == 0 ? " s" : " s refused");
+    }
+  }
+  WriteTargetAction(ParseTargetAction(Switches::Find(u"target").value_or(u"halt")));
+  if (std::optional<std::u16string_view> cmos = Switches::Find(u"cmos")) {
+    LogResult("cmos check", CmosCheckDevice::Install(*cmos).status());
+  }
+}
+
+// The driver's boot phase takes over from here; it returns only when a boot flow hands booting elsewhere.
+void RunMainStart() {
+  auto services = uefi::LocateProtocol<protocols::PostServicesProtocol>();
+  if (!services) {
+    LogResult("MainStart", services.status());
     return;
   }
-  protocols::KeyCode& key_code = **keys;
-  protocols::KeyRecord record;
-  while (key_code.ReadKey(&key_code, &record) == 0) {
-  }
-  for (;;) {
-    uint64_t index = 0;
-    uefi::Event event = key_code.WaitForKey;
-    uefi::Boot().WaitForEvent(1, &event, &index);
-    if (key_code.ReadKey(&key_code, &record) != 0) continue;
-    // A record that carries only a change of the key state is no key press.
-    if (record.ScanCode == 0 && record.UnicodeChar == 0) continue;
-    break;
-  }
-  LogLine("board")
-      .Text("key scan ")
-      .Hex(record.ScanCode)
-      .Text(" char ")
-      .Hex(record.UnicodeChar)
-      .Text(" shift ")
-      .Hex(record.KeyShiftState)
-      .Text(" toggle ")
-      .Hex(record.KeyToggleState);
+  LogLine("board").Text("calling MainStart");
+  const uefi::EfiStatus status = (*services)->MainStart();
+  LogLine("board").Text("MainStart returned ").Hex(status);
 }
 
 base::Status Launch(uefi::Handle image) {
@@ -341,6 +345,11 @@ base::Status Launch(uefi::Handle image) {
   ConnectAllControllers();
   InstallDevices();
   ApplyPopupSwitches();
+  // What an operating system and the board's boot manager left in NVRAM, before the driver reads it.
+  RemovePlatformApplications();
+  LogLine("board").Text("boot options written: ").Decimal(WriteDiskBootOptions());
+  ApplyVariableSwitches();
+  ApplyBootSwitches();
   LoadDriver(**self);
   const size_t found = FindDriverProtocols();
   LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");
@@ -348,8 +357,8 @@ base::Status Launch(uefi::Handle image) {
   Say(found == std::size(kDriverProtocols) ? u"Quor board: the driver is loaded.\r\n"
                                            : u"Quor board: the driver did not load; see debug.log.\r\n");
   if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) RunShowcase(image, **self);
-  Say(u"Press a key to leave the board.\r\n");
-  WaitForKey();
+  RunMainStart();
+  CmosCheckDevice::Uninstall();
   RemoveDevices();
   LogLine("board").Text("launcher done");
   return base::kSuccess;

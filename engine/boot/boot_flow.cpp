@@ -117,6 +117,7 @@ void SelectBootFlowPage(Engine& engine, const BootFlowEntry& row) {
 Status RunBootFlowEntry(Engine& engine) {
   const BootFlowEntry* row = FindRow(ReadBootFlow());
   if (row == nullptr) return base::kSuccess;
+  if (row->flow != boot_flow::kNone) DebugLine(u"Boot: boot flow %x\n", row->flow);
   Status result = row->callback != nullptr ? row->callback(engine, *row) : base::kSuccess;
   if (!row->return_callback_status) result = base::kUnsupported;
   // No row of this table carries a message, so no message box is shown here.

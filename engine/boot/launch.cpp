@@ -5,6 +5,7 @@
 #include "base/scope.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
+#include "engine/boot/post_key_query.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
 #include "engine/post/boot_logo_table.h"
@@ -233,6 +234,12 @@ Status LaunchUefiImage(Engine& engine, Bytes path, Bytes optional_data, ReportFa
 }
 
 }  // namespace
+
+void StopBootWatches(Engine& engine) {
+  CloseShellWatch(engine.boot());
+  engine.boot().hot_keys.StopTimer();
+  UninstallPostKeyQuery(engine);
+}
 
 Result<DevicePath> ExpandShortHddPath(Bytes short_path) {
   if (short_path.size() < kHardDriveNodeSize || !IsShortHddPath(short_path)) return base::kNotFound;

@@ -36,6 +36,9 @@ base::Result<DevicePath> ExpandShortHddPath(base::Bytes short_path);
 enum class ViolationKind { kLegacy, kUefiImage };
 void ShowSecureBootViolation(Engine& engine, base::Status status, ViolationKind kind);
 
+// Closes the shell watch, the POST key timer and the POST key query, so that nothing points into an unloaded driver.
+void StopBootWatches(Engine& engine);
+
 inline constexpr uefi::Guid kBuiltInShellFile = uefi::MakeGuid("C57AD6B7-0515-40A8-9D21-551652854E37");
 inline constexpr char16_t kDefaultBootFile[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
 

@@ -161,6 +161,7 @@ Status PostHotKeys::Check(Engine& engine) {
 
 void PostHotKeys::Act(Engine& engine, const KeyPress& key) {
   PostGlobals& post = engine.post();
+  DebugLine(u"Boot: key %x/%x shift %x\n", key.scan_code, key.unicode_char, key.shift_state);
   const bool plain = NoModifier(key.shift_state);
   if (plain && ((key.unicode_char == 0 && (key.scan_code == scan::kDelete || key.scan_code == scan::kF2)) ||
                 (key.unicode_char == u'.' && key.scan_code == 0))) {

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include "engine/boot/boot_state.h"
+#include "engine/boot/launch.h"
 #include "engine/core/cache_links.h"
 #include "engine/core/callback_links.h"
 #include "engine/core/post_services.h"
@@ -37,6 +38,7 @@ Engine::Engine(const HookTable& hooks, uefi::Handle image) : hooks_(hooks), imag
 }
 
 Engine::~Engine() {
+  StopBootWatches(*this);
   StopWatchingConsoles();
   UninstallProtocols();
   ForgetStatusCodeProtocol();

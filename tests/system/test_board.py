@@ -42,15 +42,10 @@ def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
     mice = board.qmp.command("query-mice")
     assert any(m["absolute"] and "Tablet" in m["name"] for m in mice), mice
 
-    text = board.wait_for_text(r"the driver is loaded")
-    assert "Press a key" in text
+    board.wait_for_text(r"the driver is loaded")
     board.screenshot(tmp_path / "ready.png")
-    board.press("ctrl", "f2")
-    key = board.wait_for_log(r"^board: key scan (\S+) char (\S+) shift (\S+) toggle (\S+)$")
-    scan, char, shift, toggle = (int(v, 16) for v in key.groups())
-    assert (scan, char) == (0x0C, 0)
-    assert shift & 0x80000000 and shift & 0x0C, "the shift state is valid and shows a control key"
-    board.wait_for_log(r"^board: launcher done$")
+    # The launcher hands over to the driver's boot phase.
+    board.wait_for_log(r"^board: calling MainStart$")
 
 
 def volume_firmware(tmp_path, firmware, freeforms):

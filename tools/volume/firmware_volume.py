@@ -153,10 +153,10 @@ def volume(files, block_size=BLOCK_SIZE):
 
 
 def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), raws=(), raw_files=(),
-                  section_files=()):
+                  section_files=(), applications=()):
     """The volume that the board dispatches: one driver file with its image and its data sections, then the raw
     files, (GUID, bytes) pairs, then the freeform files, (GUID, [section bytes]) pairs, whose contents are read by
-    section."""
+    section, then the applications, (GUID, bytes) pairs."""
     sections = [pe32_section(pe32)]
     if depex_true:
         sections.append(depex_true_section())
@@ -166,6 +166,7 @@ def driver_volume(name_guid, pe32, ui_name=None, depex_true=True, freeforms=(), 
     sections += [raw_section(d) for d in raws]
     files = [ffs_file(name_guid, FILE_DRIVER, sections)] + [ffs_file(g, FILE_RAW, [d]) for g, d in raw_files]
     files += [ffs_file(g, FILE_FREEFORM, s) for g, s in section_files]
+    files += [ffs_file(g, FILE_APPLICATION, [pe32_section(d)]) for g, d in applications]
     return volume(files)
 
 
@@ -183,6 +184,8 @@ def main(argv):
                         help="a freeform file holding one raw section")
     parser.add_argument("--freeform-file", action="append", default=[], metavar="GUID=SUBTYPE_GUID=FILE",
                         help="a freeform file holding one freeform section of the subtype")
+    parser.add_argument("--application", action="append", default=[], metavar="GUID=FILE",
+                        help="an application file holding one PE32 section")
     args = parser.parse_args(argv)
 
     def read(path):
@@ -206,12 +209,14 @@ def main(argv):
     for spec in args.freeform_file:
         guid, rest = guid_and_path("--freeform-file", spec)
         freeform_files.append((guid,) + guid_and_path("--freeform-file", rest))
+    applications = [guid_and_path("--application", spec) for spec in args.application]
     try:
         section_files = [(g, [raw_section(read(p))]) for g, p in raw_section_files]
         section_files += [(g, [freeform_section(subtype, read(p))]) for g, subtype, p in freeform_files]
         image = driver_volume(args.name, read(args.pe32), args.ui, args.depex_true,
                               [(g, read(p)) for g, p in freeforms], [read(p) for p in args.raw],
-                              [(g, read(p)) for g, p in raw_files], section_files)
+                              [(g, read(p)) for g, p in raw_files], section_files,
+                              [(g, read(p)) for g, p in applications])
     except (OSError, ValueError) as error:
         print("firmware_volume: %s" % error, file=sys.stderr)
         return 1

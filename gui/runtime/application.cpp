@@ -92,6 +92,7 @@ void Application::PollPointer() {
   if (pointer_ == nullptr) return;
   PointerState s;
   if (pointer_->ReadState(s) != base::kSuccess) return;
+  const uint64_t read = ++pointer_reads_;
   pointer_state_ = s;
   if (s.up_event || s.down_event) {
     current_key_ = KeyRecord{};
@@ -102,39 +103,41 @@ void Application::PollPointer() {
   pointer_x_ = s.x;
   pointer_y_ = s.y;
   // Each kind of call reaches every listener before the next kind; the table is read afresh for every call,
-  // since a listener may leave it while it runs.
-  auto each = [this](auto call) {
-    for (int i = 0; i < kListeners; ++i) {
+  // since a listener may leave it while it runs. A listener may run a modal loop, whose passes read the pointer
+  // anew: then this read is stale, and the rest of it (its remaining calls and the cursor move) is dropped.
+  auto each = [this, read](auto call) {
+    for (int i = 0; i < kListeners && pointer_reads_ == read; ++i) {
       if (PointerListener* l = pointer_listeners_[i]) call(l);
     }
+    return pointer_reads_ == read;
   };
+  // The buttons held afterwards are set before the calls, so that a nested loop starts from them.
   const int32_t x = pointer_x_, y = pointer_y_;
+  const bool was_left = left_held_, was_right = right_held_;
+  left_held_ = s.left;
+  right_held_ = !s.left && s.right;
+  third_held_ = !s.left && !s.right && s.third;
   if (s.left) {
-    const bool was_left = left_held_;
     if (was_left) {
-      each([&](PointerListener* l) { l->Move(x, y); });
+      if (!each([&](PointerListener* l) { l->Move(x, y); })) return;
     } else {
-      each([&](PointerListener* l) { l->LeftDown(x, y); });
+      if (!each([&](PointerListener* l) { l->LeftDown(x, y); })) return;
     }
-    if (right_held_) each([&](PointerListener* l) { l->RightUp(x, y); });
-    left_held_ = true, right_held_ = false, third_held_ = false;
+    if (was_right && !each([&](PointerListener* l) { l->RightUp(x, y); })) return;
   } else if (s.right) {
-    if (right_held_) {
-      each([&](PointerListener* l) { l->Move(x, y); });
+    if (was_right) {
+      if (!each([&](PointerListener* l) { l->Move(x, y); })) return;
     } else {
-      each([&](PointerListener* l) { l->RightDown(x, y); });
+      if (!each([&](PointerListener* l) { l->RightDown(x, y); })) return;
     }
-    if (left_held_) each([&](PointerListener* l) { l->LeftUp(x, y); });
-    left_held_ = false, right_held_ = true, third_held_ = false;
+    if (was_left && !each([&](PointerListener* l) { l->LeftUp(x, y); })) return;
   } else if (s.third) {
-    each([&](PointerListener* l) { l->ThirdButton(x, y); });
-    if (right_held_) each([&](PointerListener* l) { l->RightUp(x, y); });
-    left_held_ = false, right_held_ = false, third_held_ = true;
+    if (!each([&](PointerListener* l) { l->ThirdButton(x, y); })) return;
+    if (was_right && !each([&](PointerListener* l) { l->RightUp(x, y); })) return;
   } else {
-    if (left_held_) each([&](PointerListener* l) { l->LeftUp(x, y); });
-    if (right_held_) each([&](PointerListener* l) { l->RightUp(x, y); });
-    each([&](PointerListener* l) { l->Move(x, y); });
-    left_held_ = right_held_ = third_held_ = false;
+    if (was_left && !each([&](PointerListener* l) { l->LeftUp(x, y); })) return;
+    if (was_right && !each([&](PointerListener* l) { l->RightUp(x, y); })) return;
+    if (!each([&](PointerListener* l) { l->Move(x, y); })) return;
   }
   if (display_) {
     if (View* cursor = display_->cursor_view()) {

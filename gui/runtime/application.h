@@ -152,6 +152,8 @@ class Application : public PaintRequests {
   TimerSlot timers_[kTimerSlots];
   HookSlot hooks_[kHookSlots];
   PointerState pointer_state_;
+  // Counts the pointer reads, so that a poll whose listener ran a nested loop knows its state has been replaced.
+  uint64_t pointer_reads_ = 0;
 };
 
 }  // namespace gui

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/runtime/application.h"
@@ -111,6 +114,47 @@ TEST_F(Loop, WheelEventsBecomeUpAndDownKeys) {
   pointer.states.push_back(wheel);
   app.PollPointer();
   EXPECT_EQ(r.actions, std::vector<uint8_t>{102});
+}
+
+// Records the pointer calls it gets as text; on_up runs inside the first LeftUp.
+class PointerLog : public PointerListener {
+ public:
+  void Move(int32_t x, int32_t y) override { Add("move", x, y); }
+  void LeftDown(int32_t x, int32_t y) override { Add("down", x, y); }
+  void LeftUp(int32_t x, int32_t y) override {
+    Add("up", x, y);
+    if (auto run = std::exchange(on_up, nullptr)) run();
+  }
+  void Add(const char* what, int32_t x, int32_t y) {
+    calls.push_back(std::string(what) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  std::vector<std::string> calls;
+  std::function<void()> on_up;
+};
+
+TEST_F(Loop, AModalLoopInsideAReleaseReplacesTheRestOfThatRead) {
+  PointerLog log;
+  app.AddPointerListener(&log);
+  pointer.At(10, 10, true);
+  pointer.At(10, 10);
+  // A dialog opened by the click: while it runs, the pointer is pressed elsewhere.
+  log.on_up = [&] {
+    pointer.At(300, 200, true);
+    app.set_single_round(true);
+    app.RunModalLoop();
+    app.set_single_round(false);
+  };
+  app.PollPointer();
+  app.PollPointer();
+  // The release's own Move at (10, 10) would come after what the dialog saw, and its clearing of the held button
+  // would undo the press there.
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"down 10,10", "up 10,10", "down 300,200"}));
+  EXPECT_TRUE(app.left_held());
+  EXPECT_EQ(app.pointer_x(), 300);
+  pointer.At(300, 200);
+  app.PollPointer();
+  EXPECT_EQ(log.calls.back(), "move 300,200");
+  EXPECT_FALSE(app.left_held());
 }
 
 class Counter : public TimerTarget {

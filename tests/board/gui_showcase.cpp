@@ -25,11 +25,13 @@
 #include "gui/widgets/text_element.h"
 #include "gui/widgets/view.h"
 #include "protocols/board_fonts.h"
+#include "protocols/mouse_driver.h"
 #include "protocols/pointer_device.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
 #include "uefi/graphics_output.h"
 #include "uefi/loaded_image.h"
+#include "uefi/text_console.h"
 
 extern "C" const uint8_t QuorShowcaseFallbackFont[];
 extern "C" const uint8_t QuorShowcaseFallbackFont_end[];
@@ -48,6 +50,7 @@ constexpr uefi::Guid kBoldFontId = uefi::MakeGuid("3C1F7A20-55D4-4C2B-8E61-0A9F4
 constexpr gui::Color kBackground = 0xFF161B22;
 constexpr gui::Color kHeaderBar = 0xFF202833;
 constexpr gui::Color kPanel = 0xFF222A35;
+constexpr gui::Color kHeaderButton = 0xFF323D4D;
 constexpr gui::Color kPanelHover = 0xFF2A3442;
 constexpr gui::Color kHeading = 0xFF7FB3FF;
 constexpr gui::Color kBody = 0xFFD0D7E0;
@@ -340,6 +343,56 @@ bool Option(const uefi::LoadedImage& self, std::u16string_view word) {
   return options.find(word) != std::u16string_view::npos;
 }
 
+// Opens a dialog that runs a modal loop inside the click and closes itself by a timer after three seconds.
+class TimedDialogButton : public gui::Element, private gui::TimerTarget {
+ public:
+  void OnClick(const gui::PointerEvent&) override {
+    if (app == nullptr || main == nullptr || dialog_ != nullptr) return;
+    dialog_ = gui::View::Create(main);
+    dialog_->SetBounds((kWidth - 360) / 2, (kHeight - 150) / 2, 360, 150);
+    dialog_->SetBackgroundColor(0xFF5B6B80);
+    gui::View* inner = gui::View::Create(dialog_);
+    inner->SetBounds(2, 2, 356, 146);
+    inner->SetBackgroundColor(kHeaderBar);
+    AddCentredText(inner, u"A timed dialog", 20, 316, 80, 20, 0xFFFFFFFF)->h_align = 1;
+    remaining_ = 3;
+    countdown_ = AddCentredText(inner, u"", 20, 316, 40, 16, kBody);
+    countdown_->h_align = 1;
+    countdown_->view()->SetY(80);
+    ShowCountdown();
+    app->AddTimer(this, 1000);
+    LogLine("showcase").Text("modal opened");
+    app->RunModalLoop();  // returns once the timer has closed it
+    app->RemoveTimer(this);
+    main->RemoveChild(dialog_);
+    dialog_ = nullptr;
+    LogLine("showcase").Text("modal closed");
+  }
+  gui::Application* app = nullptr;
+  gui::View* main = nullptr;
+
+ private:
+  void OnTimerDue() override {
+    LogLine("showcase").Text("modal tick ").Decimal(static_cast<uint64_t>(4 - remaining_));
+    if (--remaining_ == 0) {
+      app->QuitModal();
+      return;
+    }
+    ShowCountdown();
+  }
+  void ShowCountdown() {
+    text_ = u"Closes by itself in ";
+    text_.push_back(static_cast<char16_t>(u'0' + remaining_));
+    text_ += u" s";
+    countdown_->SetText(text_);
+    countdown_->view()->Invalidate();
+  }
+  gui::View* dialog_ = nullptr;
+  gui::TextElement* countdown_ = nullptr;
+  int remaining_ = 0;
+  std::u16string text_;
+};
+
 // Shows and hides the firmware mouse driver's keypad; without a driver it says so.
 class KeypadButton : public gui::Element {
  public:
@@ -357,6 +410,7 @@ struct Scene {
   std::array<gui::Ref<PictureCard>, 2> cards;
   gui::Ref<CountButton> button;
   gui::Ref<KeypadButton> keypad;
+  gui::Ref<TimedDialogButton> timed;
 };
 
 void Build(gui::GuiSession& session, gui::ImageCache& images, gui::MouseBridge& bridge, Scene& scene) {
@@ -371,7 +425,7 @@ void Build(gui::GuiSession& session, gui::ImageCache& images, gui::MouseBridge& 
   title->view()->SetAutoHeight(true);
   title->SetText(u"Quor board · GUI showcase");
   title->view()->SetY((64 - title->view()->height()) / 2);
-  gui::TextElement* hint = AddCentredText(header, u"Esc leaves", 700, 300, 64, 15, kMuted);
+  gui::TextElement* hint = AddCentredText(header, u"Esc leaves", 840, 160, 64, 15, kMuted);
   hint->h_align = 2;
 
   constexpr int32_t kColumn = 636;
@@ -422,6 +476,16 @@ void Build(gui::GuiSession& session, gui::ImageCache& images, gui::MouseBridge& 
   button->SetOwner(scene.button.get());
   scene.button->label = AddCentredText(button, u"Click me", 0, 316, 48, 18, 0xFFFFFFFF);
   scene.button->label->h_align = 1;
+
+  scene.timed = gui::MakeRef<TimedDialogButton>();
+  scene.timed->app = &session.app();
+  scene.timed->main = main;
+  gui::View* timed = gui::View::Create(header);
+  timed->SetBounds(600, 14, 220, 36);
+  timed->SetBackgroundColor(kHeaderButton);
+  timed->SetAcceptsPointer(true);
+  timed->SetOwner(scene.timed.get());
+  AddCentredText(timed, u"Open a timed dialog", 0, 220, 36, 15, kBody)->h_align = 1;
 
   scene.keypad = gui::MakeRef<KeypadButton>();
   scene.keypad->bridge = &bridge;
@@ -491,7 +555,15 @@ base::Status Run(uefi::Handle image) {
   LogLine("showcase").Text("ready");
   session->app().RunMainLoop();
   session->app().RemoveTimer(&report);
+  // Letting the driver go as the graphical setup does: its window closes and it stops; the bridge then takes the
+  // substitute interfaces back.
+  if (protocols::MouseDriver* driver = bridge.driver()) {
+    driver->Hide(driver);
+    driver->Stop(driver);
+  }
   session.reset();
+  // The text console gets the screen back.
+  if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) out->ClearScreen(out);
   LogLine("showcase").Text("done");
   return base::kSuccess;
 }

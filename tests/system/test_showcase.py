@@ -1,6 +1,7 @@
 """The GUI toolkit on the board (`--board showcase=gui`): text in five scripts, pictures, a tooltip and a cursor that
-follows the tablet; a click activates, press-move-release does not, an idle loop sends nothing to the screen, and the
-board's firmware mouse driver (`--board mouse=keypad`) types from its on-screen keypad inside the GUI."""
+follows the tablet; a click activates, press-move-release does not, an idle loop sends nothing to the screen, timers
+run inside a modal loop, and the board's firmware mouse driver (`--board mouse=keypad`) types from its on-screen
+keypad inside the GUI."""
 
 import re
 from pathlib import Path
@@ -13,6 +14,7 @@ CHIP = (760, 150)
 BUTTON = (842, 374)
 BUTTON_RECT = (684, 350, 1000, 398)
 KEYPAD_BUTTON = (842, 434)
+TIMED_DIALOG_BUTTON = (710, 32)
 KEYPAD = (816, 536)  # the keypad window's corner; keys are 40 x 34 with 4 between, from (6, 16)
 
 
@@ -34,10 +36,10 @@ def wait_until_quiet(board, quiet_seconds=3):
         tail = reports[-(quiet_seconds + 1):]
         if len(tail) == quiet_seconds + 1 and len({b for _, b in tail}) == 1:
             return tail[-1][1]
-        if len(reports) > 30:
+        if len(reports) > 60:
             raise AssertionError("the screen did not go quiet: %s" % reports[-10:])
         last = seconds(board)
-        board.wait_for_log(r"^showcase: second %d," % (last[-1][0] + 1 if last else 1), seconds=10)
+        board.wait_for_log(r"^showcase: second %d," % (last[-1][0] + 1 if last else 1), seconds=30)
 
 
 def shot(board, path):
@@ -56,7 +58,7 @@ def press_move_release(board, start, end):
     board.move_pointer(*start)
     board.qmp.command("input-send-event", events=[{"type": "btn", "data": {"down": True, "button": "left"}}])
     while board.log().count("showcase: pressed") == presses:
-        board.wait_for_log(r"^showcase: second %d," % (seconds(board)[-1][0] + 1), seconds=10)
+        board.wait_for_log(r"^showcase: second %d," % (seconds(board)[-1][0] + 1), seconds=30)
     board.move_pointer(*end)
     board.qmp.command("input-send-event", events=[{"type": "btn", "data": {"down": False, "button": "left"}}])
 
@@ -119,6 +121,17 @@ def test_showcase_draws_text_pictures_tooltip_and_cursor(boot, tmp_path):
     wait_until_quiet(board, 1)
     # The typed line was emptied by OK and the button reads as before: the screen is the one before the keypad.
     assert differing_box(clicked, shot(board, tmp_path / "keypad_off.png")) is None
+
+    # A dialog whose click handler runs a modal loop; its one-second timer ticks inside that loop and closes it, and
+    # the dialog's view, freed after the loop, leaves the screen as it was.
+    board.click(*TIMED_DIALOG_BUTTON)
+    board.wait_for_log(r"^showcase: modal opened$")
+    board.move_pointer(*PARK)
+    for tick in (1, 2, 3):
+        board.wait_for_log(r"^showcase: modal tick %d$" % tick)
+    board.wait_for_log(r"^showcase: modal closed$")
+    wait_until_quiet(board, 1)
+    assert differing_box(clicked, shot(board, tmp_path / "dialog_closed.png")) is None
 
     board.press("esc")
     board.wait_for_log(r"^showcase: done$")

@@ -49,6 +49,14 @@ def write_subset(source, codes, output, font_number=0):
     font.save(str(output))
 
 
+def missing_characters(texts, fonts):
+    """The characters of the texts that none of the fonts has, control characters aside."""
+    covered = set()
+    for font in fonts:
+        covered |= set(TTFont(str(font)).getBestCmap())
+    return sorted({c for text in texts for c in text if ord(c) >= 0x20 and ord(c) not in covered})
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--latin", required=True)
@@ -61,13 +69,19 @@ def main():
     out = Path(args.output)
     out.mkdir(parents=True, exist_ok=True)
     cjk = expand(CJK_RANGES)
-    for name in args.text:
-        cjk |= {ord(c) for c in Path(name).read_text(encoding="utf-8") if is_cjk(ord(c))}
+    texts = [Path(name).read_text(encoding="utf-8") for name in args.text]
+    for text in texts:
+        cjk |= {ord(c) for c in text if is_cjk(ord(c))}
     latin = expand(LATIN_RANGES)
     write_subset(args.latin, latin, out / "sans-regular.ttf")
     write_subset(args.bold, latin, out / "sans-bold.ttf")
     write_subset(args.cjk, cjk, out / "cjk.ttf")
     write_subset(args.latin, expand(ASCII_RANGES), out / "sans-ascii.ttf")
+    # Every character of the texts must show with the regular face or the CJK one.
+    missing = missing_characters(texts, [out / "sans-regular.ttf", out / "cjk.ttf"])
+    if missing:
+        print("build_fonts: no font has %s" % " ".join("U+%04X" % ord(c) for c in missing), file=sys.stderr)
+        return 1
     return 0
 
 

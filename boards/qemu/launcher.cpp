@@ -21,6 +21,7 @@
 #include "boards/qemu/nvram_defaults.h"
 #include "boards/qemu/post_override.h"
 #include "boards/qemu/post_settings.h"
+#include "boards/qemu/send_form_caller.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
@@ -356,6 +357,7 @@ base::Status Launch(uefi::Handle image) {
 
   Say(found == std::size(kDriverProtocols) ? u"Quor board: the driver is loaded.\r\n"
                                            : u"Quor board: the driver did not load; see debug.log.\r\n");
+  if (Switches::Find(u"send-form") == std::u16string_view(u"all")) CallSendForm();
   if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) RunShowcase(image, **self);
   RunMainStart();
   CmosCheckDevice::Uninstall();

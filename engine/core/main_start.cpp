@@ -9,6 +9,7 @@
 #include "engine/boot/launch.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
+#include "engine/forms/engine_forms.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/firmware_version.h"
 #include "engine/post/post_screen.h"
@@ -530,6 +531,13 @@ Status EnterSetup(Engine& engine) {
   // The graphical setup is started from here once it is part of the driver; until then entering it is refused.
   DebugLine(u"Boot: entering setup (state %d, boot flow page %x)\n", static_cast<uint32_t>(engine.post().state),
             BootFlowPageIndex());
+  // The forms that the pages would show are loaded all the same, and what they hold is reported.
+  const Status loaded = engine.forms().LoadSetupForms();
+  if (loaded.ok()) {
+    engine.forms().ReportForms();
+  } else {
+    DebugLine(u"Forms: not loaded (%r)\n", loaded.raw());
+  }
   engine.post().flags.setup_running = 0;
   return base::kUnsupported;
 }

@@ -3,6 +3,9 @@
 #include <new>
 
 #include "engine/core/engine.h"
+#include "engine/forms/question_callbacks.h"
+#include "engine/forms/question_fields.h"
+#include "engine/support/status_report.h"
 #include "protocols/post_services.h"
 #include "uefi/firmware.h"
 
@@ -96,7 +99,8 @@ class PostCheckMessages final : public CheckMessages {
 
 EngineForms::EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, std::unique_ptr<TextServices> text,
                          std::unique_ptr<CheckMessages> messages)
-    : store_(std::move(store)),
+    : engine_(engine),
+      store_(std::move(store)),
       text_(std::move(text)),
       messages_(std::move(messages)),
       environment_(engine.tables(), *store_, *text_),
@@ -107,6 +111,87 @@ EngineForms::EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, s
       walk_(engine) {}
 
 EngineForms::~EngineForms() = default;
+
+base::Status EngineForms::LoadSetupForms() {
+  TRY(rebuilder_.RebuildFormTables());
+  engine_.questions().CallAllQuestionCallbacks(CallbackAction::kFormOpen);
+  TRY(engine_.variables().LoadDefaultsCaches());
+  TRY(engine_.variables().LoadVariableCache(Defaults::kStandard));
+  engine_.questions().CallAllQuestionCallbacks(CallbackAction::kRetrieve);
+  engine_.variables().FreeVariableSnapshot();
+  return base::kSuccess;
+}
+
+namespace {
+
+struct FormsetFigures {
+  uint32_t pages = 0, controls = 0, questions = 0, values = 0, shown = 0, greyed = 0, hidden = 0, checks = 0;
+};
+
+}  // namespace
+
+void EngineForms::ReportForms() {
+  FormTables& tables = engine_.tables();
+  const bool consistent = CheckTablesConsistent(tables);
+  uint32_t formsets = 0;
+  for (FormsetRecord& record : tables.formsets()) {
+    if (record.handle == nullptr || record.package.size() < 22) continue;
+    FormsetFigures f;
+    for (uint32_t p = 0; p < tables.page_count(); ++p) {
+      const FormPage& page = **tables.GetPage(p);
+      if (p == 0 || page.record().hii_handle != HandleValue(record.handle)) continue;
+      ++f.pages;
+      for (uint32_t c = 0; c < page.control_count(); ++c) {
+        const uint32_t index = page.control_index(c);
+        if (index >= tables.control_count()) continue;
+        const FormControl& control = tables.control_at(index);
+        ++f.controls;
+        switch (conditions_.EvaluateConditions(control)) {
+          case ConditionCode::kNone:
+            ++f.shown;
+            break;
+          case ConditionCode::kGreyedOut:
+            ++f.greyed;
+            break;
+          case ConditionCode::kInconsistent:
+          case ConditionCode::kNoSubmit:
+            ++f.checks;
+            break;
+          default:
+            ++f.hidden;
+            break;
+        }
+        const base::Bytes op = control.question_opcode();
+        const uint32_t width = op.empty() ? 0 : GetQuestionWidth(op);
+        if (width == 0 || width > 8) continue;
+        ++f.questions;
+        uint64_t value = 0;
+        const uint32_t offset = GetQuestionOffset(op, tables, control.record().hii_handle);
+        if (store_->Read(control.record().variable_index, offset, width, reinterpret_cast<uint8_t*>(&value)).ok()) {
+          ++f.values;
+        }
+      }
+    }
+    if (f.pages == 0) continue;
+    ++formsets;
+    const uefi::Guid guid = uefi::GuidFromBytes(record.package.data() + 6);
+    DebugLine(
+        u"Forms: formset %g: %d pages, %d controls (%d shown, %d greyed, %d hidden, %d checks holding), "
+        u"%d of %d values read\n",
+        &guid, f.pages, f.controls, f.shown, f.greyed, f.hidden, f.checks, f.values, f.questions);
+  }
+  DebugLine(u"Forms: %d formsets, %d pages, %d controls, %d variables, %d parsed; tables %a\n", formsets,
+            tables.page_count(), tables.control_count(), tables.variable_count(), tables.state.dynamic_page_count,
+            consistent ? "consistent" : "INCONSISTENT");
+
+  // Parsed again from the same forms, the tables come out the same.
+  const uint32_t pages = tables.page_count(), controls = tables.control_count(), variables = tables.variable_count();
+  const base::Status again = rebuilder_.RebuildFormTables();
+  const bool same = again.ok() && tables.page_count() == pages && tables.control_count() == controls &&
+                    tables.variable_count() == variables;
+  DebugLine(u"Forms: rebuilt again (%r): %a, tables %a\n", again.raw(), same ? "the same" : "DIFFERENT",
+            CheckTablesConsistent(tables) ? "consistent" : "INCONSISTENT");
+}
 
 base::Result<std::unique_ptr<EngineForms>> EngineForms::Create(Engine& engine) {
   std::unique_ptr<QuestionStore> store(new (std::nothrow) CacheStore(engine));

@@ -31,10 +31,19 @@ class EngineForms {
   TextServices& text() { return *text_; }
   PageWalk& walk() { return walk_; }
 
+  // What a visit to setup loads before its pages are shown, in this order: the tables rebuilt, every callback told
+  // the form opens, the defaults caches built, the current values loaded over the standard defaults, every callback
+  // asked for its value, the snapshot of stored values released.
+  base::Status LoadSetupForms();
+  // One debug line per formset of the live tables (pages, controls, conditions as they evaluate now, values read)
+  // and one for the whole; a rebuild that is run again must give the same tables.
+  void ReportForms();
+
  private:
   EngineForms(Engine& engine, std::unique_ptr<QuestionStore> store, std::unique_ptr<TextServices> text,
               std::unique_ptr<CheckMessages> messages);
 
+  Engine& engine_;
   std::unique_ptr<QuestionStore> store_;
   std::unique_ptr<TextServices> text_;
   std::unique_ptr<CheckMessages> messages_;

@@ -200,6 +200,24 @@ const PageIdInfo* FormTables::PageIdentity(uint32_t page) const {
   return &live_.page_ids[(*record)->page_id_index];
 }
 
+bool CheckTablesConsistent(const FormTables& tables) {
+  const uint32_t pages = tables.page_count();
+  for (uint32_t p = 0; p < pages; ++p) {
+    const FormPage& page = **tables.GetPage(p);
+    const SetupPage& record = page.record();
+    if ((p != 0 && record.own_index != p) || record.parent_index >= pages) return false;
+    if (tables.page_id_count() != 0 && record.page_id_index >= tables.page_id_count()) return false;
+    for (uint32_t c = 0; c < page.control_count(); ++c) {
+      if (page.control_index(c) >= tables.control_count()) return false;
+      const SetupControl& control = tables.control_at(page.control_index(c)).record();
+      if (control.destination_page != 0xFFFF && control.destination_page >= pages) return false;
+      if (control.variable_index >= tables.variable_count() && tables.variable_count() != 0) return false;
+      if (p != 0 && control.hii_handle != 0 && control.page_index != p) return false;
+    }
+  }
+  return true;
+}
+
 // --- Lookups ---
 
 TypedValue CopyTypedValue(uint8_t type, Bytes value, uint16_t buffer_size, Bytes opcode) {

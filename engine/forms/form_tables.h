@@ -212,6 +212,9 @@ class FormTables {
   bool rebuilt_ = false;
 };
 
+// Every index that a page or control holds names something that exists, and every page knows its own index.
+bool CheckTablesConsistent(const FormTables& tables);
+
 // The lookups over the live tables.
 
 // The IFR value size and bytes of a typed value (CopyTypedValue): `value` is read up to `size` bytes for buffers

@@ -1,0 +1,27 @@
+"""The forms engine on the platform's own forms: entering setup loads them, with nothing prepared for them, and every
+formset of the platform's drivers that belongs in setup is parsed, its conditions evaluated and its values read."""
+
+import re
+
+FORMSET = (r"^debug: Forms: formset (\S+): (\d+) pages, (\d+) controls \((\d+) shown, (\d+) greyed, (\d+) hidden, "
+           r"(\d+) checks holding\), (\d+) of (\d+) values read$")
+SUMMARY = r"^debug: Forms: (\d+) formsets, (\d+) pages, (\d+) controls, (\d+) variables, (\d+) parsed; tables (\S+)$"
+AGAIN = r"^debug: Forms: rebuilt again \((.*)\): (.*), tables (\S+)$"
+
+
+def test_platform_formsets_are_parsed_evaluated_and_read(boot):
+    board = boot(switches=["send-form=all"])
+    board.wait_for_log(r"^debug: Boot: entering setup")
+    summary = board.wait_for_log(SUMMARY)
+    formsets, pages, controls, variables, parsed = (int(v) for v in summary.groups()[:5])
+    assert summary.group(6) == "consistent", board.log()
+    lines = [m.groups() for m in re.finditer(FORMSET[1:-1], board.log())]
+    assert len(lines) == formsets >= 3, board.log()
+    assert parsed >= formsets, "the platform's formsets are none the image knows"
+    assert sum(int(g[1]) for g in lines) + 1 <= pages
+    assert sum(int(g[3]) for g in lines) > 20, "controls are shown"
+    assert sum(int(g[5]) for g in lines) > 0, "some conditions hide what they guard"
+    assert sum(int(g[7]) for g in lines) > 5, "values come from the platform's stores"
+    again = board.wait_for_log(AGAIN)
+    assert again.group(2) == "the same" and again.group(3) == "consistent", board.log()
+    board.wait_for_log(r"^board: SendForm of \d+ package lists returned ")

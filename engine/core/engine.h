@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/result.h"
+#include "engine/boot/boot_choices.h"
 #include "engine/boot/boot_state.h"
 #include "engine/core/post_state.h"
 #include "engine/forms/callback_state.h"
@@ -87,6 +88,7 @@ class Engine {
   SaveActions& saves() { return *saves_; }
   QuestionCallbacks& questions() { return *questions_; }
   PopupState& popups() { return popups_; }
+  BootChoices& choices() { return choices_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -149,6 +151,7 @@ class Engine {
   uefi::Handle protocol_handle_ = nullptr;
   SharedActionSource shared_actions_;  // the message-box loops' input while a worker holds it
   CallbackState callbacks_;
+  BootChoices choices_{*this};
   BootState boot_;
   PopupState popups_;  // goes before the text screen: its boxes put back what they cover
 };

@@ -135,7 +135,7 @@ def test_showcase_draws_text_pictures_tooltip_and_cursor(boot, tmp_path):
 
     board.press("esc")
     board.wait_for_log(r"^showcase: done$")
-    board.wait_for_text(r"Press a key")
+    board.wait_for_log(r"^board: calling MainStart$")
 
 
 def test_without_the_font_files_english_still_shows(boot):

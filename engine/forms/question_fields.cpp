@@ -224,6 +224,26 @@ base::Result<QuestionOptionList> CollectOptions(base::Bytes code, OptionConditio
   return list;
 }
 
+base::Result<ControlOptions> GetControlOptions(base::Bytes code, OptionConditions& conditions) {
+  ControlOptions options;
+  const base::Bytes opcode = code.size() >= 2 ? OpcodeBytes(code.data()) : base::Bytes();
+  if (opcode.size() > code.size()) return base::kBadBufferSize;
+  if ((GetQuestionFlags(opcode) & question::kCallbackFlag) != 0) {
+    options.callback = true;
+    options.question_id = GetQuestionId(opcode);
+  }
+  if (!opcode.empty() && opcode[0] == ifr::kCheckbox) {
+    options.engine_strings = true;
+    options.list.items = TRY(base::Array<QuestionOption>::Create(10));
+    options.list.items[0] = QuestionOption{strings::kDisabled, 0, 0};
+    options.list.items[1] = QuestionOption{strings::kEnabled, 1, 0};
+    options.list.count = 2;
+    return options;
+  }
+  options.list = TRY(CollectOptions(code, conditions));
+  return options;
+}
+
 std::optional<OptionWidth> GetOptionValueWidth(base::Bytes code, OptionConditions& conditions) {
   std::optional<OptionWidth> width;
   WalkOptions(code, conditions, [&](const QuestionOption& option) {

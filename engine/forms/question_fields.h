@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "engine/forms/form_tables.h"
 #include "engine/forms/records.h"
+#include "resources/strings/string_ids.h"
 
 namespace engine {
 
@@ -72,6 +73,17 @@ struct QuestionOptionList {
 // out those that a SUPPRESS_IF inside the question hides. The walk ends with the question's scope or at the first
 // malformed opcode. kOutOfResources when the list cannot grow.
 base::Result<QuestionOptionList> CollectOptions(base::Bytes code, OptionConditions& conditions);
+
+// A control's choices as a front end shows them: a CHECKBOX has the engine's "Disabled" (0) and "Enabled" (1)
+// whatever its opcodes hold; any other question its options. A question that asks for a callback says so and gives
+// its id.
+struct ControlOptions {
+  bool engine_strings = false;  // the texts are the engine's own (a CHECKBOX), not the formset's
+  QuestionOptionList list;
+  bool callback = false;
+  uint16_t question_id = 0;
+};
+base::Result<ControlOptions> GetControlOptions(base::Bytes code, OptionConditions& conditions);
 
 // Value type (0 UINT8 .. 3 UINT64) and byte width of the first option that is not suppressed.
 struct OptionWidth {

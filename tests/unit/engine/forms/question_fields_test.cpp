@@ -95,6 +95,28 @@ TEST(QuestionFields, OptionsLeaveOutWhatASuppressIfHides) {
   EXPECT_EQ(CollectOptions(test::AsSpan(cut), hide)->count, 1u);
 }
 
+TEST(QuestionFields, ACheckboxHasTheEnginesTwoChoicesWhateverItsOpcodesHold) {
+  HideSuppressed hide;
+  // A CHECKBOX that asks for a callback and (wrongly) carries options of its own.
+  const auto checkbox = Hex("068e 1000 1100 0900 0100 0500 04 00 0907 2000 00 00 07 2902");
+  auto options = GetControlOptions(test::AsSpan(checkbox), hide);
+  ASSERT_TRUE(options);
+  EXPECT_TRUE(options->engine_strings);
+  ASSERT_EQ(options->list.count, 2u);
+  EXPECT_EQ(options->list.items[0].text, strings::kDisabled);
+  EXPECT_EQ(options->list.items[0].value, 0u);
+  EXPECT_EQ(options->list.items[1].text, strings::kEnabled);
+  EXPECT_EQ(options->list.items[1].value, 1u);
+  EXPECT_TRUE(options->callback);
+  EXPECT_EQ(options->question_id, 9);
+
+  options = GetControlOptions(test::AsSpan(kOneOf), hide);
+  ASSERT_TRUE(options);
+  EXPECT_FALSE(options->engine_strings);
+  EXPECT_EQ(options->list.count, 2u);
+  EXPECT_EQ(options->question_id, 1);
+}
+
 TEST(QuestionFields, ManyOptionsGrowTheList) {
   auto code = Hex("0591 1000 1100 0100 0100 0500 00 00 00ff01");
   for (int i = 0; i < 25; ++i) {

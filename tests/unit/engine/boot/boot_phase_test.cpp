@@ -1,4 +1,6 @@
 // The boot phase on the fake firmware: the option lists it builds from NVRAM, and the options MainStart starts.
+#include "protocols/boot_phase.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +9,7 @@
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
+#include "engine/boot/post_key_query.h"
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
 #include "tests/support/firmware_test.h"
@@ -58,7 +61,8 @@ uint64_t CountBootRound(Engine& engine, uint64_t, uint64_t) {
   return 0;
 }
 constexpr HookHandler kCountRound[] = {CountBootRound};
-constexpr HookGroup kGroups[] = {{Hook::kBeforeBoot, kCountRound}};
+constexpr HookHandler kEntry[] = {InstallPostKeyQuery};
+constexpr HookGroup kGroups[] = {{Hook::kBeforeBoot, kCountRound}, {Hook::kEngineEntry, kEntry}};
 constexpr HookTable kHooks(kGroups);
 
 class BootPhaseTest : public test::FirmwareTest {
@@ -192,6 +196,54 @@ TEST_F(BootPhaseTest, AShortHardDrivePathWithoutItsPartitionIsNotFound) {
   EXPECT_EQ(LaunchBootOption(engine, short_path, {}, ReportFailure::kYes), base::kNotFound);
   EXPECT_EQ(engine.post().state, before);
   EXPECT_TRUE(firmware.images().loads().empty());
+}
+
+TEST_F(BootPhaseTest, AKeyOptionCountsOnlyWhileItsOptionIsUnchanged) {
+  const Bytes option = Option(1, OptionPath(1));
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, option);
+  uint32_t crc = 0;
+  uefi::Boot().CalculateCrc32(option.data(), option.size(), &crc);
+  // Ctrl+'b' for Boot0001, then the same key recorded for an older record of the option.
+  const auto key = [](uint32_t recorded) {
+    Bytes record = {0x00, 0x02, 0x00, 0x40};
+    for (int shift = 0; shift < 32; shift += 8) record.push_back(static_cast<uint8_t>(recorded >> shift));
+    record.insert(record.end(), {1, 0, 0, 0, 'b', 0});
+    return record;
+  };
+  firmware.variables().Seed(u"Key0000", kGlobal, 7, key(crc));
+  firmware.variables().Seed(u"Key0001", kGlobal, 7, key(crc ^ 1));
+  firmware.variables().Seed(u"Key0002", test::kSetupGuid, 7, key(crc));
+  Engine& engine = StartEngine();
+  PostHotKeys& keys = engine.boot().hot_keys;
+  keys.Prepare();
+  ASSERT_EQ(keys.entries().size(), 1u);
+  EXPECT_EQ(keys.entries()[0].boot_option, 1);
+  EXPECT_EQ(keys.entries()[0].unicode_char, 'b');
+  EXPECT_EQ(keys.entries()[0].shift_mask, 0x8000000Cu);
+  // Hot keys are supported from now on.
+  const Bytes support = Stored(u"BootOptionSupport");
+  ASSERT_EQ(support.size(), 4u);
+  EXPECT_EQ(support[0] & 1, 1);
+}
+
+TEST_F(BootPhaseTest, ThePostKeyQueryReportsWhatWasAskedFor) {
+  Engine& engine = StartEngine();
+  base::Result<protocols::PostKeyQuery*> query = uefi::LocateProtocol<protocols::PostKeyQuery>();
+  ASSERT_TRUE(query.ok());
+  uint8_t setup = 0xFF;
+  uint32_t flow = 0xFF;
+  EXPECT_EQ((*query)->QueryPostKeys(&setup, &flow), uefi::ToRaw(base::kNotReady));
+  EXPECT_EQ(setup, 0);
+  EXPECT_EQ(flow, 0u);
+  engine.post().pending_boot_flow = boot_flow::kBootMenu;
+  EXPECT_EQ((*query)->QueryPostKeys(&setup, &flow), 0u);
+  EXPECT_EQ(flow, boot_flow::kBootMenu);
+  // Stopping the key timer twice closes it once.
+  engine.boot().hot_keys.StartTimer(engine);
+  EXPECT_TRUE(engine.boot().hot_keys.timer_running());
+  EXPECT_EQ((*query)->StopPostKeyTimer(), 0u);
+  EXPECT_EQ((*query)->StopPostKeyTimer(), 0u);
+  EXPECT_FALSE(engine.boot().hot_keys.timer_running());
 }
 
 }  // namespace

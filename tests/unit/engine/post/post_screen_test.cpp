@@ -421,6 +421,29 @@ TEST_F(PostScreenTest, ScreenSavedUnderTheLogoComesBack) {
   EXPECT_EQ(FakeConsoleControl::mode, protocols::ScreenMode::kText);
 }
 
+TEST_F(PostScreenTest, EdidModeChoiceFollowsTheBootScreenSetting) {
+  firmware.graphics().ReplaceModes({{800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}}, 0);
+  std::vector<uint8_t> edid(128, 0);
+  edid[24] = 0x02;
+  edid[56] = 1920 & 0xFF;
+  edid[58] = (1920 >> 8) << 4;
+  edid[59] = 1080 & 0xFF;
+  edid[61] = (1080 >> 8) << 4;
+  uefi::EdidDiscovered discovered{128, edid.data()};
+  firmware.handles().InstallOwned(firmware.graphics_handle(), uefi::EdidDiscovered::kGuid, &discovered);
+  SetQuietBoot(1);
+  Engine& engine = Start();
+  SelectEdidMode(engine);
+  EXPECT_EQ(firmware.graphics().protocol()->Mode->Mode, 0u) << "not asked for the native mode: the mode stays";
+
+  SetQuietBoot(2);
+  SelectEdidMode(engine);
+  EXPECT_EQ(firmware.graphics().protocol()->Mode->Mode, 3u) << "the native 1920 x 1080";
+  discovered.SizeOfEdid = 100;  // too short to hold a timing: no native size, so 1024 x 768
+  SelectEdidMode(engine);
+  EXPECT_EQ(firmware.graphics().protocol()->Mode->Mode, 1u);
+}
+
 TEST_F(PostScreenTest, NearestModeTiesGoToTheLaterMode) {
   firmware.graphics().ReplaceModes({{800, 600}, {1024, 768}, {1024, 768}}, 0);
   SetQuietBoot(0);

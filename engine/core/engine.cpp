@@ -144,10 +144,11 @@ Status Engine::InstallProtocols() {
     return uefi::ToStatus(services);
   }
   // The engine is the form browser: one that another driver installed goes first.
-  RemoveOtherFormBrowser();
+  const Status removed = RemoveOtherFormBrowser();
   form_browser_ = FormBrowserTable();
   const uefi::EfiStatus browser = uefi::Boot().InstallProtocolInterface(&protocol_handle_, &uefi::FormBrowser2::kGuid,
                                                                         uefi::InterfaceType::kNative, &form_browser_);
+  DebugLine(u"Form browser: removing another %r, installing the engine's %r\n", removed.raw(), browser);
   if (browser != 0) {
     UninstallProtocols();
     return uefi::ToStatus(browser);

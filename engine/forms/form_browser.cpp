@@ -76,12 +76,14 @@ base::Result<uint32_t> ChooseVariable(Engine& engine, const uefi::Guid* guid, co
 
 }  // namespace
 
-void RemoveOtherFormBrowser() {
+Status RemoveOtherFormBrowser() {
   auto handles = uefi::LocateHandles<uefi::FormBrowser2>();
-  if (!handles || handles->handles().empty()) return;
+  if (!handles) return handles.status();
+  if (handles->handles().empty()) return base::kNotFound;
   auto other = uefi::LocateProtocol<uefi::FormBrowser2>();
-  if (!other) return;
-  uefi::Boot().UninstallMultipleProtocolInterfaces(handles->handles()[0], &uefi::FormBrowser2::kGuid, *other, nullptr);
+  if (!other) return other.status();
+  return uefi::ToStatus(uefi::Boot().UninstallMultipleProtocolInterfaces(handles->handles()[0],
+                                                                         &uefi::FormBrowser2::kGuid, *other, nullptr));
 }
 
 uefi::FormBrowser2 FormBrowserTable() { return {SendFormMember, BrowserCallbackMember}; }

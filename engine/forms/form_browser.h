@@ -17,9 +17,9 @@ namespace engine {
 
 class Engine;
 
-// Removes a Form Browser 2 that another driver installed, so that the engine's is the one found. Failures are
-// ignored: without another browser there is nothing to remove.
-void RemoveOtherFormBrowser();
+// Removes a Form Browser 2 that another driver installed, so that the engine's is the one found. kNotFound without
+// another browser; the caller goes on whatever the result.
+base::Status RemoveOtherFormBrowser();
 
 // The protocol's table; its members reach the installed engine.
 uefi::FormBrowser2 FormBrowserTable();

@@ -33,6 +33,8 @@ def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
     assert "debug: Strings: EFI_SUCCESS" in log.splitlines(), log
     assert 'debug: Strings: title "Quor Setup Utility"' in log.splitlines(), log
     assert re.search(r"^debug: Setup data: \d+ pages, \d+ variables; variable cache loaded$", log, re.MULTILINE)
+    # The engine is the form browser: the platform's own is taken away first.
+    assert "debug: Form browser: removing another EFI_SUCCESS, installing the engine's EFI_SUCCESS" in log.splitlines()
     # The platform reports loading and starting the driver; the status code log hears both.
     assert re.search(r"^status: type 0x1 value 0x3040002 ", log, re.MULTILINE)
     assert re.search(r"^status: type 0x1 value 0x3040003 ", log, re.MULTILINE)

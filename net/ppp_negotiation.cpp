@@ -1,6 +1,7 @@
 #include "net/ppp_negotiation.h"
 
 #include <algorithm>
+#include <array>
 
 namespace net::ppp {
 namespace {
@@ -45,123 +46,120 @@ void Negotiation::SendCodeReject(const Packet& packet) {
   (void)Send(Code::kCodeReject, NextIdentifier(), rejected);
 }
 
-void Negotiation::Finished(State next) {
-  SetState(next);
-  ThisLayerFinished();
+// The state transition table of RFC 1661: for each event and state, the actions and the next state. Cells the
+// RFC marks as impossible do nothing.
+namespace {
+
+enum Action : uint16_t {
+  kTlu = 1 << 0,   // this layer up
+  kTld = 1 << 1,   // this layer down
+  kTls = 1 << 2,   // this layer started
+  kTlf = 1 << 3,   // this layer finished
+  kIrc = 1 << 4,   // initialise the restart count: for a Terminate-Request when kStr follows, else for a request
+  kZrc = 1 << 5,   // zero the restart count and wait one restart period
+  kScr = 1 << 6,   // send a Configure-Request
+  kSca = 1 << 7,   // send a Configure-Ack
+  kScn = 1 << 8,   // send a Configure-Nak or Configure-Reject
+  kStr = 1 << 9,   // send a Terminate-Request
+  kSta = 1 << 10,  // send a Terminate-Ack
+  kScj = 1 << 11,  // send a Code-Reject
+};
+
+struct Step {
+  uint16_t actions = 0;
+  bool moves = false;
+  State next = State::kInitial;
+};
+
+constexpr Step Go(uint16_t actions, State next) { return {actions, true, next}; }
+constexpr Step Do(uint16_t actions) { return {actions, false, State::kInitial}; }
+constexpr Step kStay = {};
+
+using S = State;
+using Row = std::array<Step, 10>;  // by state, INITIAL to OPENED
+
+constexpr std::array<Row, static_cast<size_t>(Negotiation::Event::kCount)> kTransitions = {{
+    // Up
+    {Go(0, S::kClosed), Go(kIrc | kScr, S::kReqSent), kStay, kStay, kStay, kStay, kStay, kStay, kStay, kStay},
+    // Down
+    {kStay, kStay, Go(0, S::kInitial), Go(kTls, S::kStarting), Go(0, S::kInitial), Go(0, S::kStarting),
+     Go(0, S::kStarting), Go(0, S::kStarting), Go(0, S::kStarting), Go(kTld, S::kStarting)},
+    // Open
+    {Go(kTls, S::kStarting), kStay, Go(kIrc | kScr, S::kReqSent), kStay, Go(0, S::kStopping), kStay, kStay, kStay,
+     kStay, kStay},
+    // Close
+    {kStay, Go(kTlf, S::kInitial), kStay, Go(0, S::kClosed), kStay, Go(0, S::kClosing), Go(kIrc | kStr, S::kClosing),
+     Go(kIrc | kStr, S::kClosing), Go(kIrc | kStr, S::kClosing), Go(kTld | kIrc | kStr, S::kClosing)},
+    // Timeout with restarts left
+    {kStay, kStay, kStay, kStay, Do(kStr), Do(kStr), Do(kScr), Go(kScr, S::kReqSent), Do(kScr), kStay},
+    // Timeout without
+    {kStay, kStay, kStay, kStay, Go(kTlf, S::kClosed), Go(kTlf, S::kStopped), Go(kTlf, S::kStopped),
+     Go(kTlf, S::kStopped), Go(kTlf, S::kStopped), kStay},
+    // Configure-Request acceptable
+    {kStay, kStay, Do(kSta), Go(kIrc | kScr | kSca, S::kAckSent), kStay, kStay, Go(kSca, S::kAckSent),
+     Go(kSca | kTlu, S::kOpened), Do(kSca), Go(kTld | kScr | kSca, S::kAckSent)},
+    // Configure-Request not acceptable
+    {kStay, kStay, Do(kSta), Go(kIrc | kScr | kScn, S::kReqSent), kStay, kStay, Do(kScn), Do(kScn),
+     Go(kScn, S::kReqSent), Go(kTld | kScr | kScn, S::kReqSent)},
+    // Configure-Ack
+    {kStay, kStay, Do(kSta), Do(kSta), kStay, kStay, Go(kIrc, S::kAckRcvd), Go(kScr, S::kReqSent),
+     Go(kIrc | kTlu, S::kOpened), Go(kTld | kScr, S::kReqSent)},
+    // Configure-Nak or Configure-Reject
+    {kStay, kStay, Do(kSta), Do(kSta), kStay, kStay, Do(kIrc | kScr), Go(kScr, S::kReqSent), Do(kIrc | kScr),
+     Go(kTld | kScr, S::kReqSent)},
+    // Terminate-Request
+    {kStay, kStay, Do(kSta), Do(kSta), Do(kSta), Do(kSta), Do(kSta), Go(kSta, S::kReqSent), Go(kSta, S::kReqSent),
+     Go(kTld | kZrc | kSta, S::kStopping)},
+    // Terminate-Ack
+    {kStay, kStay, kStay, kStay, Go(kTlf, S::kClosed), Go(kTlf, S::kStopped), kStay, Go(0, S::kReqSent), kStay,
+     Go(kTld | kScr, S::kReqSent)},
+    // Unknown code
+    {kStay, kStay, Do(kScj), Do(kScj), Do(kScj), Do(kScj), Do(kScj), Do(kScj), Do(kScj), Do(kScj)},
+    // A reject that leaves something to talk about
+    {kStay, kStay, kStay, kStay, kStay, kStay, kStay, Go(0, S::kReqSent), kStay, kStay},
+    // A reject that leaves nothing
+    {kStay, kStay, Go(kTlf, S::kClosed), Go(kTlf, S::kStopped), Go(kTlf, S::kClosed), Go(kTlf, S::kStopped),
+     Go(kTlf, S::kStopped), Go(kTlf, S::kStopped), Go(kTlf, S::kStopped), Go(kTld | kIrc | kStr, S::kStopping)},
+}};
+
+}  // namespace
+
+void Negotiation::Apply(Event event, Millis now, const Incoming& incoming) {
+  const Step step = kTransitions[static_cast<size_t>(event)][static_cast<size_t>(state_)];
+  const uint16_t a = step.actions;
+  if (a & kTld) ThisLayerDown();
+  if (a & kIrc) InitializeRestartCount((a & kStr) ? timing_.max_terminate : timing_.max_configure);
+  if (a & kZrc) {
+    restart_count_ = 0;
+    restart_.Arm(now, timing_.restart);
+  }
+  if (a & kScr) SendConfigureRequest(now);
+  if ((a & kSca) && incoming.packet != nullptr) {
+    (void)Send(Code::kConfigureAck, incoming.packet->identifier, incoming.packet->data);
+  }
+  if ((a & kScn) && incoming.packet != nullptr) {
+    (void)Send(incoming.answer_code, incoming.packet->identifier, incoming.answer);
+  }
+  if ((a & kSta) && incoming.packet != nullptr) SendTerminateAck(incoming.packet->identifier);
+  if (a & kStr) SendTerminateRequest(now);
+  if ((a & kScj) && incoming.packet != nullptr) SendCodeReject(*incoming.packet);
+  if (step.moves) SetState(step.next);
+  if (a & kTlu) ThisLayerUp();
+  if (a & kTls) ThisLayerStarted();
+  if (a & kTlf) ThisLayerFinished();
 }
 
-void Negotiation::Open(Millis now) {
-  switch (state_) {
-    case State::kInitial:
-      SetState(State::kStarting);
-      ThisLayerStarted();
-      break;
-    case State::kClosed:
-      InitializeRestartCount(timing_.max_configure);
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    case State::kClosing:
-      SetState(State::kStopping);
-      break;
-    default:
-      break;
-  }
-}
-
-void Negotiation::Close(Millis now) {
-  switch (state_) {
-    case State::kStarting:
-      Finished(State::kInitial);
-      break;
-    case State::kStopped:
-      SetState(State::kClosed);
-      break;
-    case State::kStopping:
-      SetState(State::kClosing);
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      [[fallthrough]];
-    case State::kReqSent:
-    case State::kAckRcvd:
-    case State::kAckSent:
-      InitializeRestartCount(timing_.max_terminate);
-      SendTerminateRequest(now);
-      SetState(State::kClosing);
-      break;
-    default:
-      break;
-  }
-}
-
-void Negotiation::Up(Millis now) {
-  switch (state_) {
-    case State::kInitial:
-      SetState(State::kClosed);
-      break;
-    case State::kStarting:
-      InitializeRestartCount(timing_.max_configure);
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    default:
-      break;
-  }
-}
-
-void Negotiation::Down() {
-  switch (state_) {
-    case State::kClosed:
-    case State::kClosing:
-      SetState(State::kInitial);
-      break;
-    case State::kStopped:
-      SetState(State::kStarting);
-      ThisLayerStarted();
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      [[fallthrough]];
-    case State::kStopping:
-    case State::kReqSent:
-    case State::kAckRcvd:
-    case State::kAckSent:
-      SetState(State::kStarting);
-      break;
-    default:
-      break;
-  }
-}
+void Negotiation::Open(Millis now) { Apply(Event::kOpen, now); }
+void Negotiation::Close(Millis now) { Apply(Event::kClose, now); }
+void Negotiation::Up(Millis now) { Apply(Event::kUp, now); }
+void Negotiation::Down() { Apply(Event::kDown, 0); }
+void Negotiation::RejectCatastrophic(Millis now) { Apply(Event::kRejectCatastrophic, now); }
 
 void Negotiation::Advance(Millis now) {
   if (!restart_.Expired(now)) return;
   restart_.Stop();
   if (!TimerRuns(state_)) return;
-  Timeout(now);
-}
-
-void Negotiation::Timeout(Millis now) {
-  if (restart_count_ > 0) {
-    switch (state_) {
-      case State::kClosing:
-      case State::kStopping:
-        SendTerminateRequest(now);
-        break;
-      case State::kAckRcvd:
-        SendConfigureRequest(now);
-        SetState(State::kReqSent);
-        break;
-      case State::kReqSent:
-      case State::kAckSent:
-        SendConfigureRequest(now);
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  Finished(state_ == State::kClosing ? State::kClosed : State::kStopped);
+  Apply(restart_count_ > 0 ? Event::kTimeoutMore : Event::kTimeoutLast, now);
 }
 
 void Negotiation::Receive(const Packet& packet, Millis now) {
@@ -169,6 +167,7 @@ void Negotiation::Receive(const Packet& packet, Millis now) {
     CountDiscarded();  // the lower layer is not up for this protocol yet; the peer retransmits
     return;
   }
+  const Incoming incoming{&packet, Code::kConfigureNak, {}};
   switch (static_cast<Code>(packet.code)) {
     case Code::kConfigureRequest:
       ReceiveConfigureRequest(packet, now);
@@ -181,25 +180,28 @@ void Negotiation::Receive(const Packet& packet, Millis now) {
       ReceiveConfigureNakOrReject(packet, now);
       return;
     case Code::kTerminateRequest:
-      ReceiveTerminateRequest(packet, now);
+      Apply(Event::kTerminateRequest, now, incoming);
       return;
     case Code::kTerminateAck:
-      ReceiveTerminateAck(now);
+      Apply(Event::kTerminateAck, now, incoming);
       return;
     case Code::kCodeReject:
       // Refusing one of the codes that negotiation needs leaves nothing to talk about.
-      if (!packet.data.empty() && packet.data[0] >= 1 && packet.data[0] <= 7) RejectCatastrophic(now);
+      Apply(!packet.data.empty() && packet.data[0] >= 1 && packet.data[0] <= 7 ? Event::kRejectCatastrophic
+                                                                               : Event::kRejectPermitted,
+            now, incoming);
       return;
     default:
-      if (!ReceiveMore(packet, now)) SendCodeReject(packet);
+      if (!ReceiveMore(packet, now)) Apply(Event::kUnknownCode, now, incoming);
       return;
   }
 }
 
 void Negotiation::ReceiveConfigureRequest(const Packet& packet, Millis now) {
-  if (state_ == State::kClosing || state_ == State::kStopping) return;
-  if (state_ == State::kClosed) {
-    SendTerminateAck(packet.identifier);
+  Incoming incoming{&packet, Code::kConfigureNak, {}};
+  // Where the request is answered alike whatever it asks, it is not judged.
+  if (state_ == State::kClosed || state_ == State::kClosing || state_ == State::kStopping) {
+    Apply(Event::kGoodRequest, now, incoming);
     return;
   }
   base::Buffer answer;
@@ -208,28 +210,9 @@ void Negotiation::ReceiveConfigureRequest(const Packet& packet, Millis now) {
     CountDiscarded();
     return;
   }
-  const bool good = *verdict == Verdict::kAck;
-  if (state_ == State::kOpened) ThisLayerDown();
-  if (state_ == State::kStopped || state_ == State::kOpened) {
-    InitializeRestartCount(timing_.max_configure);
-    SendConfigureRequest(now);
-  }
-  if (good) {
-    (void)Send(Code::kConfigureAck, packet.identifier, packet.data);
-  } else {
-    (void)Send(*verdict == Verdict::kNak ? Code::kConfigureNak : Code::kConfigureReject, packet.identifier, answer);
-  }
-  switch (state_) {
-    case State::kAckRcvd:
-      if (good) {
-        SetState(State::kOpened);
-        ThisLayerUp();
-      }
-      break;
-    default:
-      SetState(good ? State::kAckSent : State::kReqSent);
-      break;
-  }
+  incoming.answer = answer.span();
+  incoming.answer_code = *verdict == Verdict::kNak ? Code::kConfigureNak : Code::kConfigureReject;
+  Apply(*verdict == Verdict::kAck ? Event::kGoodRequest : Event::kBadRequest, now, incoming);
 }
 
 void Negotiation::ReceiveConfigureAck(const Packet& packet, Millis now) {
@@ -241,32 +224,7 @@ void Negotiation::ReceiveConfigureAck(const Packet& packet, Millis now) {
     return;
   }
   request_outstanding_ = false;
-  switch (state_) {
-    case State::kClosed:
-    case State::kStopped:
-      SendTerminateAck(packet.identifier);
-      break;
-    case State::kReqSent:
-      InitializeRestartCount(timing_.max_configure);
-      SetState(State::kAckRcvd);
-      break;
-    case State::kAckRcvd:
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    case State::kAckSent:
-      InitializeRestartCount(timing_.max_configure);
-      SetState(State::kOpened);
-      ThisLayerUp();
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    default:
-      break;
-  }
+  Apply(Event::kAck, now, Incoming{&packet, Code::kConfigureNak, {}});
 }
 
 void Negotiation::ReceiveConfigureNakOrReject(const Packet& packet, Millis now) {
@@ -275,98 +233,16 @@ void Negotiation::ReceiveConfigureNakOrReject(const Packet& packet, Millis now) 
     return;
   }
   request_outstanding_ = false;
-  if (state_ == State::kClosed || state_ == State::kStopped) {
-    SendTerminateAck(packet.identifier);
-    return;
+  const bool negotiating = state_ >= State::kReqSent;
+  if (negotiating) {
+    const base::Result<void> applied =
+        packet.code == static_cast<uint8_t>(Code::kConfigureNak) ? ApplyNak(packet.data) : ApplyReject(packet.data);
+    if (!applied) {
+      RejectCatastrophic(now);
+      return;
+    }
   }
-  if (state_ == State::kClosing || state_ == State::kStopping) return;
-  const base::Result<void> applied =
-      packet.code == static_cast<uint8_t>(Code::kConfigureNak) ? ApplyNak(packet.data) : ApplyReject(packet.data);
-  if (!applied) {
-    RejectCatastrophic(now);
-    return;
-  }
-  switch (state_) {
-    case State::kReqSent:
-    case State::kAckSent:
-      InitializeRestartCount(timing_.max_configure);
-      SendConfigureRequest(now);
-      break;
-    case State::kAckRcvd:
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    default:
-      break;
-  }
-}
-
-void Negotiation::ReceiveTerminateRequest(const Packet& packet, Millis now) {
-  SendTerminateAck(packet.identifier);
-  switch (state_) {
-    case State::kAckRcvd:
-    case State::kAckSent:
-      SetState(State::kReqSent);
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      restart_count_ = 0;
-      restart_.Arm(now, timing_.restart);
-      SetState(State::kStopping);
-      break;
-    default:
-      break;
-  }
-}
-
-void Negotiation::ReceiveTerminateAck(Millis now) {
-  switch (state_) {
-    case State::kClosing:
-      Finished(State::kClosed);
-      break;
-    case State::kStopping:
-      Finished(State::kStopped);
-      break;
-    case State::kAckRcvd:
-      SetState(State::kReqSent);
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      SendConfigureRequest(now);
-      SetState(State::kReqSent);
-      break;
-    default:
-      break;
-  }
-}
-
-void Negotiation::RejectCatastrophic(Millis now) {
-  switch (state_) {
-    case State::kClosed:
-    case State::kClosing:
-      Finished(State::kClosed);
-      break;
-    case State::kStopped:
-    case State::kStopping:
-    case State::kReqSent:
-    case State::kAckRcvd:
-    case State::kAckSent:
-      Finished(State::kStopped);
-      break;
-    case State::kOpened:
-      ThisLayerDown();
-      InitializeRestartCount(timing_.max_terminate);
-      SendTerminateRequest(now);
-      SetState(State::kStopping);
-      break;
-    default:
-      break;
-  }
+  Apply(Event::kNakOrReject, now, Incoming{&packet, Code::kConfigureNak, {}});
 }
 
 }  // namespace net::ppp

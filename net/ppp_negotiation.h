@@ -1,6 +1,6 @@
 // The option-negotiation automaton of RFC 1661, shared by LCP and IPCP: its ten states, its events, its restart
 // timer and counters. A protocol supplies its options and its checks by overriding the hooks; the automaton
-// sends, retransmits and moves between states exactly as the RFC's state table says.
+// sends, retransmits and moves between states by one table, the RFC's own.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,26 @@ struct Timing {
 
 class Negotiation {
  public:
+  // The events of the RFC's state table, in its order.
+  enum class Event : uint8_t {
+    kUp,
+    kDown,
+    kOpen,
+    kClose,
+    kTimeoutMore,
+    kTimeoutLast,
+    kGoodRequest,
+    kBadRequest,
+    kAck,
+    kNakOrReject,
+    kTerminateRequest,
+    kTerminateAck,
+    kUnknownCode,
+    kRejectPermitted,
+    kRejectCatastrophic,
+    kCount,
+  };
+
   State state() const { return state_; }
   uint32_t discarded() const { return discarded_; }
 
@@ -94,21 +114,26 @@ class Negotiation {
   void CountDiscarded() { ++discarded_; }
 
  private:
+  // What a received packet brings to the table: the packet, and the answer to a request that is not acceptable.
+  struct Incoming {
+    const Packet* packet;
+    Code answer_code;
+    base::Bytes answer;
+  };
+
+  void Apply(Event event, Millis now) { Apply(event, now, Incoming{nullptr, Code::kConfigureNak, {}}); }
+  void Apply(Event event, Millis now, const Incoming& incoming);
   void SetState(State state);
   void InitializeRestartCount(uint8_t count) { restart_count_ = count; }
   void SendConfigureRequest(Millis now);
   void SendTerminateRequest(Millis now);
   void SendTerminateAck(uint8_t identifier) { (void)Send(Code::kTerminateAck, identifier, {}); }
   void SendCodeReject(const Packet& packet);
-  void Finished(State next);
 
   void ReceiveConfigureRequest(const Packet& packet, Millis now);
   void ReceiveConfigureAck(const Packet& packet, Millis now);
   void ReceiveConfigureNakOrReject(const Packet& packet, Millis now);
-  void ReceiveTerminateRequest(const Packet& packet, Millis now);
-  void ReceiveTerminateAck(Millis now);
   void RejectCatastrophic(Millis now);
-  void Timeout(Millis now);
 
   uint16_t protocol_;
   PacketSink& sink_;

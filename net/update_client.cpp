@@ -1,5 +1,6 @@
 #include "net/update_client.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,19 +24,32 @@ struct protocols::PppoeService {
   std::unique_ptr<net::PppoeLink> link;
 };
 
-struct protocols::DnsContext {
-  net::Ipv4 subnet_mask;
-  std::unique_ptr<net::DnsClient> client;
+namespace net {
+namespace {
+
+struct DnsState : protocols::DnsContext {
+  std::unique_ptr<DnsClient> client;
 };
 
-struct protocols::HttpContext {
-  net::Ipv4 station;
-  net::Ipv4 subnet_mask;
-  std::unique_ptr<net::HttpClient> client;
-  std::unique_ptr<net::UpdateIndex> index;
+// The index as the caller reads it: entry 0 the newest release, then the others as the index lists them.
+struct PublishedIndex {
+  std::array<protocols::UpdateIndexEntry, kMaxReleases> entries{};
+  std::array<std::array<char16_t, kMaxIndexPath + 1>, kMaxReleases> names{};
+  std::array<std::array<char16_t, kMaxIndexPath + 1>, kMaxReleases> folders{};
+};
+
+struct HttpState : protocols::HttpContext {
+  Ipv4 station;
+  Ipv4 subnet_mask;
+  std::unique_ptr<HttpClient> client;
+  std::unique_ptr<UpdateIndex> index;
+  std::unique_ptr<PublishedIndex> published;
   base::Buffer download;
   base::Buffer image;
 };
+
+}  // namespace
+}  // namespace net
 
 namespace net {
 namespace {
@@ -44,12 +58,15 @@ using protocols::DnsContext;
 using protocols::HttpContext;
 using protocols::PppoeService;
 
+DnsState* StateOf(DnsContext* context) { return static_cast<DnsState*>(context); }
+HttpState* StateOf(HttpContext* context) { return static_cast<HttpState*>(context); }
+
 SharedAddresses g_shared;
 HttpProgress g_progress;
 char16_t g_file_name[16] = u"\\Download.zip";
 // At most one context of each service lives; a new one replaces the last.
-DnsContext* g_dns = nullptr;
-HttpContext* g_http = nullptr;
+DnsState* g_dns = nullptr;
+HttpState* g_http = nullptr;
 
 uefi::EfiStatus Raw(base::Status status) { return status.raw(); }
 template <typename T>
@@ -132,8 +149,11 @@ uefi::EfiStatus EFIAPI DnsDeviceHandle(protocols::QuorDnsProtocol*, uint64_t* co
 
 uefi::EfiStatus EFIAPI DnsInit(protocols::QuorDnsProtocol*, DnsContext** out, const uint8_t* mask) {
   if (out == nullptr || mask == nullptr) return Raw(base::kInvalidParameter);
-  DnsContext* context = new (std::nothrow) DnsContext{FromBytes(mask), nullptr};
+  DnsState* context = new (std::nothrow) DnsState{};
   if (context == nullptr) return Raw(base::kOutOfResources);
+  std::memcpy(context->StationAddress, g_shared.dns_station.bytes.data(), 4);
+  std::memcpy(context->ServerAddress, g_shared.dns_server.bytes.data(), 4);
+  std::memcpy(context->SubnetMask, mask, 4);
   delete g_dns;
   g_dns = context;
   *out = context;
@@ -144,18 +164,20 @@ uefi::EfiStatus EFIAPI DnsConnect(protocols::QuorDnsProtocol* self, uefi::Handle
                                   const uefi::Ip4IpConfigData* routes, DnsContext* context) {
   if (controller == nullptr) return Raw(base::kAborted);
   if (self == nullptr || context == nullptr) return Raw(base::kInvalidParameter);
-  context->client.reset();
-  const DnsSettings settings{g_shared.dns_station, context->subnet_mask, g_shared.dns_server, routes};
+  DnsState& state = *StateOf(context);
+  state.client.reset();
+  const DnsSettings settings{FromBytes(state.StationAddress), FromBytes(state.SubnetMask),
+                             FromBytes(state.ServerAddress), routes};
   base::Result<std::unique_ptr<DnsClient>> client = DnsClient::Connect(controller, self->AgentHandle, settings);
   if (!client) return Raw(client);
-  context->client = std::move(*client);
+  state.client = std::move(*client);
   return 0;
 }
 
 uefi::EfiStatus Lookup(DnsContext* context, std::string_view host) {
-  if (context == nullptr || !context->client) return Raw(base::kNotStarted);
+  if (context == nullptr || !StateOf(context)->client) return Raw(base::kNotStarted);
   TimeRandom random;
-  base::Result<Ipv4> address = context->client->Resolve(host, static_cast<uint16_t>(random.Next32()));
+  base::Result<Ipv4> address = StateOf(context)->client->Resolve(host, static_cast<uint16_t>(random.Next32()));
   if (!address) return Raw(address);
   g_shared.remote = *address;
   return 0;
@@ -189,8 +211,10 @@ uefi::EfiStatus EFIAPI StrToIpv4(const char16_t* text, uint8_t* out) {
 uefi::EfiStatus EFIAPI HttpInit(protocols::QuorHttpProtocol*, HttpContext** out, const uint8_t* station,
                                 const uint8_t* mask) {
   if (out == nullptr || station == nullptr || mask == nullptr) return Raw(base::kInvalidParameter);
-  HttpContext* context = new (std::nothrow) HttpContext{FromBytes(station), FromBytes(mask), {}, {}, {}, {}};
+  HttpState* context = new (std::nothrow) HttpState{};
   if (context == nullptr) return Raw(base::kOutOfResources);
+  context->station = FromBytes(station);
+  context->subnet_mask = FromBytes(mask);
   delete g_http;
   g_http = context;
   *out = context;
@@ -201,19 +225,35 @@ uefi::EfiStatus EFIAPI HttpConnect(protocols::QuorHttpProtocol* self, uefi::Hand
                                    const uefi::Ip4IpConfigData* routes, HttpContext* context) {
   if (controller == nullptr) return Raw(base::kAborted);
   if (self == nullptr || context == nullptr) return Raw(base::kInvalidParameter);
-  context->client.reset();
-  const HttpSettings settings{context->station, context->subnet_mask, g_shared.remote, routes};
+  HttpState& state = *StateOf(context);
+  state.client.reset();
+  const HttpSettings settings{state.station, state.subnet_mask, g_shared.remote, routes};
   base::Result<std::unique_ptr<HttpClient>> client = HttpClient::Connect(controller, self->AgentHandle, settings);
   if (!client) return Raw(client);
-  context->client = std::move(*client);
+  state.client = std::move(*client);
   return 0;
 }
 
 base::Result<base::Buffer> Fetch(HttpContext* context, const char* host, const char* path) {
   if (context == nullptr || host == nullptr || path == nullptr) return base::kInvalidParameter;
-  if (!context->client) return base::kNotStarted;
-  return context->client->Get(std::string_view(host, strnlen(host, 256)),
-                              std::string_view(path, strnlen(path, http::kMaxPath + 1)), g_progress);
+  HttpState& state = *StateOf(context);
+  if (!state.client) return base::kNotStarted;
+  return state.client->Get(std::string_view(host, strnlen(host, 256)),
+                           std::string_view(path, strnlen(path, http::kMaxPath + 1)), g_progress);
+}
+
+void Widen(std::string_view text, std::array<char16_t, kMaxIndexPath + 1>& out) {
+  size_t at = 0;
+  for (char c : text.substr(0, kMaxIndexPath)) out[at++] = static_cast<unsigned char>(c);
+  out[at] = 0;
+}
+
+void PublishEntry(const Release& release, size_t slot, PublishedIndex& published) {
+  Widen(release.name(), published.names[slot]);
+  Widen(release.folder(), published.folders[slot]);
+  const uint16_t year = release.year >= 2000 ? static_cast<uint16_t>(release.year - 2000) : release.year;
+  published.entries[slot] = {nullptr,     published.names[slot].data(),  release.version, year, release.month,
+                             release.day, published.folders[slot].data()};
 }
 
 uefi::EfiStatus EFIAPI GetIdx(protocols::QuorHttpProtocol*, HttpContext* context, const char* host, const char* path) {
@@ -221,22 +261,31 @@ uefi::EfiStatus EFIAPI GetIdx(protocols::QuorHttpProtocol*, HttpContext* context
   if (!text) return Raw(text);
   base::Result<UpdateIndex> index = ParseUpdateIndex(*text);
   if (!index) return Raw(index);
-  context->index.reset(new (std::nothrow) UpdateIndex(*index));
-  if (!context->index) return Raw(base::kOutOfResources);
+  std::unique_ptr<UpdateIndex> kept(new (std::nothrow) UpdateIndex(*index));
+  std::unique_ptr<PublishedIndex> published(new (std::nothrow) PublishedIndex);
+  if (!kept || !published) return Raw(base::kOutOfResources);
+  PublishEntry(kept->newest(), 0, *published);
+  for (size_t i = 1; i < kept->count; ++i) PublishEntry(kept->releases[i], i, *published);
+  HttpState& state = *StateOf(context);
+  state.index = std::move(kept);
+  state.published = std::move(published);
+  state.Index = state.published->entries.data();
+  state.IndexCount = static_cast<uint8_t>(state.index->count);
   return 0;
 }
 
 uefi::EfiStatus EFIAPI HttpDisconnect(protocols::QuorHttpProtocol*, HttpContext* context) {
   if (context == nullptr) return Raw(base::kInvalidParameter);
-  if (!context->client) return 0;
-  const base::Result<void> closed = context->client->Disconnect();
-  context->client.reset();
+  HttpState& state = *StateOf(context);
+  if (!state.client) return 0;
+  const base::Result<void> closed = state.client->Disconnect();
+  state.client.reset();
   return Raw(closed);
 }
 
 // ---- download ----
 
-base::Result<void> Unzip(HttpContext& context) {
+base::Result<void> Unzip(HttpState& context) {
   const zip::Entry entry = TRY(zip::ReadFirstEntry(context.download));
   const std::string_view name = TRY(zip::BaseFileName(entry));
   context.image = TRY(zip::Unpack(entry));
@@ -251,7 +300,8 @@ uefi::EfiStatus EFIAPI DownloadFile(protocols::QuorDownloadProtocol* self, const
   if (self == nullptr || path == nullptr || image == nullptr || image_size == nullptr) {
     return Raw(base::kInvalidParameter);
   }
-  HttpContext* context = self->Context;
+  if (self->Context == nullptr) return Raw(base::kNotStarted);
+  HttpState* context = StateOf(self->Context);
   base::Result<base::Buffer> body = Fetch(context, host, path);
   if (!body) return Raw(body);
   context->download = std::move(*body);
@@ -329,8 +379,10 @@ base::Result<UpdateClient> OpenUpdateClient(uefi::Handle image, uefi::Handle han
 }
 
 const Release* NewestRelease(const protocols::HttpContext* context) {
-  if (context == nullptr || !context->index) return nullptr;
-  return &context->index->newest();
+  if (context == nullptr) return nullptr;
+  const HttpState& state = *static_cast<const HttpState*>(context);
+  if (!state.index) return nullptr;
+  return &state.index->newest();
 }
 
 }  // namespace net

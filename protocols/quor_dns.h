@@ -9,7 +9,13 @@
 
 namespace protocols {
 
-struct DnsContext;
+// What DnsInit returns. It holds the addresses taken from the shared ones at that moment, which a caller that
+// does not share them may set before DnsConnect; the rest of the context is the client's.
+struct DnsContext {
+  uint8_t StationAddress[4];
+  uint8_t ServerAddress[4];
+  uint8_t SubnetMask[4];
+};
 
 struct QuorDnsProtocol {
   static constexpr uefi::Guid kGuid = uefi::MakeGuid("523E5D4F-0EEA-44E3-9513-D15B92D20F96");

@@ -10,7 +10,22 @@
 
 namespace protocols {
 
-struct HttpContext;
+// One release of the update index. Entry 0 is the newest release, its version, date and path together.
+struct UpdateIndexEntry {
+  const char* ModuleName;  // not filled
+  const char16_t* Name;    // the archive's file name
+  uint64_t Version;
+  uint16_t Year;  // since 2000
+  uint8_t Month;
+  uint8_t Day;
+  const char16_t* RomPath;  // the archive's folder on the server, without the final separator
+};
+
+// What HttpInit returns; after a successful GetIdx the index is readable here, the rest is the client's.
+struct HttpContext {
+  uint8_t IndexCount;
+  const UpdateIndexEntry* Index;  // IndexCount entries, or null before the first index
+};
 
 struct QuorHttpProtocol {
   static constexpr uefi::Guid kGuid = uefi::MakeGuid("91B026B9-6411-4E82-8426-3AB17C27FC56");

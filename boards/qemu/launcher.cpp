@@ -18,17 +18,21 @@
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
 #include "boards/qemu/mouse_keypad.h"
+#include "boards/qemu/network.h"
 #include "boards/qemu/nvram_defaults.h"
 #include "boards/qemu/post_override.h"
 #include "boards/qemu/post_settings.h"
+#include "boards/qemu/pppoe_filter.h"
 #include "boards/qemu/send_form_caller.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
 #include "boards/qemu/switches.h"
+#include "boards/qemu/update_probe.h"
 #include "boards/qemu/usb_tablet.h"
 #include "boards/qemu/variable_overlay.h"
 #include "boards/qemu/variable_switches.h"
 #include "protocols/image_resource.h"
+#include "protocols/key_code.h"
 #include "protocols/post_services.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
@@ -85,8 +89,10 @@ void LogResult(std::string_view what, base::Status status) {
 void LogSwitches() {
   for (size_t i = 0; i < Switches::count(); ++i) {
     const Switch& given = Switches::at(i);
-    // A stored password is a secret: the log shows only that one was given.
-    const bool secret = given.key == std::u16string_view(u"password");
+    // A stored password is a secret, and so is the account's of the update test program: the log shows only
+    // that one was given.
+    const bool secret =
+        given.key == std::u16string_view(u"password") || given.key == std::u16string_view(u"pppoe_password");
     LogLine("board").Text("switch ").Text(given.key).Text("=").Text(secret ? u"(hidden)" : given.value);
   }
   if (Switches::ignored() != 0)
@@ -159,6 +165,12 @@ void InstallDevices() {
   LogResult("pointer device", UsbTabletDevice::Install().status());
   LogResult("image resources", ImageResourceDevice::Install(kPictures).status());
   if (Switches::Find(u"mouse") == std::u16string_view(u"keypad")) InstallKeypad();
+  auto stack = NetworkStack::Apply();
+  LogResult("network stack", stack.status());
+  if (stack.ok() && *stack) {
+    LogResult("ip4 config marker", Ip4ConfigMarker::Install().status());
+    LogResult("pppoe filter", PppoeFilter::Install().status());
+  }
 }
 
 // The pop-up switches: a password stored before the driver reads it, and the board's override of the boxes.
@@ -172,6 +184,8 @@ void ApplyPopupSwitches() {
 }
 
 void RemoveDevices() {
+  PppoeFilter::Remove();
+  Ip4ConfigMarker::Uninstall();
   FirmwareVersionDevice::Uninstall();
   EdidDevice::Uninstall();
   BadgingDevice::Uninstall();
@@ -334,6 +348,51 @@ void RunMainStart() {
   LogLine("board").Text("MainStart returned ").Hex(status);
 }
 
+// A key for the update test program, through the board's own key-code device; the log shows its record. Keys
+// typed before are dropped; then the announcement says that the next key counts.
+protocols::KeyRecord WaitForKey(std::string_view announcement = {}) {
+  const uefi::SystemTable& system = *uefi::Fw().system;
+  protocols::KeyRecord record{};
+  auto keys = uefi::HandleProtocol<protocols::KeyCode>(system.ConsoleInHandle);
+  if (!keys) {
+    LogResult("waiting for a key", keys.status());
+    return record;
+  }
+  protocols::KeyCode& key_code = **keys;
+  while (key_code.ReadKey(&key_code, &record) == 0) {
+  }
+  if (!announcement.empty()) LogLine("board").Text(announcement);
+  for (;;) {
+    uint64_t index = 0;
+    uefi::Event event = key_code.WaitForKey;
+    uefi::Boot().WaitForEvent(1, &event, &index);
+    if (key_code.ReadKey(&key_code, &record) != 0) continue;
+    // A record that carries only a change of the key state is no key press.
+    if (record.ScanCode == 0 && record.UnicodeChar == 0) continue;
+    break;
+  }
+  LogLine("board")
+      .Text("key scan ")
+      .Hex(record.ScanCode)
+      .Text(" char ")
+      .Hex(record.UnicodeChar)
+      .Text(" shift ")
+      .Hex(record.KeyShiftState)
+      .Text(" toggle ")
+      .Hex(record.KeyToggleState);
+  return record;
+}
+
+// The update test program: one attempt, and another each time Enter is pressed.
+void ProbeUpdates(uefi::Handle image) {
+  Say(u"Quor board: trying the internet update; see debug.log.\r\n");
+  for (;;) {
+    UpdateProbe::Attempt(image);
+    Say(u"Press Enter to try again, another key to go on.\r\n");
+    if (WaitForKey("update waiting for a key").UnicodeChar != u'\r') return;
+  }
+}
+
 base::Status Launch(uefi::Handle image) {
   LogLine("board").Text("launcher started");
   auto self = uefi::HandleProtocol<uefi::LoadedImage>(image);
@@ -359,6 +418,7 @@ base::Status Launch(uefi::Handle image) {
                                            : u"Quor board: the driver did not load; see debug.log.\r\n");
   if (Switches::Find(u"send-form") == std::u16string_view(u"all")) CallSendForm();
   if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) RunShowcase(image, **self);
+  if (found == std::size(kDriverProtocols) && UpdateProbe::Wanted()) ProbeUpdates(image);
   RunMainStart();
   CmosCheckDevice::Uninstall();
   RemoveDevices();

@@ -27,7 +27,8 @@ class BoardError(AssertionError):
 
 
 class Board:
-    def __init__(self, state, firmware=FIRMWARE, switches=(), qemu_args=()):
+    def __init__(self, state, firmware=FIRMWARE, switches=(), qemu_args=(), network=None):
+        """network: a test network (network.py) whose tap interface becomes the board's network controller."""
         self.state = Path(state)
         self.state.mkdir(parents=True, exist_ok=True)
         self.firmware = Path(firmware)
@@ -41,6 +42,8 @@ class Board:
                    "--firmware", str(self.firmware)]
         for switch in switches:
             command += ["--board", switch]
+        if network is not None:
+            command = network.inside(command + ["--tap", network.tap])
         if qemu_args:
             command += ["--"] + list(qemu_args)
         self._stderr = open(self.state / "qemu.stderr", "w")

@@ -23,11 +23,12 @@ def firmware():
 
 @pytest.fixture
 def boot(tmp_path, firmware):
-    """boot(switches=(), firmware=None, state=None) starts a board and returns it; all are stopped at the end."""
+    """boot(switches=(), firmware=None, state=None, qemu_args=(), network=None) starts a board and returns it; all are stopped at the end."""
     boards = []
 
-    def start(switches=(), firmware_dir=None, state=None, qemu_args=()):
-        board = Board(state or tmp_path / ("state%d" % len(boards)), firmware_dir or firmware, switches, qemu_args)
+    def start(switches=(), firmware_dir=None, state=None, qemu_args=(), network=None):
+        board = Board(state or tmp_path / ("state%d" % len(boards)), firmware_dir or firmware, switches, qemu_args,
+                      network)
         boards.append(board)
         return board
 

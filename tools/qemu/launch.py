@@ -2,7 +2,7 @@
 """Boots the reference board in QEMU.
 
   launch.py [--firmware DIR] [--state DIR]                     a window, or loopback VNC without a display
-  launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [-- QEMU ARGS]
+  launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [--tap IFNAME] [-- QEMU ARGS]
 
 The machine is a q35 without KVM running the platform's UEFI firmware. The board's image starts as the kernel:
 the launcher with the board's firmware volume attached behind it (tools/volume/board_image.py). The switches
@@ -13,6 +13,8 @@ run:
   usb.img    a FAT stick without a partition table, attached over USB
   flash.bin  the board's flash part
   debug.log  what the board logs on its debug port: debug lines, signals and status codes
+
+With --tap the board has a network controller (virtio) on that existing tap interface; without, none.
 """
 
 import argparse
@@ -87,7 +89,10 @@ def free_vnc_display():
     raise LaunchError("no free VNC port on 127.0.0.1")
 
 
-def qemu_command(firmware, state, switches, display_args, qmp=None, extra=()):
+NIC_MAC = "52:54:00:51:0a:01"
+
+
+def qemu_command(firmware, state, switches, display_args, qmp=None, extra=(), tap=None):
     board_image = firmware / BOARD_IMAGE
     if not board_image.exists():
         raise LaunchError("%s is missing: build the board first (./run --build-only)" % board_image)
@@ -104,9 +109,13 @@ def qemu_command(firmware, state, switches, display_args, qmp=None, extra=()):
         "-device", "usb-tablet,bus=xhci.0",
         "-chardev", "file,id=boardlog,path=%s,append=on" % (state / "debug.log"),
         "-device", "isa-debugcon,iobase=0x%x,chardev=boardlog" % DEBUG_PORT,
-        "-nic", "none",
         "-serial", "none",
     ]
+    if tap:
+        command += ["-netdev", "tap,id=lan,ifname=%s,script=no,downscript=no" % tap,
+                    "-device", "virtio-net-pci,netdev=lan,mac=%s,romfile=" % NIC_MAC]
+    else:
+        command += ["-nic", "none"]
     line = board_command_line(switches)
     if line:
         command += ["-append", line]
@@ -125,6 +134,7 @@ def main(argv):
     parser.add_argument("--qmp", help="QMP socket to create")
     parser.add_argument("--state", help="folder of vars.fd, usb.img, flash.bin and debug.log")
     parser.add_argument("--board", action="append", default=[], metavar="KEY=VALUE", help="a board switch")
+    parser.add_argument("--tap", help="tap interface for the board's network controller")
     parser.add_argument("--firmware", default=str(REPO / "build" / "firmware"),
                         help="folder holding %s" % BOARD_IMAGE)
     args = parser.parse_args(argv)
@@ -144,7 +154,7 @@ def main(argv):
             vnc = free_vnc_display()
             display = ["-display", "none", "-vnc", "127.0.0.1:%d" % vnc]
             print("No display: connect a VNC viewer to 127.0.0.1:%d" % (5900 + vnc))
-        command = qemu_command(Path(args.firmware), state, args.board, display, args.qmp, extra)
+        command = qemu_command(Path(args.firmware), state, args.board, display, args.qmp, extra, args.tap)
     except LaunchError as error:
         print("launch: %s" % error, file=sys.stderr)
         return 2

@@ -289,6 +289,12 @@ TEST_F(UpdateClientTest, DownloadsIndexAndArchive) {
   const Release* newest = NewestRelease(context);
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(newest->version, 1005u);
+  // The caller reads the same release from the context.
+  ASSERT_EQ(context->IndexCount, 1u);
+  EXPECT_EQ(context->Index[0].Version, 1005u);
+  EXPECT_EQ(std::u16string(context->Index[0].RomPath), u"/r");
+  EXPECT_EQ(std::u16string(context->Index[0].Name), u"Q1.zip");
+  EXPECT_EQ(context->Index[0].Year, 27u);
 
   void* out = nullptr;
   uint64_t size = 0;

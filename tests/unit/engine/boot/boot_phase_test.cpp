@@ -246,5 +246,45 @@ TEST_F(BootPhaseTest, ThePostKeyQueryReportsWhatWasAskedFor) {
   EXPECT_FALSE(engine.boot().hot_keys.timer_running());
 }
 
+// A board's CMOS check that finds a fault and answers the question with "enter setup".
+int cmos_checks = 0;
+int cmos_questions = 0;
+uefi::EfiStatus EFIAPI CmosRunCheck();
+uefi::EfiStatus EFIAPI CmosAskUser(uint8_t* answer) {
+  ++cmos_questions;
+  *answer = 1;
+  return 0;
+}
+uefi::EfiStatus EFIAPI CmosDecide(protocols::CmosCheck*) { return 0; }
+protocols::CmosCheck cmos_check = {0, 0, 0, {}, CmosAskUser, {}, CmosRunCheck};
+protocols::CmosDecision cmos_decision = {CmosDecide};
+uefi::EfiStatus EFIAPI CmosRunCheck() {
+  ++cmos_checks;
+  cmos_check.fault_found = 1;
+  return 0;
+}
+
+TEST_F(BootPhaseTest, ACmosFaultTheUserAnswersEntersSetupAndClearsThePendingFlag) {
+  firmware.variables().Seed(u"CMOSfailflag", kCmosFailFlagGuid, 7, {0, 1});
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &protocols::CmosCheck::kGuid, uefi::InterfaceType::kNative,
+                                                  &cmos_check),
+            0u);
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &protocols::CmosDecision::kGuid,
+                                                  uefi::InterfaceType::kNative, &cmos_decision),
+            0u);
+  Engine& engine = StartEngine();
+  cmos_checks = cmos_questions = 0;
+  rounds_left = 1;
+  MainStart(engine);
+  EXPECT_EQ(cmos_checks, 1);
+  EXPECT_EQ(cmos_questions, 1);
+  EXPECT_EQ(Stored(u"CMOSfailflag", kCmosFailFlagGuid), (Bytes{0, 0}));
+  // Setup was asked for; it cannot run in this driver, so the boot went on.
+  EXPECT_EQ(engine.post().setup_requested, 1);
+  uefi::Boot().UninstallProtocolInterface(handle, &protocols::CmosDecision::kGuid, &cmos_decision);
+  uefi::Boot().UninstallProtocolInterface(handle, &protocols::CmosCheck::kGuid, &cmos_check);
+}
+
 }  // namespace
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/ifr_opcodes.h"
+#include "engine/forms/question_fields.h"
 #include "engine/strings/engine_string.h"
 #include "resources/strings/string_ids.h"
 
@@ -62,6 +63,44 @@ base::Status WriteGeneratedChoices(Engine& engine, FormControl& control, std::sp
   }
   at[0] = ifr::kEnd;
   at[1] = end_header;
+  return base::kSuccess;
+}
+
+base::Status BuildLanguageChoices(Engine& engine, FormControl& control) {
+  EngineLanguageList& languages = engine.languages();
+  const uefi::HiiHandle own = engine.hii_handle();
+  base::List<OptionChoice> choices;
+  TRY(choices.Reserve(languages.count()));
+  for (size_t i = 0; i < languages.count(); ++i) {
+    protocols::LanguageEntry& entry = languages.data()[i];
+    const uefi::StringId id = AddEngineString(engine.strings(), languages.entries(), own, entry.name,
+                                              entry.string_id == kNoStringId ? 0 : entry.string_id);
+    if (id == kNoStringId) return base::kOutOfResources;
+    entry.string_id = id;
+    TRY(choices.Append(OptionChoice{id, i}));
+  }
+  // The prompt and help go with the choices into the engine's package, which the control then names.
+  const uefi::HiiHandle formset = HandleOf(control.record().hii_handle);
+  const base::Bytes opcode = control.question_opcode();
+  if (opcode.size() < 6) return base::kUnsupported;
+  uint16_t prompt = static_cast<uint16_t>(opcode[2] | opcode[3] << 8);
+  uint16_t help = static_cast<uint16_t>(opcode[4] | opcode[5] << 8);
+  auto move = [&](uint16_t& id) {
+    base::Result<base::Text> text = engine.strings().GetHiiString(formset, id);
+    if (!text) return;
+    const uefi::StringId moved = AddEngineString(engine.strings(), languages.entries(), own, text->c_str());
+    if (moved != kNoStringId) id = static_cast<uint16_t>(moved);
+  };
+  move(prompt);
+  move(help);
+  TRY(WriteGeneratedChoices(engine, control, std::span<const OptionChoice>(choices.begin(), choices.size()), 0xFFFF));
+  // The clone is the control's own: the new ids go into its question opcode.
+  uint8_t* question = const_cast<uint8_t*>(control.question_code().data());
+  if (IsQuestionOpcode(question[0])) std::memcpy(question + 2, &prompt, 2);
+  std::memcpy(question + 4, &help, 2);
+  control.record().prompt = prompt;
+  control.record().help = help;
+  control.record().hii_handle = HandleValue(own);
   return base::kSuccess;
 }
 

@@ -26,6 +26,10 @@ struct OptionChoice {
 base::Status WriteGeneratedChoices(Engine& engine, FormControl& control, std::span<const OptionChoice> choices,
                                    uint16_t default_position);
 
+// The language question's choices: one per language of the engine's list, named in the engine's own package, whose
+// value is the language's index; the control's prompt and help move into the engine's package with it.
+base::Status BuildLanguageChoices(Engine& engine, FormControl& control);
+
 enum class ChoiceList : uint8_t { kBoot, kDriver };
 
 class BootChoices {

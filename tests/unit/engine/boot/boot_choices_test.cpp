@@ -24,6 +24,7 @@ using test::Hex;
 
 constexpr HookTable kNoHooks({});
 constexpr uefi::Guid kFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+constexpr uefi::Guid kEngineStrings = uefi::MakeGuid("1D6E2B4A-0C39-4E85-A7F2-5B8D9C3E6F01");
 
 struct Choice {
   uint16_t text;
@@ -38,6 +39,9 @@ class BootChoicesTest : public test::FirmwareTest {
     image.AddPage({});
     firmware.volume().AddFile(fake::kDriverFile, uefi::fv_file::kDriver,
                               {{uefi::section::kFreeformSubtypeGuid, image.Build()}});
+    // The engine's own strings: the language name, and Enabled and Disabled at their ids.
+    firmware.SetImagePackageList(fake::MakePackageList(
+        kEngineStrings, {fake::MakeStringPackage("en-US", {u"English", u"", u"", u"", u"Enabled", u"Disabled"})}));
     auto started = Engine::Start(kNoHooks, firmware.image());
     ASSERT_TRUE(started.ok());
     engine_ = std::move(*started);
@@ -98,7 +102,7 @@ TEST_F(BootChoicesTest, EveryOptionThenDisabledWithTheDefaultMarked) {
   EXPECT_EQ(choices[0].flags, 0x01);
   EXPECT_EQ(choices[1].flags, 0x11);
   EXPECT_EQ(Text(choices[0].text), u"Windows");
-  EXPECT_NE(choices[3].text, 0) << "the engine's \"Disabled\" in the formset's strings";
+  EXPECT_EQ(Text(choices[3].text), u"Disabled") << "the engine's text, in the formset's strings";
 }
 
 TEST_F(BootChoicesTest, ARenamedOptionKeepsItsStringUntilASettingChanges) {
@@ -115,6 +119,19 @@ TEST_F(BootChoicesTest, ARenamedOptionKeepsItsStringUntilASettingChanges) {
   FormControl& changed = Control();
   ASSERT_EQ(engine_->choices().BuildOptionChoices(ChoiceList::kBoot, changed, 0), base::kSuccess);
   EXPECT_NE(Choices(changed)[1].text, id);
+}
+
+TEST_F(BootChoicesTest, LanguagesBecomeChoicesOfTheEnginesOwnPackage) {
+  FormControl& control = Control();
+  ASSERT_EQ(BuildLanguageChoices(*engine_, control), base::kSuccess);
+  const std::vector<Choice> choices = Choices(control);
+  ASSERT_EQ(choices.size(), engine_->languages().count());
+  for (size_t i = 0; i < choices.size(); ++i) {
+    EXPECT_EQ(choices[i].value, i);
+    EXPECT_EQ(choices[i].flags, 0x01);
+    EXPECT_EQ(choices[i].text, engine_->languages().entries()[i].string_id);
+  }
+  EXPECT_EQ(control.record().hii_handle, reinterpret_cast<uintptr_t>(engine_->hii_handle()));
 }
 
 TEST_F(BootChoicesTest, AControlWithoutAnOptionToCopyIsLeftAlone) {

@@ -14,9 +14,11 @@
 #include "protocols/quor_http.h"
 #include "protocols/quor_pppoe.h"
 #include "uefi/firmware.h"
+#include "uefi/hardware.h"
 #include "uefi/ip4_config.h"
 #include "uefi/network_types.h"
 #include "uefi/system_table.h"
+#include "uefi/tcp4.h"
 
 namespace board {
 namespace {
@@ -327,6 +329,116 @@ bool Download(const Client& client, const std::array<char, kMostText>& path) {
   return true;
 }
 
+// The cost of the client's download, for the benchmark: the same file fetched again by DownloadFile (neither
+// unpacked nor copied, the progress timer running) and by a bare TCP4 receive loop, each timed by the time-stamp
+// counter.
+struct Flag {
+  volatile bool set = false;
+};
+
+void EFIAPI SetFlag(uefi::Event, void* context) { static_cast<Flag*>(context)->set = true; }
+
+bool WaitFor(uefi::Tcp4* tcp, const Flag& flag) {
+  for (uint64_t polls = 0; !flag.set; ++polls) {
+    if (polls > 200000000) return false;
+    tcp->Poll(tcp);
+  }
+  return true;
+}
+
+// Bytes received on one connection to the server's port 80 after a GET of path, until the server closes it.
+uint64_t BareReceive(uefi::Handle controller, const Link& link, const uint8_t* server, const char* path) {
+  auto binding = uefi::HandleProtocol<uefi::Tcp4ServiceBinding>(controller);
+  if (!binding) return 0;
+  uefi::Handle child = nullptr;
+  if ((*binding)->CreateChild(*binding, &child) != 0) return 0;
+  uint64_t received = 0;
+  void* opened = nullptr;
+  uefi::Event event = nullptr;
+  Flag flag;
+  if (uefi::Boot().HandleProtocol(child, &uefi::Tcp4::kGuid, &opened) == 0 &&
+      uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, SetFlag, &flag, &event) == 0) {
+    auto* tcp = static_cast<uefi::Tcp4*>(opened);
+    uefi::Tcp4ConfigData config{};
+    config.TimeToLive = 64;
+    std::memcpy(config.AccessPoint.StationAddress.Addr, link.station.data(), 4);
+    std::memcpy(config.AccessPoint.SubnetMask.Addr, link.mask.data(), 4);
+    std::memcpy(config.AccessPoint.RemoteAddress.Addr, server, 4);
+    config.AccessPoint.RemotePort = 80;
+    config.AccessPoint.ActiveFlag = 1;
+    bool ok = tcp->Configure(tcp, &config) == 0;
+    if (ok && link.routes && link.config.RouteTableSize == 1) {
+      uefi::Ip4RouteTable route = *link.config.RouteTable;
+      tcp->Routes(tcp, 0, &route.SubnetAddress, &route.SubnetMask, &route.GatewayAddress);
+    }
+    uefi::Tcp4ConnectionToken connect{{event, 0}};
+    ok = ok && tcp->Connect(tcp, &connect) == 0 && WaitFor(tcp, flag) && connect.CompletionToken.Status == 0;
+    std::array<char, 256> request{};
+    size_t length = 0;
+    auto put = [&](std::string_view text) {
+      for (char c : text) {
+        if (length + 1 < request.size()) request[length++] = c;
+      }
+    };
+    put("GET ");
+    put(path);
+    put(" HTTP/1.1\r\nHost: ");
+    put(kUpdateHost);
+    put("\r\nConnection: close\r\n\r\n");
+    uefi::Tcp4TransmitData transmit{
+        1, 0, static_cast<uint32_t>(length), 1, {{static_cast<uint32_t>(length), request.data()}}};
+    uefi::Tcp4IoToken send{{event, 0}, {}};
+    send.Packet.TxData = &transmit;
+    flag.set = false;
+    ok = ok && tcp->Transmit(tcp, &send) == 0 && WaitFor(tcp, flag);
+    static std::array<uint8_t, 65536> buffer;
+    while (ok) {
+      uefi::Tcp4ReceiveData data{0, buffer.size(), 1, {{static_cast<uint32_t>(buffer.size()), buffer.data()}}};
+      uefi::Tcp4IoToken receive{{event, 0}, {}};
+      receive.Packet.RxData = &data;
+      flag.set = false;
+      if (tcp->Receive(tcp, &receive) != 0 || !WaitFor(tcp, flag) || receive.CompletionToken.Status != 0) break;
+      received += data.DataLength;
+    }
+    tcp->Configure(tcp, nullptr);
+  }
+  if (event != nullptr) uefi::Boot().CloseEvent(event);
+  (*binding)->DestroyChild(*binding, child);
+  return received;
+}
+
+void MeasureDownload(const Client& client, const Link& link, const std::array<char, kMostText>& path) {
+  uint8_t server[4] = {};
+  if (!AddressOf(client, Value(u"measure").data(), server)) return;
+  uefi::Event timer = nullptr;
+  watched = client.download;
+  if (uefi::Boot().CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplCallback, ShowProgress, nullptr,
+                               &timer) == 0) {
+    uefi::Boot().SetTimer(timer, uefi::TimerDelay::kPeriodic, kProgressPeriod);
+  }
+  void* image = nullptr;
+  uint64_t size = 0;
+  const uint64_t start = uefi::Hardware().ReadTimeStampCounter();
+  const uefi::EfiStatus status =
+      client.download->DownloadFile(client.download, kUpdateHost, path.data(), 0, 0, &image, &size);
+  const uint64_t client_ticks = uefi::Hardware().ReadTimeStampCounter() - start;
+  if (timer != nullptr) uefi::Boot().CloseEvent(timer);
+  watched = nullptr;
+  const uint64_t bare_start = uefi::Hardware().ReadTimeStampCounter();
+  const uint64_t bare_bytes = BareReceive(link.controller, link, server, path.data());
+  const uint64_t bare_ticks = uefi::Hardware().ReadTimeStampCounter() - bare_start;
+  LogLine("board")
+      .Text("update measured ")
+      .Decimal(status == 0 ? size : 0)
+      .Text(" bytes in ")
+      .Decimal(client_ticks)
+      .Text(" ticks, bare ")
+      .Decimal(bare_bytes)
+      .Text(" bytes in ")
+      .Decimal(bare_ticks)
+      .Text(" ticks");
+}
+
 }  // namespace
 
 bool UpdateProbe::Wanted() { return Switches::Find(u"update").has_value(); }
@@ -357,6 +469,7 @@ bool Run() {
   std::array<char, kMostText> path{};
   const bool done =
       Resolve(client, link) && Connect(client, link) && FetchIndex(client, path) && Download(client, path);
+  if (done && Switches::Find(u"measure").has_value()) MeasureDownload(client, link, path);
   // The link ends with the attempt; the DNS and HTTP children stay, as the screens leave them.
   if (mode == Mode::kDhcp) client.cable->Stop(client.cable);
   if (mode == Mode::kPppoe && link.session != nullptr) client.pppoe->Stop(client.pppoe, link.session);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/boot/priority_choice.h"
 #include "engine/core/main_start.h"
 
 namespace engine {
@@ -116,6 +117,42 @@ TEST(Timeout, ConvertsSecondsToTenths) {
     uint16_t tenths;
   } cases[] = {{0, 0}, {1, 10}, {6552, 65520}, {6553, 0xFFFE}, {65534, 0xFFFE}, {0xFFFF, 0xFFFF}};
   for (const auto& c : cases) EXPECT_EQ(TimeoutTenths(c.seconds), c.tenths) << c.seconds;
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(PriorityChoice, DisablesMovesAndSwapsOptions) {
+  constexpr uint16_t D = 0xFFFE;
+  const struct {
+    const char* what;
+    std::vector<uint16_t> order;
+    uint32_t offset;
+    uint16_t chosen;
+    std::vector<uint16_t> result;
+  } cases[] = {
+      {"the same option", {1, 2, 3, D}, 2, 2, {1, 2, 3, D}},
+      {"Disabled at the first position", {1, 2, 3, D}, 0, D, {2, 3, D, D}},
+      {"two options swap", {1, 2, 3, D}, 0, 3, {3, 2, 1, D}},
+      {"a new option in a disabled position", {1, D, D, D}, 2, 3, {1, 3, D, D}},
+      {"an enabled option chosen for a disabled position", {1, 2, D, D}, 4, 1, {2, 1, D, D}},
+  };
+  for (const auto& c : cases) {
+    Bytes order;
+    for (uint16_t v : c.order) order.insert(order.end(), {uint8_t(v), uint8_t(v >> 8)});
+    base::Result<base::Buffer> result = ApplyPriorityChoice(order, c.offset, c.chosen, 4, D);
+    ASSERT_TRUE(result.ok()) << c.what;
+    std::vector<uint16_t> words;
+    for (size_t i = 0; i + 1 < result->size(); i += 2)
+      words.push_back(uint16_t((*result)[i] | ((*result)[i + 1] << 8)));
+    EXPECT_EQ(words, c.result) << c.what;
+  }
+  // A position past the options or past the value is refused.
+  EXPECT_FALSE(ApplyPriorityChoice(Bytes{1, 0}, 2, 1, 4, D).ok());
+  EXPECT_FALSE(ApplyPriorityChoice(Bytes{1, 0, 2, 0}, 2, 1, 1, D).ok());
 }
 
 }  // namespace

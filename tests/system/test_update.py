@@ -6,6 +6,7 @@ import random
 import re
 import subprocess
 import time
+import uuid
 import zlib
 
 import pytest
@@ -207,3 +208,14 @@ def test_pppoe_after_no_concentrator_and_a_wrong_password(boot, network, release
     assert "s3cret" not in board.log()
     board.stop()
     assert board.stick_files() == {"/" + ENTRY: image}
+
+
+def test_with_the_network_stack_off_no_controller_serves_the_client(boot, network):
+    network.start_dnsmasq()
+    board = boot(switches=["update=dhcp", "network_stack=off"], network=network)
+    result, lines = Attempts(board).result(seconds=60)
+    assert result == "failed" and failed_at(lines) == ["dhcp controllers"], lines
+    assert "board: network stack off" in board.log().splitlines()
+    assert "board: seeded NetworkStackVar" in board.log().splitlines()
+    board.stop()
+    assert board.variable("NetworkStackVar", uuid.UUID("D1405D16-7AFC-4695-BB12-41459D3695A2")) == bytes(8)

@@ -13,6 +13,7 @@
 #include "engine/forms/engine_forms.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/formset_fixture.h"
+#include "tests/unit/engine/forms/setup_data_builder.h"
 #include "uefi/firmware_volume.h"
 
 namespace engine {
@@ -290,6 +291,65 @@ TEST_F(PageWalkTest, DatesInAVariableNeverStoreAFieldOutOfRange) {
   EXPECT_EQ(now->Day, 10);
   EXPECT_EQ(walk().GetQuestionValueSize(date), 4u);
   EXPECT_EQ(*walk().FindControlByQuestionId(first_, 3), 2u);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+class StaticPagesTest : public test::FirmwareTest {};
+
+// Image pages of a formset that changed give way to its parsed pages; the static pages behind them move up, and
+// every index they and their controls hold follows them.
+TEST_F(StaticPagesTest, LaterStaticPagesMoveUpWithTheirIndexes) {
+  constexpr uefi::Guid kChanged = uefi::MakeGuid("1F6A3C92-4B8E-4D17-A0C5-9E2B7D4F6A31");
+  constexpr uefi::Guid kKept = uefi::MakeGuid("8C2E5A14-D7B3-4F69-9A01-3B6D8E2C5F47");
+  testing::Formset changed;
+  changed.Begin(kChanged, 0x10).Form(1, 0x11).Ref(0x12, 2).End();
+  changed.Form(2, 0x13).End();
+  changed.Form(3, 0x14).End();
+  changed.End();
+  testing::Formset kept;
+  kept.Begin(kKept, 0x20).Form(7, 0x21).End().End();
+
+  test::SetupDataBuilder builder = test::StandardBoardImage();
+  builder.AddPageId({test::kSetupGuid, 1, 0})
+      .AddPageId({kChanged, 0, 0}, 1)  // made from another version of the formset
+      .AddPageId({kKept, 0, 0}, static_cast<uint32_t>(kept.Package().size()));
+  test::SetupDataBuilder::Page root, first, second, later;
+  first.record.page_id_index = second.record.page_id_index = 1;
+  first.record.form_id = 1;
+  second.record.form_id = 2;
+  second.record.parent_index = 1;
+  later.record.page_id_index = 2;
+  later.record.form_id = 7;
+  test::SetupDataBuilder::Control link;
+  link.record.kind = EngineKind::kSubmenuLink;
+  link.record.page_index = 3;
+  link.record.destination_page = 3;
+  later.controls.push_back(link);
+  builder.AddPage(root).AddPage(first).AddPage(second).AddPage(later);
+  firmware.volume().AddFile(fake::kDriverFile, uefi::fv_file::kDriver,
+                            {{uefi::section::kFreeformSubtypeGuid, builder.Build()}});
+  firmware.hii_database().Add(changed.PackageList(kChanged));
+  const uefi::HiiHandle kept_handle = firmware.hii_database().Add(kept.PackageList(kKept));
+
+  base::Result<std::unique_ptr<Engine>> started = Engine::Start(kNoHooks, firmware.image());
+  ASSERT_TRUE(started.ok());
+  Engine& engine = **started;
+  ASSERT_EQ(engine.forms().rebuilder().RebuildFormTables(), base::kSuccess);
+  FormTables& tables = engine.tables();
+  ASSERT_EQ(tables.page_count(), 5u) << "the root, three parsed pages, the kept static page";
+  const FormPage& moved = **tables.GetPage(4);
+  EXPECT_EQ(moved.record().hii_handle, HandleValue(kept_handle));
+  EXPECT_EQ(moved.record().own_index, 4);
+  ASSERT_EQ(moved.control_count(), 1u);
+  EXPECT_EQ(tables.control(moved.record(), 0).page_index, 4);
+  EXPECT_EQ(tables.control(moved.record(), 0).destination_page, 4);
+  EXPECT_EQ((*tables.GetPageRecord(2))->parent_index, 1) << "the parsed page under the parsed first page";
+  EXPECT_TRUE(CheckTablesConsistent(tables));
 }
 
 }  // namespace

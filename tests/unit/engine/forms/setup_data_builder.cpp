@@ -78,7 +78,11 @@ std::vector<uint8_t> SetupDataBuilder::Build() const {
     Append(image, &record, sizeof record);
   }
 
-  Put32(image, 56, static_cast<uint32_t>(image.size()));  // no formset-size entries
+  Put32(image, 56, static_cast<uint32_t>(image.size()));
+  for (size_t i = 1; i < page_ids_.size(); ++i) {  // one size entry per identity after the first
+    Append32(image, page_ids_[i].second);
+    Append32(image, 0);
+  }
   const size_t guid_list = image.size();
   Put32(image, 60, static_cast<uint32_t>(guid_list));
   Append32(image, 1);
@@ -87,10 +91,12 @@ std::vector<uint8_t> SetupDataBuilder::Build() const {
 
   const size_t page_ids = image.size();
   Put32(image, 64, static_cast<uint32_t>(page_ids));
-  Append32(image, 1);
-  Append32(image, 8);
-  engine::PageIdInfo id{kSetupGuid, 1, 0};
-  Append(image, &id, sizeof id);
+  std::vector<engine::PageIdInfo> ids;
+  for (const auto& entry : page_ids_) ids.push_back(entry.first);
+  if (ids.empty()) ids.push_back({kSetupGuid, 1, 0});
+  Append32(image, static_cast<uint32_t>(ids.size()));
+  for (size_t i = 0; i < ids.size(); ++i) Append32(image, static_cast<uint32_t>(4 + 4 * ids.size() + 20 * i));
+  for (const engine::PageIdInfo& id : ids) Append(image, &id, sizeof id);
 
   std::vector<uint8_t> section;
   Append(section, &engine::kSetupDataSectionGuid, sizeof engine::kSetupDataSectionGuid);

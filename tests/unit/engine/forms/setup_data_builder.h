@@ -38,6 +38,12 @@ class SetupDataBuilder {
     pages_.push_back(std::move(page));
     return *this;
   }
+  // Page identities in list order, each after the first with the forms-package length its records were made from;
+  // without any, the image has the one identity {kSetupGuid, 1, 0}.
+  SetupDataBuilder& AddPageId(engine::PageIdInfo id, uint32_t package_length = 0) {
+    page_ids_.push_back({id, package_length});
+    return *this;
+  }
   // Adds unnamed padding variables up to the given count.
   SetupDataBuilder& PadVariables(size_t count);
 
@@ -47,6 +53,7 @@ class SetupDataBuilder {
  private:
   std::vector<Variable> variables_;
   std::vector<Page> pages_;
+  std::vector<std::pair<engine::PageIdInfo, uint32_t>> page_ids_;
 };
 
 // The variables of a board's engine, at the positions the engine gives meaning to.

@@ -1,6 +1,7 @@
 #include "gui/widgets/page_container.h"
 
 #include "gui/runtime/focus.h"
+#include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/widget_env.h"
 
 namespace gui {
@@ -309,7 +310,14 @@ void SetupPageContainer::OnNotify(WidgetMessage m) {
   switch (m) {
     case msg::kLeft:
     case msg::kRight:
-      // The tab strip is the first child that is a horizontal list; this toolkit has none yet.
+      // The tab strip is the first child that is a horizontal list.
+      for (View* c = inner_->first_child(); c; c = c->next()) {
+        if (c->owner() && c->owner()->IsKindOf(HorizontalList::kClass)) {
+          Ref<Element> strip(c->owner());
+          strip->OnKey(m == msg::kLeft ? key::kLeft : key::kRight);
+          return;
+        }
+      }
       return;
     case msg::kTab:
       v->NotifyAncestors(m);

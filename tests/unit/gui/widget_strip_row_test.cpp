@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "gui/runtime/focus.h"
+#include "gui/widgets/strip_and_row.h"
+#include "gui/widgets/text_button.h"
+#include "tests/unit/gui/screenshot.h"
+#include "tests/unit/gui/widget_fixture.h"
+
+namespace gui {
+namespace {
+
+using testing::WidgetTest;
+
+class StripRow : public WidgetTest {
+ protected:
+  TextButton* Cell(View* parent, std::u16string_view text, int32_t w, int32_t h) {
+    TextButton* b = TextButton::Create(parent);
+    b->view()->SetBounds(0, 0, w, h);
+    b->background_colors = {0xff2d3440, 0xff3a4250, 0, 0xff343b48, 0xff3a4250};
+    b->text_colors = {0xffe8e8e8, 0xfff2b700, 0, 0xffffffff, 0xfff2b700};
+    b->label()->view()->SetX(10);
+    b->label()->view()->SetVAlign(Align::kCentre);
+    b->SetLabelText(text);
+    b->UpdateColors();
+    b->RegisterFocus();
+    return b;
+  }
+  View* Focused() { return session->focus().focused(); }
+  AttributeBuilder attrs;
+};
+
+TEST_F(StripRow, AStripWrapsAndScrollsTheFocusedItemIntoSight) {
+  HorizontalList* h = HorizontalList::Create(main());
+  h->view()->SetBounds(100, 100, 300, 40);
+  std::vector<TextButton*> tabs;
+  for (int i = 0; i < 5; ++i) tabs.push_back(Cell(h->content(), u"Tab " + std::u16string(1, u'1' + i), 110, 40));
+  attrs.U32(attr::kLayoutFirst + 7, 10);
+  h->ApplyAttributes(attrs.list());
+  session->focus().SetFocus(tabs[0]->view());
+  for (int i = 0; i < 4; ++i) Key(key::kRight);
+  RunFor(200);
+  EXPECT_EQ(Focused(), tabs[4]->view());
+  EXPECT_EQ(tabs[4]->view()->abs_x() + 110, 100 + 300 - 10);  // right edge m pixels inside
+  Key(key::kRight);
+  RunFor(200);
+  EXPECT_EQ(Focused(), tabs[0]->view());
+  EXPECT_EQ(tabs[0]->view()->abs_x(), 100 + 10);
+  h->no_wrap = true;
+  EXPECT_FALSE(h->OnKey(key::kLeft));
+  EXPECT_EQ(Focused(), tabs[0]->view());
+}
+
+TEST_F(StripRow, ARowGrowsToItsCellsAndHighlightsWhileFocused) {
+  RowContainer* r = RowContainer::Create(main());
+  attrs.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 500).U8(attr::kAutoHeight, 1);
+  attrs.U32(attr::kFocusedBackground, 0xff3a4250).U32(attr::kLayoutFirst + 2, 10).U32(attr::kLayoutFirst + 4, 20);
+  r->ApplyAttributes(attrs.list());
+  Bind(r);
+  TextButton* prompt = Cell(r->row(), u"Boot Mode", 200, 40);
+  prompt->SetFocusable(false);
+  TextButton* value = Cell(r->row(), u"UEFI", 150, 40);
+  Run(2);
+  EXPECT_EQ(r->row()->height(), 40);
+  EXPECT_EQ(r->band()->height(), 34);
+  EXPECT_EQ(r->band()->y(), 3);
+  session->focus().SetFocus(value->view());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].code, cb::kRowFocus);
+  EXPECT_EQ(reports()[0].detail, 0xDEADu);
+  EXPECT_EQ(r->band()->background_color(), 0xff3a4250u);
+  EXPECT_SCREENSHOT(ScreenPart(90, 90, 520, 60), "row_focused");
+  session->focus().ClearFocus(value->view());
+  EXPECT_EQ(reports().back().detail, 3u);
+  EXPECT_EQ(r->band()->background_color(), 0u);
+}
+
+}  // namespace
+}  // namespace gui

@@ -339,6 +339,28 @@ Status BootOptionByNumber(Engine& engine, uint16_t number) {
   return status;
 }
 
+Status BootEntryByIndex(Engine& engine, uint16_t n) {
+  static constexpr uefi::Guid kBootMenuBootMarker = uefi::MakeGuid("C8AC3A9A-3AEA-4526-A2A3-B57E7F68C37E");
+  engine.hooks().Call(engine, Hook::kBeforeBootMenuBoot, nullptr);
+  const OptionList& list = engine.boot().options.boot();
+  if (list.empty()) return base::kNotFound;
+  // Without legacy devices every option is one entry of the boot menu.
+  if (n >= list.size()) return base::kOutOfResources;
+  const BootOptionRecord& record = list[n];
+  uefi::Runtime().SetVariable(u"BootCurrent", &uefi::kGlobalVariableGuid, var_attr::kVolatile, sizeof record.number,
+                              &record.number);
+  uefi::Handle marker = nullptr;
+  if (uefi::Boot().InstallProtocolInterface(&marker, &kBootMenuBootMarker, uefi::InterfaceType::kNative, nullptr) !=
+      0) {
+    marker = nullptr;
+  }
+  DebugLine(u"Boot: boot menu entry %d, Boot%04X\n", n, record.number);
+  const Status status = LaunchBootOption(engine, record.path, record.optional_data, ReportFailure::kYes);
+  if (marker != nullptr) uefi::Boot().UninstallProtocolInterface(marker, &kBootMenuBootMarker, nullptr);
+  uefi::Runtime().SetVariable(u"BootCurrent", &uefi::kGlobalVariableGuid, 0, 0, nullptr);
+  return status;
+}
+
 Status BootFirmwareFile(Engine& engine, const uefi::Guid& file) {
   Status last = base::kUnsupported;
   uefi::HandleBuffer volumes = TRY(uefi::LocateHandles<uefi::FirmwareVolume2>());

@@ -23,6 +23,10 @@ base::Status LaunchBootOption(Engine& engine, base::Bytes path, base::Bytes opti
 // Boots the option with that number, with BootCurrent set while it runs; EFI_NOT_FOUND when there is none.
 base::Status BootOptionByNumber(Engine& engine, uint16_t number);
 
+// Boots the n-th boot-menu entry in list order, with BootCurrent set and the boot-menu marker installed while it
+// runs: EFI_NOT_FOUND without boot options, EFI_OUT_OF_RESOURCES when there is no n-th entry.
+base::Status BootEntryByIndex(Engine& engine, uint16_t n);
+
 // A firmware-volume file (the built-in shell) from each volume in turn until one starts.
 base::Status BootFirmwareFile(Engine& engine, const uefi::Guid& file);
 // The file path on each file system in turn until one starts.

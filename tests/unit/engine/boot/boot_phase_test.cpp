@@ -246,6 +246,27 @@ TEST_F(BootPhaseTest, ThePostKeyQueryReportsWhatWasAskedFor) {
   EXPECT_FALSE(engine.boot().hot_keys.timer_running());
 }
 
+TEST_F(BootPhaseTest, ABootMenuEntryBootsItsOptionWithTheMarkerInstalled) {
+  firmware.variables().Seed(u"Boot0004", kGlobal, 7, Option(1, OptionPath(4), {9, 9}));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Option(0, OptionPath(2)));
+  AddImage(4, 0);
+  AddImage(2, 0);
+  Engine& engine = StartEngine();
+  EXPECT_EQ(BootEntryByIndex(engine, 0), base::kNotFound);  // no lists yet
+  ASSERT_TRUE(engine.boot().options.Enumerate(engine, engine.boot().hot_keys).ok());
+  const uint16_t entries = static_cast<uint16_t>(engine.boot().options.boot().size());
+  ASSERT_EQ(entries, 2);
+  EXPECT_EQ(BootEntryByIndex(engine, entries), base::kOutOfResources);
+  EXPECT_EQ(firmware.variables().Find(u"BootCurrent", kGlobal), nullptr);
+  // Entries go in list order, which is the order of enumeration, inactive options included.
+  const uint8_t first_tag = static_cast<uint8_t>(engine.boot().options.boot()[0].number);
+  EXPECT_TRUE(BootEntryByIndex(engine, 0).ok());
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].tag, first_tag);
+  EXPECT_EQ(started_[0].boot_current, first_tag);
+  EXPECT_EQ(firmware.variables().Find(u"BootCurrent", kGlobal), nullptr);
+}
+
 // A board's CMOS check that finds a fault and answers the question with "enter setup".
 int cmos_checks = 0;
 int cmos_questions = 0;

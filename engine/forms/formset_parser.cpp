@@ -134,13 +134,16 @@ bool StoresValue(uint8_t code) {
 }
 
 // The length of the scope that the opcode at the start of `code` opens, up to and including its END; the opcode's
-// own length when it opens none. kVolumeCorrupted for a scope that the package does not close.
-Result<size_t> ScopeLength(Bytes code) {
+// own length when it opens none. `end_at`, when given, receives where its END starts (an END may be longer than its
+// header). kVolumeCorrupted for a scope that the package does not close.
+Result<size_t> ScopeLength(Bytes code, size_t* end_at = nullptr) {
   ByteReader in(code);
   const IfrOpcode first = TRY(ReadIfrOpcode(in));
+  if (end_at != nullptr) *end_at = 0;
   if (!first.opens_scope) return in.position();
   size_t depth = 1;
   while (depth > 0) {
+    if (end_at != nullptr) *end_at = in.position();
     Result<IfrOpcode> op = ReadIfrOpcode(in);
     if (!op.ok()) return base::kVolumeCorrupted;
     if (op->code == ifr::kEnd) {
@@ -562,7 +565,8 @@ Result<size_t> FormsetParser::ParseFormControls(Bytes code, FormPage& page, bool
     const uint8_t* record_condition = condition != nullptr ? condition : (check_walk ? nullptr : form_condition_);
 
     size_t scope_length = op.bytes.size();
-    if (op.opens_scope) scope_length = TRY(ScopeLength(code.subspan(at)));
+    size_t end_at = 0;
+    if (op.opens_scope) scope_length = TRY(ScopeLength(code.subspan(at), &end_at));
     const Bytes scope = code.subspan(at, scope_length);
 
     const bool makes_record = kind.has_value() && (!check_walk || is_check) && (check_walk || !is_check);
@@ -583,7 +587,7 @@ Result<size_t> FormsetParser::ParseFormControls(Bytes code, FormPage& page, bool
         ByteReader count(scope.subspan(op.bytes.size()));
         while (ReadIfrOpcode(count).ok()) ++inner;
         running_count_ += static_cast<uint32_t>(inner);
-        TRY(in.Seek(at + scope_length - ifr::kHeaderSize));
+        TRY(in.Seek(at + end_at));
       }
       if (depth == kMaxScopeDepth) return base::kVolumeCorrupted;
       stack[depth++] = op.code;

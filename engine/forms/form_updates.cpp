@@ -70,16 +70,8 @@ Status FormUpdates::OnFormsPackage(uefi::HiiHandle handle, uint64_t type) {
   if (node == nullptr) return base::kOutOfResources;
   node->handle = handle;
   node->type = type;
-  if (type == uefi::hii_notify::kNewPack || type == uefi::hii_notify::kAddPack) {
-    uefi::HiiDatabase* database = engine_.strings().database();
-    if (database != nullptr) {
-      base::Result<FormsetRecord> record = ExportFormsPackage(*database, handle);
-      if (record.ok()) {
-        node->package = std::move(*record);
-        node->has_package = true;
-      }
-    }
-  }
+  // The package is exported when the queue is drained, not here: the notification comes from inside the HII
+  // Database's own call, which a nested call into it must not meet.
   node->older = newest_;
   if (newest_ != nullptr) newest_->newer = node;
   newest_ = node;

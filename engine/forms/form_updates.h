@@ -43,8 +43,8 @@ class FormUpdates final : public FormUpdateEvents {
   base::Status WatchFormsPackages() override;
   void StopWatchingFormsPackages() override;
 
-  // A notification: queued, with a copy of the forms package for NEW_PACK and ADD_PACK. kOutOfResources when it
-  // cannot be queued; the tables are never touched here.
+  // A notification: queued. kOutOfResources when it cannot be queued; neither the tables nor the HII Database are
+  // touched here.
   base::Status OnFormsPackage(uefi::HiiHandle handle, uint64_t type);
   // Folds the queue: only the newest notice per handle and kind, nothing for a handle added and removed again.
   void ProcessPendingUpdates();

@@ -51,6 +51,7 @@ namespace board {
 namespace {
 
 constexpr uefi::Guid kShowcaseFileGuid = uefi::MakeGuid("0E5C8A33-7D41-4F2A-B6C9-3A8D1F5E7B20");
+constexpr uefi::Guid kPostClientFileGuid = uefi::MakeGuid("6D2F4B81-3C5A-4E97-8B10-2F7E9A4C5D36");
 
 base::Bytes Embedded(const uint8_t* start, const uint8_t* end) { return {start, static_cast<size_t>(end - start)}; }
 
@@ -273,12 +274,13 @@ size_t FindDriverProtocols() {
   return found;
 }
 
-// The showcase is a raw file of the board's volume holding a PE32+ application; it gets the launcher's own
-// command line, so that it sees the board's switches.
-void RunShowcase(uefi::Handle launcher, const uefi::LoadedImage& self) {
+// The showcase and the POST-services client are raw files of the board's volume, each holding a PE32+ application;
+// it gets the launcher's own command line, so that it sees the board's switches.
+void RunVolumeApplication(uefi::Handle launcher, const uefi::LoadedImage& self, const uefi::Guid& file_guid,
+                          std::string_view name) {
   auto volumes = uefi::LocateHandles(uefi::FirmwareVolume2::kGuid);
   if (!volumes) {
-    LogResult("showcase", volumes.status());
+    LogResult(name, volumes.status());
     return;
   }
   for (uefi::Handle handle : volumes->handles()) {
@@ -289,24 +291,24 @@ void RunShowcase(uefi::Handle launcher, const uefi::LoadedImage& self) {
     uint8_t type = 0;
     uint32_t attributes = 0;
     uint32_t authentication = 0;
-    if ((*volume)->ReadFile(*volume, &kShowcaseFileGuid, &file, &size, &type, &attributes, &authentication) != 0) {
+    if ((*volume)->ReadFile(*volume, &file_guid, &file, &size, &type, &attributes, &authentication) != 0) {
       continue;
     }
     base::ScopeExit free_file([file] { uefi::Boot().FreePool(file); });
     uefi::Handle image = nullptr;
     const uefi::EfiStatus loaded = uefi::Boot().LoadImage(0, launcher, nullptr, file, size, &image);
     if (loaded != 0) {
-      LogResult("showcase load", uefi::ToStatus(loaded));
+      LogLine("board").Text(name).Text(" load: failed ").Hex(loaded);
       return;
     }
     if (auto options = uefi::HandleProtocol<uefi::LoadedImage>(image)) {
       (*options)->LoadOptions = self.LoadOptions;
       (*options)->LoadOptionsSize = self.LoadOptionsSize;
     }
-    LogResult("showcase", uefi::ToStatus(uefi::Boot().StartImage(image, nullptr, nullptr)));
+    LogResult(name, uefi::ToStatus(uefi::Boot().StartImage(image, nullptr, nullptr)));
     return;
   }
-  LogResult("showcase", base::kNotFound);
+  LogResult(name, base::kNotFound);
 }
 
 void Say(const char16_t* text) {
@@ -417,7 +419,12 @@ base::Status Launch(uefi::Handle image) {
   Say(found == std::size(kDriverProtocols) ? u"Quor board: the driver is loaded.\r\n"
                                            : u"Quor board: the driver did not load; see debug.log.\r\n");
   if (Switches::Find(u"send-form") == std::u16string_view(u"all")) CallSendForm();
-  if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) RunShowcase(image, **self);
+  if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) {
+    RunVolumeApplication(image, **self, kShowcaseFileGuid, "showcase");
+  }
+  if (Switches::Find(u"post-client") == std::u16string_view(u"run")) {
+    RunVolumeApplication(image, **self, kPostClientFileGuid, "post client");
+  }
   if (found == std::size(kDriverProtocols) && UpdateProbe::Wanted()) ProbeUpdates(image);
   RunMainStart();
   CmosCheckDevice::Uninstall();

@@ -75,6 +75,7 @@ AccessLevel PasswordCheck(Engine& engine, PasswordMode, uint32_t* tries) {
   const uint64_t width = PromptWidth(engine);
   const PopupBoxPosition at = DrawPopupBox(engine, strings::kEnterPassword, width);
   const uint32_t status = GetPasswordStatus(engine);
+  DebugLine(u"Passwords: asking\n");
   AccessLevel result = AccessLevel::kNoPassword;
   while (tries != nullptr && *tries != 0) {
     TypedPassword typed;
@@ -97,8 +98,10 @@ AccessLevel PasswordCheck(Engine& engine, PasswordMode, uint32_t* tries) {
     if ((status & password_set::kAdministrator) == 0) result = AccessLevel::kAdministrator;
     SetSystemAccess(engine, result);
     SignalGuidEvent(result == AccessLevel::kAdministrator ? password_guid::kAdminLogin : password_guid::kUserLogin);
+    DebugLine(u"Passwords: login at access level %d\n", static_cast<uint64_t>(result));
   } else {
     SignalGuidEvent(password_guid::kPasswordFail);
+    DebugLine(u"Passwords: every try failed\n");
     (void)ReportStatus(kMajorErrorCodeType, kPasswordFailedCode);
     ShowPopupMessage(engine, width, strings::kInvalidPassword, at.column, at.row, false);
   }

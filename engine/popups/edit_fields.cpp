@@ -124,11 +124,10 @@ void EditFieldsPopup::DrawEditField(uint16_t index) {
   screen.PutString(at, r, u"[", attribute);
   screen.PutString(at + 1 + length, r, u"]", attribute);
   const bool focused = index == focus_;
-  const uint8_t text_attribute =
-      focused ? static_cast<uint8_t>(kFocusedFieldForeground | popup_->background()) : attribute;
-  // The field's cells are cleared first, so that a shorter text leaves nothing behind.
-  screen.FillBox(at + 1, r, length, 1,
-                 focused ? static_cast<uint8_t>(field.edit->foreground() | popup_->background()) : attribute);
+  // The focused field is a dark well in the box, its text bright; the field's cells are cleared first, so that a
+  // shorter text leaves nothing behind.
+  const uint8_t text_attribute = focused ? kFocusedFieldForeground : attribute;
+  screen.FillBox(at + 1, r, length, 1, focused ? field.edit->foreground() : attribute);
   const base::Ucs2View text = field.edit->text().substr(0, length);
   if (field.edit->echo()) {
     char16_t masked[256];

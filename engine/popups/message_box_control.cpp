@@ -123,6 +123,20 @@ base::Result<void> MessageBoxControl::Initialize(const SetupControl& record) {
 void MessageBoxControl::SetMessageBoxType(uint8_t type) {
   type_ = type;
   if ((type & 0x0F) != 0) (void)SetDimensions(width(), static_cast<uint16_t>(height() + 2));
+  // A row of labels gets slots wide enough for its widest label with a blank on each side.
+  if (kind() == ButtonKind::kLabels && label_count_ != 0) {
+    size_t widest = 0;
+    for (uint16_t j = 0; j < label_count_ && labels_[j] != kNoStringId; ++j) {
+      if (std::optional<base::Text> label = ReadPopupString(engine(), kEngineHandleValue, labels_[j])) {
+        widest = std::max(widest, engine().text().TextColumns(label->view()));
+      }
+    }
+    const size_t wanted = std::min<size_t>((widest + 4) * label_count_ + 2, kWidestBox);
+    if (wanted > width()) {
+      (void)SetDimensions(static_cast<uint16_t>(wanted), height());
+      (void)text_area_->SetDimensions(static_cast<uint16_t>(wanted - 2), text_area_->height());
+    }
+  }
 }
 
 base::Result<void> MessageBoxControl::Draw() {
@@ -273,11 +287,12 @@ base::Result<void> MessageBoxControl::HandleAction(ActionSource& source) {
   return {};
 }
 
-uint8_t RunMessageBox(Engine& engine, const MessageBoxTemplate& tmpl, uint8_t type) {
+uint8_t RunMessageBox(Engine& engine, const MessageBoxTemplate& tmpl, uint8_t type, ScreenUnderBox under) {
   ActionSource* source = engine.shared_actions().get();
   if (source == nullptr) return ModalLoop::kNoResult;
   base::Result<std::unique_ptr<MessageBoxControl>> box = MessageBoxControl::Create(engine);
   if (!box.ok()) return ModalLoop::kNoResult;
+  (*box)->set_keeps_screen(under == ScreenUnderBox::kPutBack);
   SetupControl record{};
   record.hii_handle = tmpl.hii_handle;
   record.flags = control_flag::kParsed;
@@ -285,7 +300,10 @@ uint8_t RunMessageBox(Engine& engine, const MessageBoxTemplate& tmpl, uint8_t ty
   if (!(*box)->Initialize(record).ok()) return ModalLoop::kNoResult;
   (*box)->SetMessageBoxType(type);
   MessageBoxLoop loop;
-  return loop.Run(**box, *source, engine.text());
+  const uint8_t answer = loop.Run(**box, *source, engine.text());
+  box->reset();
+  engine.text().FlushScreen();
+  return answer;
 }
 
 }  // namespace engine

@@ -92,7 +92,10 @@ class MessageBoxControl : public PopupControl {
 
 // Shows one message box made from the template and returns its answer: 0 the first button, 1 the second or
 // Escape, n label n; 255 when the box could not be made. Runs on the shared action source, which the caller holds.
-uint8_t RunMessageBox(Engine& engine, const MessageBoxTemplate& tmpl, uint8_t type);
+// The screen under the box is put back in setup, and everywhere with kPutBack.
+enum class ScreenUnderBox : uint8_t { kOnlyInSetup, kPutBack };
+uint8_t RunMessageBox(Engine& engine, const MessageBoxTemplate& tmpl, uint8_t type,
+                      ScreenUnderBox under = ScreenUnderBox::kOnlyInSetup);
 
 // The columns of the widest line of a text whose lines end at CR LF (or LF).
 size_t GetMultiLineColumns(const TextScreen& screen, base::Ucs2View text);

@@ -91,7 +91,7 @@ base::Result<void> ShowPostMessageBox(Engine& engine, const char16_t* title, con
   MessageBoxTemplate& tmpl = engine.popups().message_box;
   FillTemplate(engine, tmpl, title, message);
   SharedActionSource::Lease lease = TRY(engine.shared_actions().Acquire());
-  const uint8_t result = RunMessageBox(engine, tmpl, type);
+  const uint8_t result = RunMessageBox(engine, tmpl, type, ScreenUnderBox::kPutBack);
   if (answer != nullptr) *answer = result;
   if (result == kNoAnswer) return base::kOutOfResources;
   return {};
@@ -134,6 +134,8 @@ base::Result<void> RunMessageBoxWithOptions(Engine& engine, const OptionsBoxRequ
   base::Result<std::unique_ptr<MessageBoxControl>> made = MessageBoxControl::Create(engine);
   if (!made.ok()) return base::kOutOfResources;
   MessageBoxControl& box = **made;
+  // Answered, the box is gone again, at POST as in setup.
+  box.set_keeps_screen(true);
   box.set_style(request.type & ~kClearScreenFirst);
   if (request.legend != nullptr) box.set_footer(TRY(base::Text::Copy(base::Ucs2Of(request.legend))));
   TRY(box.SetLabels(std::span<const uint16_t>(request.labels, request.labels == nullptr ? 0 : request.label_count)));
@@ -164,6 +166,8 @@ base::Result<void> RunMessageBoxWithOptions(Engine& engine, const OptionsBoxRequ
   }
   if (listener.answer() != kNoAnswer && answer != nullptr) *answer = listener.answer();
   (void)box.SetCallback(nullptr, nullptr);
+  made->reset();
+  engine.text().FlushScreen();
   return {};
 }
 

@@ -1,6 +1,7 @@
 // The board's POST-services client: an application that calls each member of the driver's POST services the way
 // an operating-system loader or another driver would, and logs what each returned as "client: ..." lines. The
-// system tests boot it from the stick, answer its boxes with keys and look at each box on the screen.
+// launcher starts it on `--board post-client=run`; the system tests answer its boxes with keys and look at each box
+// on the screen.
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -141,6 +142,7 @@ void Run(protocols::PostServicesProtocol& post) {
       .Hex(post.InfoBox(u"Board program", u"A timed box: it goes after 3 seconds.", 3, &event));
   Stall(4500);
   LogLine("client").Text("info box gone");
+  Stall(2000);  // time to look at the screen without it
 
   uefi::HiiHandle strings = RegisterStrings();
   std::array<MenuItem, kMenuItems> items{};
@@ -213,6 +215,5 @@ base::Status ApplicationEntry(uefi::Handle, uefi::SystemTable*) {
   }
   client::Run(**post);
   board::LogLine("client").Text("done");
-  // The board stays on the last screen; the system test ends it.
-  for (;;) uefi::Boot().Stall(1'000'000);
+  return base::kSuccess;
 }

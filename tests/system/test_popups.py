@@ -7,6 +7,8 @@ import time
 
 from PIL import Image
 
+from board import put_on_stick
+
 CLIENT = r"^client: %s (0x\w+)(.*)$"
 BOX_PIXELS = 8000  # a box of a few text rows; the POST screen has none of its blue
 
@@ -120,3 +122,27 @@ def test_a_stored_password_is_asked_masked_and_three_wrong_ones_stop(boot, tmp_p
     typed(failing, "quor1")
     keys(failing, "ret")
     assert "board: driver ready" not in failing.log().splitlines()
+
+
+def test_a_booted_program_gets_the_scrolling_menu(boot, tmp_path, firmware):
+    state = tmp_path / "stick"
+    put_on_stick(state, "/EFI/BOOT/BOOTX64.EFI", (firmware / "PostClient.efi").read_bytes())
+    board = boot(state=state, switches=["timeout=0"])
+    assert board.wait_for_log(r"^client: state (\d+)$", 90).group(1) == "7", "started by the boot phase"
+    board.wait_for_log(r"^client: showing MessageBox$")
+    wait_for_box(board, tmp_path / "booted_message_box.png")
+    keys(board, "ret")
+    assert call(board, "MessageBox") == (0, "answer 0")
+    board.wait_for_log(r"^client: showing PopupMenu$")
+    wait_for_box(board, tmp_path / "menu.png")
+    keys(board, "down", "down", "down")
+    board.screenshot(tmp_path / "menu_moved.png")
+    keys(board, "ret")
+    assert call(board, "PopupMenu") == (0, "selection 3")
+    board.wait_for_log(r"^client: showing OptionsBox$")
+    keys(board, "ret")
+    assert call(board, "OptionsBox") == (0, "answer 0 key 0x0")
+    board.wait_for_log(r"^client: showing EditBox$")
+    wait_for_box(board, tmp_path / "booted_edit_box.png")
+    keys(board, "ret", "ret")
+    assert call(board, "EditBox")[0] == 0

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "net/debug_line.h"
 #include "net/dhcp_link.h"
 #include "net/dns_client.h"
 #include "net/http_client.h"
@@ -74,6 +75,14 @@ uefi::EfiStatus Raw(const base::Result<T>& result) {
   return result.status().raw();
 }
 
+// A member's failure in the debug output; the status goes back to the caller as it was.
+template <typename T>
+uefi::EfiStatus Failed(std::string_view what, const T& result) {
+  const uefi::EfiStatus raw = Raw(result);
+  DebugLine().Text("Update client: ").Text(what).Text(" failed, ").Status(uefi::ToStatus(raw));
+  return raw;
+}
+
 Ipv4 FromBytes(const uint8_t* bytes) { return Ipv4::Of(bytes[0], bytes[1], bytes[2], bytes[3]); }
 
 uefi::EfiStatus HandlesOf(const uefi::Guid& binding, uint64_t* count, uefi::Handle** handles) {
@@ -91,8 +100,17 @@ uefi::EfiStatus EFIAPI CableStart(protocols::QuorCableProtocol* self, uefi::Hand
                                   uefi::Ip4IpConfigData* config) {
   if (self == nullptr || controller == nullptr || config == nullptr) return Raw(base::kInvalidParameter);
   base::Result<Lease> lease = ObtainLease(controller, self->AgentHandle);
-  if (!lease) return Raw(lease);
-  return Raw(FillIpConfig(*lease, *config));
+  if (!lease) return Failed("DHCP lease", lease);
+  const base::Result<void> filled = FillIpConfig(*lease, *config);
+  if (!filled) return Failed("DHCP lease", filled);
+  DebugLine()
+      .Text("Update client: DHCP lease ")
+      .Address(FromBytes(config->StationAddress.Addr))
+      .Text(" mask ")
+      .Address(FromBytes(config->SubnetMask.Addr))
+      .Text(" gateway ")
+      .Address(FromBytes(config->RouteTable->GatewayAddress.Addr));
+  return 0;
 }
 
 uefi::EfiStatus EFIAPI CableStop(protocols::QuorCableProtocol*) { return 0; }
@@ -108,7 +126,7 @@ uefi::EfiStatus EFIAPI PppoeInit(protocols::QuorPppoeProtocol* self, uefi::Handl
   if (self == nullptr || out == nullptr || config == nullptr) return Raw(base::kInvalidParameter);
   if (controller == nullptr) return Raw(base::kAborted);
   base::Result<std::unique_ptr<PppoeLink>> link = PppoeLink::Create(controller, self->AgentHandle, *config);
-  if (!link) return Raw(link);
+  if (!link) return Failed("PPPoE set-up", link);
   PppoeService* service = new (std::nothrow) PppoeService{(*link)->mnp_binding(), (*link)->mnp(), std::move(*link)};
   if (service == nullptr) return Raw(base::kOutOfResources);
   *out = service;
@@ -117,7 +135,10 @@ uefi::EfiStatus EFIAPI PppoeInit(protocols::QuorPppoeProtocol* self, uefi::Handl
 
 uefi::EfiStatus EFIAPI PppoeDiscovery(protocols::QuorPppoeProtocol*, PppoeService* service) {
   if (service == nullptr || !service->link) return Raw(base::kInvalidParameter);
-  return Raw(service->link->Discover());
+  const base::Result<void> found = service->link->Discover();
+  if (!found) return Failed("PPPoE discovery", found);
+  DebugLine().Text("Update client: PPPoE session open");
+  return 0;
 }
 
 uefi::EfiStatus EFIAPI PppoeSession(protocols::QuorPppoeProtocol* self, PppoeService* service, uint8_t* own,
@@ -128,7 +149,8 @@ uefi::EfiStatus EFIAPI PppoeSession(protocols::QuorPppoeProtocol* self, PppoeSer
   Ipv4 own_address;
   Ipv4 dns_address;
   const base::Result<void> up = service->link->BringUp(own_address, dns_address);
-  if (!up) return Raw(up);
+  if (!up) return Failed("PPP link", up);
+  DebugLine().Text("Update client: PPP link up, own ").Address(own_address).Text(" name server ").Address(dns_address);
   std::memcpy(own, own_address.bytes.data(), 4);
   std::memcpy(dns, dns_address.bytes.data(), 4);
   return Raw(PublishSessionRecord(self->AgentHandle, service->link->SessionRecord()));
@@ -169,7 +191,7 @@ uefi::EfiStatus EFIAPI DnsConnect(protocols::QuorDnsProtocol* self, uefi::Handle
   const DnsSettings settings{FromBytes(state.StationAddress), FromBytes(state.SubnetMask),
                              FromBytes(state.ServerAddress), routes};
   base::Result<std::unique_ptr<DnsClient>> client = DnsClient::Connect(controller, self->AgentHandle, settings);
-  if (!client) return Raw(client);
+  if (!client) return Failed("name server connection", client);
   state.client = std::move(*client);
   return 0;
 }
@@ -178,8 +200,9 @@ uefi::EfiStatus Lookup(DnsContext* context, std::string_view host) {
   if (context == nullptr || !StateOf(context)->client) return Raw(base::kNotStarted);
   TimeRandom random;
   base::Result<Ipv4> address = StateOf(context)->client->Resolve(host, static_cast<uint16_t>(random.Next32()));
-  if (!address) return Raw(address);
+  if (!address) return Failed("name lookup", address);
   g_shared.remote = *address;
+  DebugLine().Text("Update client: ").Text(host).Text(" is ").Address(*address);
   return 0;
 }
 
@@ -229,7 +252,7 @@ uefi::EfiStatus EFIAPI HttpConnect(protocols::QuorHttpProtocol* self, uefi::Hand
   state.client.reset();
   const HttpSettings settings{state.station, state.subnet_mask, g_shared.remote, routes};
   base::Result<std::unique_ptr<HttpClient>> client = HttpClient::Connect(controller, self->AgentHandle, settings);
-  if (!client) return Raw(client);
+  if (!client) return Failed("connection to the update server", client);
   state.client = std::move(*client);
   return 0;
 }
@@ -258,9 +281,9 @@ void PublishEntry(const Release& release, size_t slot, PublishedIndex& published
 
 uefi::EfiStatus EFIAPI GetIdx(protocols::QuorHttpProtocol*, HttpContext* context, const char* host, const char* path) {
   base::Result<base::Buffer> text = Fetch(context, host, path);
-  if (!text) return Raw(text);
+  if (!text) return Failed("index", text);
   base::Result<UpdateIndex> index = ParseUpdateIndex(*text);
-  if (!index) return Raw(index);
+  if (!index) return Failed("index", index);
   std::unique_ptr<UpdateIndex> kept(new (std::nothrow) UpdateIndex(*index));
   std::unique_ptr<PublishedIndex> published(new (std::nothrow) PublishedIndex);
   if (!kept || !published) return Raw(base::kOutOfResources);
@@ -271,6 +294,11 @@ uefi::EfiStatus EFIAPI GetIdx(protocols::QuorHttpProtocol*, HttpContext* context
   state.published = std::move(published);
   state.Index = state.published->entries.data();
   state.IndexCount = static_cast<uint8_t>(state.index->count);
+  DebugLine()
+      .Text("Update client: index of ")
+      .Decimal(state.IndexCount)
+      .Text(" releases, newest ")
+      .Decimal(state.index->newest().version);
   return 0;
 }
 
@@ -303,13 +331,13 @@ uefi::EfiStatus EFIAPI DownloadFile(protocols::QuorDownloadProtocol* self, const
   if (self->Context == nullptr) return Raw(base::kNotStarted);
   HttpState* context = StateOf(self->Context);
   base::Result<base::Buffer> body = Fetch(context, host, path);
-  if (!body) return Raw(body);
+  if (!body) return Failed("download", body);
   context->download = std::move(*body);
   context->image = base::Buffer();
   const base::Buffer* result = &context->download;
   if (unzip != 0) {
     const base::Result<void> unpacked = Unzip(*context);
-    if (!unpacked) return Raw(unpacked);
+    if (!unpacked) return Failed("archive", unpacked);
     result = &context->image;
   }
   if (copy_to_usb != 0) {
@@ -318,6 +346,7 @@ uefi::EfiStatus EFIAPI DownloadFile(protocols::QuorDownloadProtocol* self, const
   }
   *image = const_cast<uint8_t*>(result->data());
   *image_size = result->size();
+  DebugLine().Text("Update client: downloaded ").Decimal(context->download.size()).Text(" bytes");
   return 0;
 }
 

@@ -132,6 +132,8 @@ def test_dhcp_download_survives_each_server_fault(boot, network, release):
     result, lines = attempts.result()
     assert result == "failed" and failed_at(lines) == ["index"], lines
     assert any(re.match(r"^board: update link dhcp 192\.0\.2\.1\d\d gateway 192\.0\.2\.1$", l) for l in lines), lines
+    # The client's own debug lines say why: the server's 404.
+    assert "debug: Update client: index failed, 0x800000000000000E" in lines, lines
 
     # A damaged archive: downloaded, refused on unpacking.
     network.put(INDEX_PATH, INDEX)

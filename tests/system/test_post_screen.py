@@ -15,8 +15,8 @@ def logo_pixels(shot, box):
         return sum(1 for r, g, b in pixels if b > 150 and g > 80 and r < 90)
 
 
-def test_logo_shows_with_the_setup_hint_and_the_badge(boot, tmp_path):
-    board = boot(switches=["badge=on"])
+def test_logo_shows_with_the_setup_hint_and_the_badge_and_tab_leaves_it(boot, tmp_path):
+    board = boot(switches=["badge=on", "timeout=65535"])
     width, height = (int(v) for v in board.wait_for_log(LOGO_SHOWN).groups())
     assert (width, height) == (1024, 768)
     board.wait_for_text(r"Please press DEL or F2 to enter UEFI BIOS setting")
@@ -28,11 +28,21 @@ def test_logo_shows_with_the_setup_hint_and_the_badge(boot, tmp_path):
     assert logo_pixels(shot, (1024 - 24 - 184, 768 - 24 - 50, 1024 - 24, 768 - 24)) > 50
     assert "debug: POST: boot-logo table" not in board.log(), "the table is for the native logo only"
 
+    # Tab in the POST wait: the text POST screen with its badge and the sign-on line.
+    board.wait_for_log(r"^signal: PostWaitStart ")
+    board.press("tab")
+    board.wait_for_log(r"^debug: Boot: logo left for the text screen$")
+    text = board.wait_for_text(r"Quor Setup 1\.\d\d\.\d{4}")
+    assert "Quor Q35 reference board" in text, text
+    assert "Please press DEL" not in text
+    shot = board.screenshot(tmp_path / "tab.png")
+    assert logo_pixels(shot, (0, 0, 600, 300)) > 50, "the badge"
+
 
 def test_text_post_screen_shows_the_badge_and_sign_on_line(boot, tmp_path):
     board = boot(switches=["quiet-boot=0"])
     board.wait_for_log(r"^debug: POST: text screen on \d+x\d+$")
-    text = board.wait_for_text(r"Quor Setup 1\.0\d\.0001")
+    text = board.wait_for_text(r"Quor Setup 1\.\d\d\.\d{4}")
     assert re.search(r"Quor Q35 reference board", text), text
     shot = board.screenshot(tmp_path / "text.png")
     # The badge sits at the top-left corner of the text area, above the sign-on line.

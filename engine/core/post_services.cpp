@@ -2,6 +2,10 @@
 // outside override may take over hands it its arguments unchanged when one is present.
 #include "engine/core/post_services.h"
 
+#include <memory>
+#include <new>
+#include <optional>
+
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
 #include "engine/popups/edit_fields.h"
@@ -140,10 +144,39 @@ EfiStatus WithConsole(Engine*& engine) {
   return ToRaw(base::kSuccess);
 }
 
+// Over the text POST screen a box may cover pictures drawn on the graphics screen: they are copied and put back.
+class SavedGraphicsScreen {
+ public:
+  explicit SavedGraphicsScreen(uefi::GraphicsOutput* screen) : screen_(screen) {
+    if (screen_ == nullptr || screen_->Mode == nullptr || screen_->Mode->Info == nullptr) return;
+    width_ = screen_->Mode->Info->HorizontalResolution;
+    height_ = screen_->Mode->Info->VerticalResolution;
+    pixels_.reset(new (std::nothrow) uefi::BltPixel[size_t{width_} * height_]);
+    if (pixels_ != nullptr && screen_->Blt(screen_, pixels_.get(), uefi::BltOperation::kVideoToBltBuffer, 0, 0, 0, 0,
+                                           width_, height_, 0) != 0) {
+      pixels_.reset();
+    }
+  }
+  ~SavedGraphicsScreen() {
+    if (pixels_ == nullptr) return;
+    screen_->Blt(screen_, pixels_.get(), uefi::BltOperation::kBufferToVideo, 0, 0, 0, 0, width_, height_, 0);
+  }
+  SavedGraphicsScreen(const SavedGraphicsScreen&) = delete;
+  SavedGraphicsScreen& operator=(const SavedGraphicsScreen&) = delete;
+
+ private:
+  uefi::GraphicsOutput* screen_;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  std::unique_ptr<uefi::BltPixel[]> pixels_;
+};
+
 EfiStatus EFIAPI MessageBox(const char16_t* title, const char16_t* message, uint8_t type, uint8_t* result) {
   Engine* engine;
   if (EfiStatus status = WithConsole(engine); status != 0) return status;
   if (PostServicesOverride* other = Override(*engine)) return other->MessageBox(title, message, type, result);
+  std::optional<SavedGraphicsScreen> graphics;
+  if (engine->post().state == PostState::kTextPostScreen) graphics.emplace(engine->screen());
   return ToRaw(ShowPostMessageBox(*engine, title, message, type, result).status());
 }
 

@@ -1,8 +1,10 @@
 // The board's boot target: a small UEFI application that a boot option starts in place of an operating system. It
-// logs which option started it and what load options it was given, then does what the board's `target` switch
-// asked for: halt (the default), reset, or return a load error so that the next option is tried.
+// logs which option started it, what load options it was given and the boot-logo ACPI table it finds, then does
+// what the board's `target` switch asked for: halt (the default), reset, or return a load error so that the next
+// option is tried.
 #include <string_view>
 
+#include "boards/qemu/boot_logo_check.h"
 #include "boards/qemu/boot_target_action.h"
 #include "boards/qemu/debug_log.h"
 #include "uefi/firmware.h"
@@ -46,6 +48,7 @@ void LogLoadOptions(uefi::Handle image) {
 base::Status ApplicationEntry(uefi::Handle image, uefi::SystemTable*) {
   board::LogBootCurrent();
   board::LogLoadOptions(image);
+  board::LogBootLogoTable();
   const board::TargetAction action = board::ReadTargetAction();
   switch (action) {
     case board::TargetAction::kReturn:

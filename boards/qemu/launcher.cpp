@@ -158,6 +158,7 @@ void InstallDevices() {
   LogResult("variable overlay", VariableOverlay::Install().status());
   LogResult("graphics modes", GraphicsModes::Install().status());
   LogResult("firmware version", FirmwareVersionDevice::Install().status());
+  GiveUpPlatformBootLogoTable();
   LogResult("edid", EdidDevice::Install().status());
   LogResult("badging", BadgingDevice::Install().status());
   LogResult("boot-flow image", BootFlowImageDevice::Install().status());

@@ -5,6 +5,7 @@
 #include "boards/qemu/debug_log.h"
 #include "boards/qemu/switches.h"
 #include "protocols/firmware_version.h"
+#include "uefi/boot_logo.h"
 #include "uefi/firmware.h"
 
 namespace board {
@@ -66,6 +67,13 @@ void WriteQuietBoot() {
 }
 
 }  // namespace
+
+void GiveUpPlatformBootLogoTable() {
+  base::Result<uefi::BootLogo*> logo = uefi::LocateProtocol<uefi::BootLogo>();
+  if (!logo.ok()) return;
+  const uefi::EfiStatus status = (*logo)->SetBootLogo(*logo, nullptr, 0, 0, 0, 0);
+  LogLine("board").Text(status == 0 ? "platform boot-logo table given up" : "platform boot-logo table kept");
+}
 
 void ApplyPostSettings() {
   WriteItemControl();

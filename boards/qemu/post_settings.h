@@ -12,6 +12,10 @@ namespace board {
 // Writes SIBoardItemControl and, when asked, the boot-screen byte of QelZebSetup.
 void ApplyPostSettings();
 
+// The driver draws the boot logo and publishes its table: the platform is told that its own logo is gone, so that
+// it takes its table out at the next ready-to-boot and an operating system finds only the driver's.
+void GiveUpPlatformBootLogoTable();
+
 class FirmwareVersionDevice {
  public:
   static base::Result<void> Install();

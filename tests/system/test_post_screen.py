@@ -5,6 +5,8 @@ import re
 
 from PIL import Image
 
+from board import put_on_stick
+
 LOGO_SHOWN = r"^debug: POST: logo shown on (\d+)x(\d+)$"
 
 
@@ -49,8 +51,11 @@ def test_text_post_screen_shows_the_badge_and_sign_on_line(boot, tmp_path):
     assert logo_pixels(shot, (0, 0, 400, 200)) > 50
 
 
-def test_native_logo_is_published_in_the_boot_logo_table(boot, tmp_path):
-    board = boot(switches=["quiet-boot=2", "edid=1280x1024"])
+def test_native_logo_is_published_in_the_boot_logo_table(boot, tmp_path, firmware):
+    # The board's boot target stands in for the operating system that reads the table.
+    state = tmp_path / "native"
+    put_on_stick(state, "/EFI/BOOT/BOOTX64.EFI", (firmware / "BootTarget.efi").read_bytes())
+    board = boot(state=state, switches=["quiet-boot=2", "edid=1280x1024", "timeout=3"])
     width, height = (int(v) for v in board.wait_for_log(LOGO_SHOWN).groups())
     assert (width, height) == (1280, 1024), "the monitor's native mode"
     x, y = (int(v) for v in board.wait_for_log(r"^debug: POST: boot-logo table at (\d+),(\d+)$").groups())
@@ -62,3 +67,7 @@ def test_native_logo_is_published_in_the_boot_logo_table(boot, tmp_path):
     shot = board.screenshot(tmp_path / "native.png")
     assert logo_pixels(shot, (x, y, x + scaled_width // 3, y + scaled_height)) > 2000
     assert logo_pixels(shot, (0, 0, width, max(0, y - 2))) == 0
+
+    found = board.wait_for_log(r"^target: (no boot-logo table|boot-logo table .*)$").group(1)
+    assert found == "boot-logo table sound: %dx%d at %d,%d on %dx%d, status 1" % (
+        scaled_width, scaled_height, x, y, width, height), found

@@ -7,6 +7,7 @@
 
 #include "boards/qemu/badging_device.h"
 #include "boards/qemu/boot_flow_image_device.h"
+#include "boards/qemu/boot_logo_check.h"
 #include "boards/qemu/edid_device.h"
 #include "boards/qemu/post_settings.h"
 #include "boards/qemu/switches.h"
@@ -137,6 +138,77 @@ TEST_F(PostDevicesTest, SettingsReachTheVariablesTheDriverReads) {
   ApplyPostSettings();
   EXPECT_EQ(firmware.variables().Find(u"QelZebSetup", engine_settings)->data[80], 2) << "refused";
   EXPECT_EQ(firmware.variables().Find(u"SIBoardItemControl", item_control)->data[7], 1) << "kept by default";
+}
+
+// A sound table for a 40 x 20 picture at (100, 50), and the picture's headers and pixels.
+struct LogoTableFixture {
+  std::vector<uint8_t> table = std::vector<uint8_t>(56, 0);
+  std::vector<uint8_t> picture = std::vector<uint8_t>(54 + 120 * 20, 0);
+
+  LogoTableFixture() {
+    std::memcpy(table.data(), "BGRT", 4);
+    table[4] = 56;
+    table[8] = 1;
+    table[36] = 1;
+    table[38] = 1;
+    table[48] = 100;
+    table[52] = 50;
+    Seal();
+    picture[0] = 'B';
+    picture[1] = 'M';
+    picture[10] = 54;
+    picture[18] = 40;
+    picture[22] = 20;
+    picture[26] = 1;
+    picture[28] = 24;
+  }
+  void Seal() {
+    table[9] = 0;
+    uint8_t sum = 0;
+    for (uint8_t byte : table) sum = static_cast<uint8_t>(sum + byte);
+    table[9] = static_cast<uint8_t>(0x100 - sum);
+  }
+};
+
+TEST(BootLogoCheck, AcceptsASoundTableAndNamesWhatIsWrong) {
+  {
+    LogoTableFixture sound;
+    const BootLogoFinding found = CheckBootLogoTable(sound.table, sound.picture, 1024, 768);
+    EXPECT_TRUE(found.problem.empty()) << found.problem;
+    EXPECT_EQ(found.width, 40u);
+    EXPECT_EQ(found.height, 20u);
+    EXPECT_EQ(found.x, 100u);
+    EXPECT_EQ(found.status, 1);
+  }
+  const struct {
+    const char* what;
+    void (*damage)(LogoTableFixture&);
+    std::string_view problem;
+  } cases[] = {
+      {"checksum", [](LogoTableFixture& f) { f.table[38] = 0; }, "checksum"},
+      {"short table", [](LogoTableFixture& f) { f.table.resize(40); }, "not a 56-byte BGRT"},
+      {"image type",
+       [](LogoTableFixture& f) {
+         f.table[39] = 1;
+         f.Seal();
+       },
+       "version or image type"},
+      {"no picture", [](LogoTableFixture& f) { f.picture[0] = 'X'; }, "no BMP at the image address"},
+      {"32 bits", [](LogoTableFixture& f) { f.picture[28] = 32; }, "not an uncompressed 24-bit BMP"},
+      {"pixels missing", [](LogoTableFixture& f) { f.picture.resize(200); }, "BMP shorter than its pixels"},
+      {"off the screen",
+       [](LogoTableFixture& f) {
+         f.table[48] = 250;
+         f.table[49] = 3;
+         f.Seal();
+       },
+       "picture off the screen"},
+  };
+  for (const auto& c : cases) {
+    LogoTableFixture fixture;
+    c.damage(fixture);
+    EXPECT_EQ(CheckBootLogoTable(fixture.table, fixture.picture, 1024, 768).problem, c.problem) << c.what;
+  }
 }
 
 }  // namespace

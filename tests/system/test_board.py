@@ -12,6 +12,7 @@ import firmware_volume as fv
 SETUP_DATA = "FE612B72-203C-47B1-8560-A66D946EB371"
 DRIVER_FILE = "F4F60E39-B6F8-47E3-A12F-5986EBE3E4F8"
 READY = r"^board: driver (ready|not ready)$"
+POST_HINT = r"Please press DEL or F2 to enter UEFI BIOS setting"
 DEFAULTS_STORE = uuid.UUID("4599D26F-1A11-49B8-B91F-858745CFF824")
 SETUP = uuid.UUID("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A")
 PASSWORDS = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
@@ -44,7 +45,7 @@ def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
     mice = board.qmp.command("query-mice")
     assert any(m["absolute"] and "Tablet" in m["name"] for m in mice), mice
 
-    board.wait_for_text(r"the driver is loaded")
+    board.wait_for_text(POST_HINT)
     board.screenshot(tmp_path / "ready.png")
     # The launcher hands over to the driver's boot phase.
     board.wait_for_log(r"^board: calling MainStart$")
@@ -142,6 +143,6 @@ def test_screen_starts_at_1024x768_the_first_mode_of_its_width(boot, tmp_path):
     assert "board: graphics modes: ok" in log
     screen = board.wait_for_log(r"^board: screen (\d+x\d+) in mode (\d+), first 1024 wide: (\d+x\d+) in mode (\d+)$")
     assert screen.group(1) == screen.group(3) == "1024x768" and screen.group(2) == screen.group(4), screen.group(0)
-    board.wait_for_text(r"the driver is loaded")
+    board.wait_for_text(POST_HINT)
     board.screenshot(tmp_path / "screen.png")
     assert board.screen_size() == (1024, 768)

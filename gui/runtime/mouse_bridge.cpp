@@ -76,14 +76,23 @@ base::Status MouseBridge::Init(MouseWindowHost* host) {
   return base::kSuccess;
 }
 
+std::span<const uint32_t> MouseBridge::picture() const {
+  return {reinterpret_cast<const uint32_t*>(picture_.data()), picture_.size() / 4};
+}
+
 MouseBridge::Window MouseBridge::DriverWindow() const {
   Window w;
   if (driver_ == nullptr) return w;
   uint32_t width = 0, height = 0, x = 0, y = 0;
   driver_->GetSize(driver_, &width, &height);
   driver_->GetPosition(driver_, 0, &y, &x);
-  // Sizes beyond any screen are treated as no window at all.
-  if (width > 8192 || height > 8192 || x > 65535 || y > 65535) return w;
+  // A window larger than the screen is no window at all: its picture is never allocated.
+  uint32_t max_width = kMaxWindowSide, max_height = kMaxWindowSide;
+  if (real_gop_ != nullptr && real_gop_->Mode != nullptr && real_gop_->Mode->Info != nullptr) {
+    max_width = real_gop_->Mode->Info->HorizontalResolution;
+    max_height = real_gop_->Mode->Info->VerticalResolution;
+  }
+  if (width > max_width || height > max_height || x > 65535 || y > 65535) return w;
   w.x = static_cast<int32_t>(x), w.y = static_cast<int32_t>(y), w.width = static_cast<int32_t>(width),
   w.height = static_cast<int32_t>(height);
   return w;
@@ -104,16 +113,17 @@ bool MouseBridge::Owns(int32_t x, int32_t y) {
 void MouseBridge::FetchPicture() {
   const Window w = DriverWindow();
   if (w.width <= 0 || w.height <= 0 || host_ == nullptr) return;
-  std::vector<uint32_t> pixels(static_cast<size_t>(w.width) * static_cast<size_t>(w.height));
+  const size_t count = static_cast<size_t>(w.width) * static_cast<size_t>(w.height);
+  auto allocated = base::Buffer::Allocate(count * 4);
+  if (!allocated) return;  // no memory: the frame keeps what it showed
+  base::Buffer pixels = std::move(allocated.value());
   uefi::BltPixel* buffer = reinterpret_cast<uefi::BltPixel*>(pixels.data());
-  if (driver_->GetImage(driver_, &buffer) != 0) return;
-  if (buffer != reinterpret_cast<uefi::BltPixel*>(pixels.data())) {
-    std::memcpy(pixels.data(), buffer, pixels.size() * 4);
-  }
-  for (uint32_t& p : pixels) p |= 0xFF000000;
+  if (driver_->GetImage(driver_, &buffer) != 0 || buffer == nullptr) return;
+  if (buffer != reinterpret_cast<uefi::BltPixel*>(pixels.data())) std::memcpy(pixels.data(), buffer, count * 4);
   picture_ = std::move(pixels);
   picture_width_ = w.width, picture_height_ = w.height;
-  host_->ShowPicture(picture_.data(), w.width, w.height, w.x, w.y);
+  for (size_t i = 0; i < count; ++i) this->pixels()[i] |= 0xFF000000;
+  host_->ShowPicture(this->pixels(), w.width, w.height, w.x, w.y);
 }
 
 void MouseBridge::Show() {
@@ -181,25 +191,26 @@ uefi::EfiStatus MouseBridge::Blt(uefi::BltPixel* buffer, uefi::BltOperation op, 
         host_->HidePicture();
         return 0;
       }
-      Draw(buffer, dx, dy, width, height, delta);
-      return 0;
+      return Draw(buffer, dx, dy, width, height, delta);
     default:
       return 0;
   }
 }
 
-void MouseBridge::Draw(const uefi::BltPixel* buffer, uint64_t dx, uint64_t dy, uint64_t width, uint64_t height,
-                       uint64_t delta) {
+uefi::EfiStatus MouseBridge::Draw(const uefi::BltPixel* buffer, uint64_t dx, uint64_t dy, uint64_t width,
+                                  uint64_t height, uint64_t delta) {
   const Window w = DriverWindow();
-  if (w.width <= 0 || w.height <= 0) return;
+  if (w.width <= 0 || w.height <= 0) return 0;
   const uint64_t row_bytes = delta != 0 ? delta : width * 4;
-  if (width > 8192 || height > 8192 || row_bytes < width * 4) return;
+  if (width > 8192 || height > 8192 || row_bytes < width * 4) return 0;
   if (picture_width_ != w.width || picture_height_ != w.height || picture_.empty()) {
+    auto fresh = base::Buffer::Allocate(static_cast<size_t>(w.width) * static_cast<size_t>(w.height) * 4);
+    if (!fresh) return kOutOfResources;
     if (!(dx == static_cast<uint64_t>(w.x) && dy == static_cast<uint64_t>(w.y) &&
           width == static_cast<uint64_t>(w.width) && height == static_cast<uint64_t>(w.height))) {
       host_->RefreshPage();
     }
-    picture_.assign(static_cast<size_t>(w.width) * static_cast<size_t>(w.height), 0);
+    picture_ = std::move(fresh.value());
     picture_width_ = w.width, picture_height_ = w.height;
   }
   // Only the part that lies inside the window is taken.
@@ -212,14 +223,15 @@ void MouseBridge::Draw(const uefi::BltPixel* buffer, uint64_t dx, uint64_t dy, u
     const uint8_t* row = source + static_cast<uint64_t>(y - static_cast<int64_t>(dy)) * row_bytes +
                          static_cast<uint64_t>(left - static_cast<int64_t>(dx)) * 4;
     uint32_t* out =
-        picture_.data() + static_cast<size_t>(y - w.y) * static_cast<size_t>(w.width) + static_cast<size_t>(left - w.x);
+        pixels() + static_cast<size_t>(y - w.y) * static_cast<size_t>(w.width) + static_cast<size_t>(left - w.x);
     for (int64_t x = left; x < right; ++x, row += 4) {
       uint32_t p;
       std::memcpy(&p, row, 4);
       *out++ = p | 0xFF000000;
     }
   }
-  host_->ShowPicture(picture_.data(), w.width, w.height, w.x, w.y);
+  host_->ShowPicture(pixels(), w.width, w.height, w.x, w.y);
+  return 0;
 }
 
 void MouseBridge::CopyOut(uefi::BltPixel* buffer, uint64_t sx, uint64_t sy, uint64_t width, uint64_t height,
@@ -235,8 +247,10 @@ void MouseBridge::CopyOut(uefi::BltPixel* buffer, uint64_t sx, uint64_t sy, uint
     for (uint64_t c = 0; c < width; ++c) {
       const int64_t x = static_cast<int64_t>(sx + c) - w.x;
       if (x < 0 || x >= picture_width_) continue;
-      std::memcpy(out + r * row_bytes + c * 4,
-                  &picture_[static_cast<size_t>(y) * static_cast<size_t>(picture_width_) + static_cast<size_t>(x)], 4);
+      std::memcpy(
+          out + r * row_bytes + c * 4,
+          picture_.data() + (static_cast<size_t>(y) * static_cast<size_t>(picture_width_) + static_cast<size_t>(x)) * 4,
+          4);
     }
   }
 }

@@ -2,12 +2,14 @@
 // and draws it through a Graphics Output interface; here it gets a substitute whose Blt lands in a widget, and a
 // copy of the pointer interface that reports the pointer only while it lies strictly inside the window. The GUI's
 // own pointer input reports no buttons there, so clicks inside belong to the driver and clicks elsewhere to the GUI.
-// Every rectangle the driver hands over is clipped to its window.
+// Every rectangle the driver hands over is clipped to its window, and a window larger than the screen (or, with no
+// screen known, than kMaxWindowSide) counts as no window at all.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
+#include "base/buffer.h"
 #include "base/result.h"
 #include "gui/runtime/device_input.h"
 #include "protocols/mouse_driver.h"
@@ -33,6 +35,9 @@ class MouseWindowHost {
 
 class MouseBridge : public PointerFilter {
  public:
+  // The largest window side taken when the screen's size is not known.
+  static constexpr uint32_t kMaxWindowSide = 2048;
+
   MouseBridge(uefi::GraphicsOutput* real_gop, protocols::PointerDevice* real_pointer);
   ~MouseBridge() override;
   MouseBridge(const MouseBridge&) = delete;
@@ -48,7 +53,8 @@ class MouseBridge : public PointerFilter {
   void set_shown_by_page(bool v) { shown_by_page_ = v; }
   bool Owns(int32_t x, int32_t y) override;
   protocols::MouseDriver* driver() const { return driver_; }
-  const std::vector<uint32_t>& picture() const { return picture_; }
+  // The window's picture as last drawn, width x height pixels; empty until the first draw.
+  std::span<const uint32_t> picture() const;
 
   // The substitute and patched interfaces as the driver sees them.
   uefi::GraphicsOutput* substitute_gop() { return &gop_.gop; }
@@ -74,7 +80,8 @@ class MouseBridge : public PointerFilter {
   };
   Window DriverWindow() const;
   bool StrictlyInside(int32_t x, int32_t y) const;
-  void Draw(const uefi::BltPixel* buffer, uint64_t dx, uint64_t dy, uint64_t width, uint64_t height, uint64_t delta);
+  uefi::EfiStatus Draw(const uefi::BltPixel* buffer, uint64_t dx, uint64_t dy, uint64_t width, uint64_t height,
+                       uint64_t delta);
   void CopyOut(uefi::BltPixel* buffer, uint64_t sx, uint64_t sy, uint64_t width, uint64_t height, uint64_t delta);
   void FetchPicture();
 
@@ -84,7 +91,8 @@ class MouseBridge : public PointerFilter {
   MouseWindowHost* host_ = nullptr;
   Gop gop_{};
   Pointer pointer_{};
-  std::vector<uint32_t> picture_;
+  uint32_t* pixels() { return reinterpret_cast<uint32_t*>(picture_.data()); }
+  base::Buffer picture_;  // picture_width_ x picture_height_ pixels
   int32_t picture_width_ = 0, picture_height_ = 0;
   bool shown_by_toggle_ = false;
   bool shown_by_page_ = false;

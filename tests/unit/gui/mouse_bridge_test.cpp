@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "gui/widgets/view.h"
@@ -11,11 +12,12 @@
 namespace gui {
 namespace {
 
-// A mouse driver with a 50 x 40 window at (100, 100).
+// A mouse driver with a window at (100, 100), 50 x 40 unless a test says otherwise.
 struct FakeDriver {
   protocols::MouseDriver protocol{};
   protocols::PointerDevice* pointer = nullptr;
-  int starts = 0, shows = 0, hides = 0;
+  int starts = 0, shows = 0, hides = 0, images = 0;
+  uint32_t width = 50, height = 40;
 };
 FakeDriver* driver = nullptr;
 
@@ -25,7 +27,7 @@ void InstallDriverFunctions(protocols::MouseDriver& p) {
   p.Hide = [](protocols::MouseDriver* self) EFIAPI -> uefi::EfiStatus { return self->Active = 0, ++driver->hides, 0; };
   p.SetInputMode = [](protocols::MouseDriver*, uint32_t) EFIAPI -> uefi::EfiStatus { return 0; };
   p.GetSize = [](protocols::MouseDriver*, uint32_t* w, uint32_t* h) EFIAPI -> uefi::EfiStatus {
-    *w = 50, *h = 40;
+    *w = driver->width, *h = driver->height;
     return 0;
   };
   p.GetPosition = [](protocols::MouseDriver*, uint32_t, uint32_t* y, uint32_t* x) EFIAPI -> uefi::EfiStatus {
@@ -40,7 +42,8 @@ void InstallDriverFunctions(protocols::MouseDriver& p) {
   p.SetGraphicsOutput = [](protocols::MouseDriver*, uefi::GraphicsOutput*, uint32_t)
                             EFIAPI -> uefi::EfiStatus { return 0; };
   p.GetImage = [](protocols::MouseDriver*, uefi::BltPixel** buffer) EFIAPI -> uefi::EfiStatus {
-    std::memset(*buffer, 0x11, 50 * 40 * 4);
+    ++driver->images;
+    std::memset(*buffer, 0x11, size_t{driver->width} * driver->height * 4);
     return 0;
   };
 }
@@ -135,7 +138,8 @@ TEST_F(Bridge, DrawsAreClippedToTheWindow) {
   EXPECT_EQ(gop->Blt(gop, reinterpret_cast<uefi::BltPixel*>(patch.data()), uefi::BltOperation::kBufferToVideo, 0, 0,
                      140, 135, 20, 10, 0),
             0u);
-  const std::vector<uint32_t>& picture = bridge.picture();
+  const std::span<const uint32_t> picture = bridge.picture();
+  ASSERT_EQ(picture.size(), 50u * 40u);
   EXPECT_EQ(picture[static_cast<size_t>(35) * 50 + 40], 0xFF00FF00u);
   EXPECT_EQ(picture[static_cast<size_t>(39) * 50 + 49], 0xFF00FF00u);
   EXPECT_EQ(picture[static_cast<size_t>(34) * 50 + 40], 0xFF111111u);
@@ -148,6 +152,43 @@ TEST_F(Bridge, DrawsAreClippedToTheWindow) {
   EXPECT_EQ(out[25], 0xDEADBEEFu);
   gop->Blt(gop, nullptr, uefi::BltOperation::kBufferToVideo, 0, 0, 0, 0, 0, 0, 0);
   EXPECT_TRUE(host.hidden);
+}
+
+// A driver that reports a window larger than the screen gets no window: nothing is allocated for it, read from
+// it or drawn, and the pointer stays the GUI's.
+TEST_F(Bridge, AWindowLargerThanTheScreenIsNoWindow) {
+  Install();
+  struct Case {
+    uint32_t width, height;
+    bool with_screen;  // a 640 x 480 screen; without one the bound is kMaxWindowSide
+  };
+  for (const Case c : {Case{8192, 8192, false}, Case{MouseBridge::kMaxWindowSide + 1, 40, false}, Case{641, 40, true},
+                       Case{50, 481, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    fake_driver = FakeDriver{};
+    InstallDriverFunctions(fake_driver.protocol);
+    fake_driver.width = c.width, fake_driver.height = c.height;
+    uefi::GraphicsOutputModeInformation info{};
+    info.HorizontalResolution = 640, info.VerticalResolution = 480;
+    uefi::GraphicsOutputMode mode{};
+    mode.Info = &info;
+    uefi::GraphicsOutput screen{};
+    screen.Mode = &mode;
+    MouseBridge bridge(c.with_screen ? &screen : nullptr, &fake_pointer.device);
+    Host window_host;
+    ASSERT_EQ(bridge.Init(&window_host), base::kSuccess);
+    ASSERT_TRUE(bridge.Toggle().ValueOr(false));
+    EXPECT_EQ(fake_driver.images, 0);
+    EXPECT_TRUE(window_host.shown.empty());
+    EXPECT_FALSE(bridge.Owns(120, 120));
+    std::vector<uint32_t> patch(16, 0xFF00FF00);
+    uefi::GraphicsOutput* gop = bridge.substitute_gop();
+    EXPECT_EQ(gop->Blt(gop, reinterpret_cast<uefi::BltPixel*>(patch.data()), uefi::BltOperation::kBufferToVideo, 0, 0,
+                       100, 100, 4, 4, 0),
+              0u);
+    EXPECT_TRUE(bridge.picture().empty());
+    EXPECT_TRUE(window_host.shown.empty());
+  }
 }
 
 }  // namespace

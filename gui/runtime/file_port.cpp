@@ -76,6 +76,8 @@ base::Result<void> FileHandle::Seek(int64_t offset, SeekOrigin origin) {
       break;
     case SeekOrigin::kEnd:
       if (offset != 0 && file_) return base::kUnsupported;
+      // A memory file goes to its end whatever the offset, but like every other seek refuses one past its size.
+      if (offset < 0 || static_cast<uint64_t>(offset) > size_) return base::kInvalidParameter;
       target = size_;
       break;
     default:

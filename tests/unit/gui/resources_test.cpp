@@ -126,6 +126,9 @@ TEST_F(FilePortTest, MemoryFilesReadAndSeekInsideTheirSize) {
   EXPECT_TRUE((*file)->Seek(0, SeekOrigin::kEnd));
   EXPECT_EQ((*file)->position(), 10u);
   EXPECT_EQ((*file)->Seek(11, SeekOrigin::kStart).status(), base::kInvalidParameter);
+  EXPECT_TRUE((*file)->Seek(4, SeekOrigin::kStart));
+  EXPECT_EQ((*file)->Seek(11, SeekOrigin::kEnd).status(), base::kInvalidParameter);
+  EXPECT_EQ((*file)->position(), 4u);
   EXPECT_FALSE(port.Open("droidsans.ttf"));
   EXPECT_FALSE(port.Open("file://DroidSans.ttf"));  // searched on the file systems only
 }

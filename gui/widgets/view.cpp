@@ -238,7 +238,7 @@ void View::SetWidth(int32_t width) {
   surface_.reset();
   ApplyAlignment();
   for (View* c = first_child(); c; c = c->next()) c->ApplyAlignment();
-  Invalidate();
+  RequestRepaint();  // also tells the handlers that follow its repaints
   AddDirtyRect();
   Notify(view_event::kWidth);
   if (owner_) Ref<Element>(owner_)->OnWidthChanged();
@@ -255,7 +255,7 @@ void View::SetHeight(int32_t height) {
   surface_.reset();
   ApplyAlignment();
   for (View* c = first_child(); c; c = c->next()) c->ApplyAlignment();
-  Invalidate();
+  RequestRepaint();  // also tells the handlers that follow its repaints
   AddDirtyRect();
   Notify(view_event::kHeight);
   if (owner_) Ref<Element>(owner_)->OnHeightChanged();

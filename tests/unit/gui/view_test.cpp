@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gui/graphics/canvas.h"
+#include "gui/runtime/deferred_handler.h"
 #include "gui/runtime/display_manager.h"
 #include "tests/unit/gui/screenshot.h"
 
@@ -117,6 +119,42 @@ TEST_F(Scene, HitTestFindsTheTopmostAcceptingView) {
   EXPECT_EQ(panel->HitTest(100, 100, true), panel);
   button->SetVisible(false);
   EXPECT_EQ(panel->HitTest(25, 25, true), panel);
+}
+
+// Changes mark the handlers whose masks share a bit with the change: a resize also asks for a repaint, which
+// reaches the masks with bit 16; 17 (brought to front) reaches masks with bit 1, 18 (laid out again) bit 2.
+TEST_F(Scene, ChangesMarkTheHandlersWhoseMasksShareABit) {
+  class Probe : public DeferredHandler {
+   public:
+    explicit Probe(DeferredHandlerList& list) : DeferredHandler(list) {}
+    void Invoke() override {}
+  };
+  struct Case {
+    const char* change;
+    uint64_t mask;
+    bool marked;
+  };
+  const Case cases[] = {{"x", 1, true},         {"x", 2, false},       {"height", 8, true},   {"height", 16, true},
+                        {"height", 0x12, true}, {"width", 1, false},   {"width", 16, true},   {"front", 1, true},
+                        {"front", 2, false},    {"relayout", 2, true}, {"relayout", 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.change << " mask " << c.mask);
+    DeferredHandlerList list;
+    View* v = Box(screen.get(), 10, 10, 20, 20, 0xFFFFFFFF);
+    Box(screen.get(), 50, 50, 5, 5, 0xFF000000);  // so that v is not last already
+    Pass();
+    Ref<Probe> probe = Ref<Probe>::Adopt(new Probe(list));
+    v->AddHandler(probe.get(), c.mask);
+    const std::string change = c.change;
+    if (change == "x") v->SetX(12);
+    if (change == "height") v->SetHeight(25);
+    if (change == "width") v->SetWidth(25);
+    if (change == "front") v->BringToFront();
+    if (change == "relayout") v->Relayout();
+    EXPECT_EQ(probe->pending(), c.marked);
+    v->RemoveHandler(probe.get());
+    while (screen->first_child()) screen->RemoveChild(screen->first_child());
+  }
 }
 
 TEST_F(Scene, HidingAViewRemovesItsPixels) {

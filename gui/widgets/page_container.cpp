@@ -73,7 +73,7 @@ bool PageContainer::Search(bool forward, bool wrap) {
 
 void PageContainer::FocusInNotice(bool highlight) {
   View* v = view();
-  v->SetFocusDelegate(FocusRecord() ? FocusRecord() : LastFocused());
+  v->SetFocusDelegate(FocusRecord());
   SetFocusRecord(v);
   v->NotifyAncestors(msg::kFocusIn);
   if (highlight) v->UpdateFocusHighlight();

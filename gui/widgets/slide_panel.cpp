@@ -145,7 +145,7 @@ void SlidePanel::OnNotify(WidgetMessage m) {
       OnKey(key::kDown);
       return;
     case msg::kFocusIn:
-      v->SetFocusDelegate(FocusRecord() ? FocusRecord() : LastFocused());
+      v->SetFocusDelegate(FocusRecord());
       SetFocusRecord(v);
       v->NotifyAncestors(msg::kFocusIn);
       return;

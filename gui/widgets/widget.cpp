@@ -10,10 +10,6 @@
 namespace gui {
 namespace {
 
-WeakPtr<View>& LastFocusedSlot() {
-  static WeakPtr<View> v;
-  return v;
-}
 WeakPtr<View>& FocusRecordSlot() {
   static WeakPtr<View> v;
   return v;
@@ -23,7 +19,6 @@ bool InRange(uint32_t id, uint32_t first, uint32_t last) { return id >= first &&
 
 }  // namespace
 
-View* Widget::LastFocused() { return LastFocusedSlot().get(); }
 View* Widget::FocusRecord() { return FocusRecordSlot().get(); }
 void Widget::SetFocusRecord(View* v) { FocusRecordSlot() = v; }
 
@@ -374,7 +369,6 @@ bool Widget::OnKey(KeyActionCode action) {
 
 void Widget::OnFocusIn() {
   focused_ = true;
-  LastFocusedSlot() = view();
   FocusRecordSlot() = view();
   if (View* v = view()) v->NotifyAncestors(msg::kFocusIn);
 }

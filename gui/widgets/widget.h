@@ -111,9 +111,8 @@ class Widget : public StyledElement, public AnimationTarget {
   ~Widget() override;
   Widget* AsWidget() override { return this; }
 
-  // The view of the widget that most recently took the focus; the page containers give the focus back to it.
-  static View* LastFocused();
-  // The view through which the focus message is passing; each container records itself as it passes it on.
+  // The view of the widget that most recently took the focus, or of the container through which that focus notice
+  // last passed: each container takes it as its focus delegate and records itself as it passes the notice on.
   static View* FocusRecord();
   static void SetFocusRecord(View* v);
 

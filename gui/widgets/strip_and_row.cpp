@@ -135,7 +135,7 @@ void HorizontalList::OnNotify(WidgetMessage m) {
       OnKey(key::kRight);
       return;
     case msg::kFocusIn:
-      w->SetFocusDelegate(FocusRecord() ? FocusRecord() : LastFocused());
+      w->SetFocusDelegate(FocusRecord());
       SetFocusRecord(w);
       w->NotifyAncestors(msg::kFocusIn);
       w->UpdateFocusHighlight();
@@ -275,7 +275,7 @@ void RowContainer::OnNotify(WidgetMessage m) {
       }
       return;
     case msg::kFocusIn:
-      w->SetFocusDelegate(FocusRecord() ? FocusRecord() : LastFocused());
+      w->SetFocusDelegate(FocusRecord());
       SetFocusRecord(w);
       w->NotifyAncestors(msg::kFocusIn);
       if (!Fire(cb::kRowFocus, nullptr)) return;

@@ -164,11 +164,13 @@ int TextLayout::Draw(Canvas& canvas, const Paint& paint) const {
   if (!(bounds.width() > 0) || (text.empty() && !caret_on)) return 0;
   const FontMetrics metrics = font_.host ? font_.host->Metrics(font_.face, font_.size) : FontMetrics{};
   const float lh = LineHeight();
+  const bool multi = mode == LayoutMode::kMultiWords || mode == LayoutMode::kMultiChars;
+  // Placed text is placed as a whole block, whichever way its lines break: counting one line for text broken
+  // between characters would push its first line to the bottom and cut the rest off.
   float height_used = lh;
-  if (mode == LayoutMode::kMultiWords && placement != Placement::kTop) {
+  if (multi && placement != Placement::kTop) {
     int lines = 0;
-    for (size_t at = 0; at < text.size(); ++lines)
-      at += FindLineBreak(std::u16string_view(text).substr(at), font_, bounds.width());
+    for (size_t at = 0; at < text.size(); ++lines) at += NextLine(at);
     height_used = static_cast<float>(std::max(lines, 1)) * lh;
   }
   float baseline = bounds.top - metrics.ascent;
@@ -176,7 +178,6 @@ int TextLayout::Draw(Canvas& canvas, const Paint& paint) const {
   if (placement == Placement::kCentre) baseline += (bounds.height() - height_used) / 2;
 
   const TextStyle style{font_.host, font_.face, static_cast<float>(font_.size)};
-  const bool multi = mode == LayoutMode::kMultiWords || mode == LayoutMode::kMultiChars;
   std::vector<Canvas::PlacedChar> run;
   int lines = 0;
   bool caret_drawn = !caret_on;

@@ -105,6 +105,27 @@ TEST_F(Text, NoMoreThanFiftyLinesAreDrawn) {
   EXPECT_EQ(layout.Draw(canvas, Paint()), TextLayout::kMaxLines);
 }
 
+// Text placed at the bottom (or centred) moves as a whole block, whether its lines break at words or between
+// characters: every line is drawn.
+TEST_F(Text, PlacedTextShowsEveryLineInBothWrappingModes) {
+  for (const LayoutMode mode : {LayoutMode::kMultiWords, LayoutMode::kMultiChars}) {
+    for (const Placement placement : {Placement::kBottom, Placement::kCentre}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << " placement "
+                                        << static_cast<int>(placement));
+      Bitmap b = Bitmap::Create(200, 200).ReleaseValue();
+      Canvas canvas(b);
+      TextLayout layout;
+      layout.mode = mode;
+      layout.placement = placement;
+      layout.bounds = {0, 0, static_cast<float>(MeasureTextWidth(u"ABCD", Font())), 200};
+      layout.SetText(u"ABCDEFGHIJKL", Font(), 0xffffffff);
+      const int lines = static_cast<int>(layout.MeasureHeight() / layout.LineHeight());
+      ASSERT_GE(lines, 3);
+      EXPECT_EQ(layout.Draw(canvas, Paint()), lines);
+    }
+  }
+}
+
 TEST(SystemFonts, OnlyTheFontsServedFromMemoryLoad) {
   const std::string bytes = testing::ReadFile(testing::LatinFontPath());
   const BuiltInFile built_in[] = {{"DroidSans.ttf", AsBytes(bytes)}};

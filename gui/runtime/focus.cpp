@@ -302,12 +302,14 @@ void PointerRouter::LeftUp(int32_t x, int32_t y) {
   }
   Ref<View> c(captured_.get());
   captured_.reset();
+  // The release is judged by its own press, taken before any handler runs: a dialog that a release handler runs
+  // presses and releases on its own, and its press point must outlast this release.
+  const bool click = press_x_ >= 0 && std::abs(x - press_x_) <= kClickSlop && std::abs(y - press_y_) <= kClickSlop;
+  press_x_ = press_y_ = -1;
   Ref<View> h(Hit(x, y));
   Ref<View> f(focus_.focused());
   if (f && f.get() != c.get()) f->OnLeftUpElsewhere(EventFor(h.get(), h.get(), x, y));
   c->OnLeftUp(EventFor(c.get(), h.get(), x, y));
-  const bool click = press_x_ >= 0 && std::abs(x - press_x_) <= kClickSlop && std::abs(y - press_y_) <= kClickSlop;
-  press_x_ = press_y_ = -1;
   // A view that its release took out of the tree gets no click.
   const bool still_shown = root_ && (c.get() == root_.get() || root_->IsAncestorOf(c.get()));
   if (click && still_shown) {

@@ -213,6 +213,7 @@ class Clicks : public Element {
   void OnLeftUp(const PointerEvent&) override {
     ++ups;
     if (close_on_release) view()->parent()->RemoveChild(view());
+    if (auto run = std::exchange(on_release, nullptr)) run();
   }
   void OnClick(const PointerEvent&) override {
     ++clicks;
@@ -221,6 +222,7 @@ class Clicks : public Element {
   int downs = 0, ups = 0, clicks = 0;
   bool close_on_click = false;
   bool close_on_release = false;
+  std::function<void()> on_release;
 };
 
 class Routing : public Loop {
@@ -289,6 +291,32 @@ TEST_F(Routing, AViewFreedByItsReleaseGetsNoClick) {
   EXPECT_EQ(clicks->ups, 1);
   EXPECT_EQ(clicks->clicks, 0);
   EXPECT_FALSE(watch);
+}
+
+// A release handler that runs a dialog: the release is judged by its own press, and the presses inside the
+// dialog keep theirs.
+TEST_F(Routing, ADialogRunByAReleaseKeepsItsOwnPress) {
+  View* dialog_button = View::Create(root.get());
+  dialog_button->SetBounds(10, 10, 40, 40);
+  dialog_button->SetAcceptsPointer(true);
+  Ref<Clicks> dialog_clicks = MakeRef<Clicks>();
+  dialog_button->SetOwner(dialog_clicks.get());
+  clicks->on_release = [&] {
+    pointer.At(30, 30, true);
+    app.set_single_round(true);
+    app.RunModalLoop();
+    app.set_single_round(false);
+  };
+  pointer.At(100, 100, true);
+  pointer.At(100, 100);
+  app.PollPointer();
+  app.PollPointer();
+  EXPECT_EQ(clicks->clicks, 1);
+  EXPECT_EQ(dialog_clicks->downs, 1);
+  pointer.At(30, 30);
+  app.PollPointer();
+  EXPECT_EQ(dialog_clicks->ups, 1);
+  EXPECT_EQ(dialog_clicks->clicks, 1);
 }
 
 TEST_F(Routing, FocusMovesAlongTheListAndSkipsDisabledItems) {

@@ -84,6 +84,11 @@ void SystemFonts::Remove(Typeface* face, FontHost& host) {
   host.RemoveFace(face);
 }
 
+size_t SystemFonts::family_count() const {
+  return static_cast<size_t>(
+      std::count_if(families_.begin(), families_.end(), [](const Family& f) { return DefaultOf(f) != nullptr; }));
+}
+
 std::vector<std::string> SystemFonts::registered_names() const {
   std::vector<std::string> names;
   for (const auto& entry : registry_) names.push_back(entry.first);

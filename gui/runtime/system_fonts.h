@@ -27,7 +27,8 @@ class SystemFonts {
   void Remove(Typeface* face, FontHost& host);
 
   Typeface* default_face() const { return default_face_; }
-  size_t family_count() const { return families_.size(); }
+  // Families that still hold a face; one whose last face went is gone with its names.
+  size_t family_count() const;
   std::vector<std::string> registered_names() const;
 
  private:

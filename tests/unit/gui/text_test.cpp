@@ -142,6 +142,7 @@ TEST(SystemFonts, OnlyTheFontsServedFromMemoryLoad) {
   EXPECT_EQ(host.FaceFor(u'A', nullptr), fonts.default_face());
   fonts.Remove(fonts.default_face(), host);
   EXPECT_TRUE(fonts.registered_names().empty());
+  EXPECT_EQ(fonts.family_count(), 0u);
   EXPECT_EQ(host.default_face(), nullptr);
 }
 

@@ -28,7 +28,8 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
-// Straight-alpha RGBA, 8 bits a channel: what the reference files hold.
+}  // namespace
+
 std::string EncodePng(const Bitmap& bitmap) {
   std::string raw;
   for (int32_t y = 0; y < bitmap.height(); ++y) {
@@ -56,8 +57,6 @@ std::string EncodePng(const Bitmap& bitmap) {
   Chunk(png, "IEND", "");
   return png;
 }
-
-}  // namespace
 
 std::string ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);

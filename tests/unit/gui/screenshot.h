@@ -12,6 +12,9 @@ namespace gui::testing {
 // Empty when the bitmap matches the reference (every channel within tolerance); else what differs.
 std::string CompareWithReference(const Bitmap& bitmap, const std::string& name, int tolerance = 2);
 
+// Straight-alpha RGBA, 8 bits a channel: what the reference files hold, and the widget tests' pictures.
+std::string EncodePng(const Bitmap& bitmap);
+
 // The test fonts: Debian's Open Sans and WenQuanYi Micro Hei, found when the build was configured.
 std::string ReadFile(const char* path);
 const char* LatinFontPath();

@@ -20,6 +20,42 @@ base::Status ScriptedPointer::ReadState(PointerState& s) {
   return base::kSuccess;
 }
 
+uint32_t TestPictures::ColorOf(uint16_t id) {
+  static constexpr uint32_t kColors[] = {0xff2f80ed, 0xffeb5757, 0xff27ae60, 0xfff2994a, 0xff9b51e0, 0xff56ccf2};
+  return kColors[id % (sizeof kColors / sizeof kColors[0])];
+}
+
+base::Result<std::string> TestPictures::Draw(bool needle, uint16_t id) const {
+  const int32_t w = needle ? kNeedle : kSquare, h = w;
+  Bitmap b = TRY(Bitmap::Create(w, h));
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      uint32_t c = 0;
+      if (needle) {
+        // From the centre up to near the top edge, widening from the tip to 6 pixels at the centre.
+        const int32_t half = y < 8 || y > w / 2 ? -1 : 1 + (y - 8) * 2 / (w / 2 - 8);
+        if (x >= w / 2 - half && x < w / 2 + half) c = 0xffd0312d;
+      } else if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) {
+        c = 0xff101418;
+      } else {
+        c = y < h / 2 ? 0xffe0e6ee : ColorOf(id);
+      }
+      b.at(x, y) = c;
+    }
+  }
+  return EncodePng(b);
+}
+
+base::Result<base::Buffer> TestPictures::ReadFirmwareFile(const uefi::Guid&) {
+  const std::string png = TRY(Draw(true, 0));
+  return base::Buffer::CopyOf(base::Bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size()));  // NOLINT
+}
+
+base::Result<base::Bytes> TestPictures::ReadResource(const uefi::Guid&, uint16_t id) {
+  png_ = TRY(Draw(false, id));
+  return base::Bytes(reinterpret_cast<const uint8_t*>(png_.data()), png_.size());  // NOLINT
+}
+
 void WidgetTest::SetUp() {
   latin_ = ReadFile(LatinFontPath());
   cjk_ = ReadFile(CjkFontPath());
@@ -41,7 +77,8 @@ void WidgetTest::SetUp() {
   auto started = GuiSession::Start(config);
   ASSERT_TRUE(started);
   session = std::move(started.value());
-  SetEnv(WidgetEnv::ForSession(*session, nullptr, &host));
+  if (with_pictures) images = std::make_unique<ImageCache>(decoders, pictures);
+  SetEnv(WidgetEnv::ForSession(*session, images.get(), &host));
   main()->SetBackgroundColor(0xff1c2128);
   reports().clear();
   on_report() = nullptr;
@@ -51,6 +88,7 @@ void WidgetTest::TearDown() {
   on_report() = nullptr;
   session.reset();
   ClearEnv();
+  images.reset();
   CurrentFonts() = {};
   test::FirmwareTest::TearDown();
 }

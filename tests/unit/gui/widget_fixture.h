@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "gui/graphics/image_decoder.h"
 #include "gui/runtime/font_table.h"
 #include "gui/runtime/gui_session.h"
+#include "gui/runtime/image_cache.h"
 #include "gui/widgets/widget.h"
 #include "gui/widgets/widget_env.h"
 #include "tests/support/firmware_test.h"
@@ -34,6 +36,26 @@ class ScriptedPointer : public PointerSource {
  public:
   base::Status ReadState(PointerState& s) override;
   std::deque<PointerState> states;
+};
+
+// The widget tests' pictures, drawn here and handed over as PNG files. An image id is a 32 x 32 square in a colour
+// of its own with a light band across the top half and a dark frame, so that each state's picture can be told
+// apart on a screenshot; a firmware-volume file is a dial's needle: a 100 x 100 clear picture with a red bar from
+// the centre up, narrowing to its tip near the top edge. A named file is not found.
+class TestPictures : public ImageSources {
+ public:
+  static constexpr int32_t kSquare = 32;
+  static constexpr int32_t kNeedle = 100;
+  // The colour of the square of this id (its lower half, inside the frame).
+  static uint32_t ColorOf(uint16_t id);
+
+  base::Result<base::Buffer> ReadFile(std::string_view) override { return base::kNotFound; }
+  base::Result<base::Buffer> ReadFirmwareFile(const uefi::Guid& file) override;
+  base::Result<base::Bytes> ReadResource(const uefi::Guid& package, uint16_t id) override;
+
+ private:
+  base::Result<std::string> Draw(bool needle, uint16_t id) const;
+  std::string png_;
 };
 
 class TestHost : public WidgetHost {
@@ -85,6 +107,12 @@ class WidgetTest : public test::FirmwareTest, private LoopDuties {
   ScriptedKeys keys;
   ScriptedPointer pointer;
   TestHost host;
+  // Tests of widgets that show pictures set this in their constructor to get an image cache over the test pictures;
+  // without it the widgets show none.
+  bool with_pictures = false;
+  TestPictures pictures;
+  ImageDecoders decoders;
+  std::unique_ptr<ImageCache> images;
   std::unique_ptr<GuiSession> session;
   uint32_t step_ms = 10;
 

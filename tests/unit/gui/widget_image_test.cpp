@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "gui/widgets/dial_gauge.h"
 #include "gui/widgets/image_widgets.h"
+#include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
 
 namespace gui {
@@ -8,7 +10,15 @@ namespace {
 
 using testing::WidgetTest;
 
-class Images : public WidgetTest {};
+class Images : public WidgetTest {
+ protected:
+  Images() { with_pictures = true; }
+};
+
+template <typename T>
+base::Buffer Of(T v) {
+  return base::Buffer::CopyOf({reinterpret_cast<uint8_t*>(&v), sizeof v}).ReleaseValue();
+}
 
 TEST_F(Images, AHoverPictureGoesAwayWhenThePointerLeaves) {
   ImageWidget* w = ImageWidget::Create(main());
@@ -69,6 +79,45 @@ TEST_F(Images, ASecondTransitionFinishesTheFirstAtOnce) {
   f->SetCallbackContext(0);
   Click(150, 120);
   EXPECT_EQ(reports().size(), 1u);
+}
+
+// The pictures themselves: a labelled picture with its text centred, an image button in its focused look, a fade
+// button halfway through its slide, and a dial whose needle pictures turn to the value.
+TEST_F(Images, ThePicturesAreShownForEachWidgetsStateAndTheDialsNeedlesTurn) {
+  using testing::TestPictures;
+  LabeledImage* l = LabeledImage::Create(main());
+  AttributeBuilder lb;
+  lb.U32(attr::kX, 20).U32(attr::kY, 20).U32(attr::kWidth, 96).U32(attr::kHeight, 64).U16(attr::kImageId1, 1);
+  lb.U32(attr::kTextColor, 0xff000000);
+  l->ApplyAttributes(lb.list());
+  const char16_t text[] = u"CPU";
+  l->SetValue(base::Buffer::CopyOf(base::AsBytes(text, sizeof text)).ReleaseValue());
+  l->SetState(WidgetState::kNormal);
+  ImageButton* b = ImageButton::Create(main());
+  AttributeBuilder bb;
+  bb.U32(attr::kX, 140).U32(attr::kY, 20).U32(attr::kWidth, 32).U32(attr::kHeight, 32);
+  bb.U16(attr::kImageId1, 2).U16(attr::kImageId2, 3);
+  b->ApplyAttributes(bb.list());
+  b->OnFocusIn();
+  FadeImageButton* f = FadeImageButton::Create(main());
+  f->view()->SetBounds(200, 20, 64, 32);
+  f->SetImageId(4);
+  DialGauge* d = DialGauge::Create(main());
+  AttributeBuilder db;
+  db.U32(attr::kX, 20).U32(attr::kY, 100).U32(attr::kWidth, 200).U32(attr::kHeight, 200);
+  db.U32(attr::kStartAngle, 0).U32(attr::kEndAngle, 270).U32(attr::kBackgroundColor, 0xffe8e8e8);
+  db.Guid(attr::kNeedle1Picture, uefi::MakeGuid("33333333-3333-3333-3333-333333333333"));
+  d->ApplyAttributes(db.list());
+  d->SetValueType(ValueType::kU16);
+  d->SetValue(Of<uint16_t>(300));
+  Run(1);
+  f->StartTransition();
+  RunFor(200);
+  const Bitmap shot = ScreenPart(10, 10, 280, 300);
+  // The labelled picture's lower half is its own colour, the focused button shows its second picture.
+  EXPECT_EQ(shot.at(20, 65), TestPictures::ColorOf(1));
+  EXPECT_EQ(shot.at(140, 35), TestPictures::ColorOf(3));
+  EXPECT_SCREENSHOT(shot, "image_widgets");
 }
 
 }  // namespace

@@ -90,6 +90,13 @@ void OptionList::Trim() {
   records_ = std::move(*trimmed);
 }
 
+BootOptionRecord OptionList::Remove(size_t index) {
+  BootOptionRecord taken = std::move(records_[index]);
+  for (size_t i = index; i + 1 < count_; ++i) records_[i] = std::move(records_[i + 1]);
+  records_[--count_] = {};
+  return taken;
+}
+
 const BootOptionRecord* OptionList::Find(uint16_t number) const {
   for (const BootOptionRecord& record : records()) {
     if (record.number == number) return &record;

@@ -39,6 +39,8 @@ class OptionList {
     count_ = 0;
   }
   void Trim();
+  // Takes the record at `index` out, the ones behind it moving forward.
+  BootOptionRecord Remove(size_t index);
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   BootOptionRecord& operator[](size_t index) { return records_[index]; }
@@ -69,6 +71,9 @@ class BootOptions {
   OptionList& drivers() { return drivers_; }
   const BootOptionRecord* FindBootOption(uint16_t number) const { return boot_.Find(number); }
   const BootOptionRecord* FindDriverOption(uint16_t number) const { return drivers_.Find(number); }
+  // Options deleted in setup, kept for the save.
+  OptionList& deleted_boot() { return deleted_boot_; }
+  OptionList& deleted_drivers() { return deleted_drivers_; }
   uint16_t boot_placeholder() const { return boot_placeholder_; }
   uint16_t driver_placeholder() const { return driver_placeholder_; }
 
@@ -82,6 +87,8 @@ class BootOptions {
 
   OptionList boot_;
   OptionList drivers_;
+  OptionList deleted_boot_;
+  OptionList deleted_drivers_;
   uint16_t boot_placeholder_ = 0xFFFF;
   uint16_t driver_placeholder_ = 0xFFFF;
 };

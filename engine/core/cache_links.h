@@ -3,6 +3,7 @@
 // caches behave as the engine does before those lists exist.
 #pragma once
 
+#include "engine/boot/priority_choice.h"
 #include "engine/core/engine.h"
 #include "engine/variables/config_route.h"
 #include "engine/variables/variable_cache.h"
@@ -21,7 +22,18 @@ class CacheLinks final : public CacheNeighbours {
   }
   size_t LanguageCount() override { return engine_.languages().count(); }
   std::string_view LanguageCode(size_t index) override { return engine_.languages().code(index); }
-  base::Result<base::Buffer> ConvertOrder(uint32_t, base::Bytes) override { return base::kNotReady; }
+  // A boot or driver priority control's choice becomes the whole new order; the legacy device order has no
+  // conversion in this build.
+  base::Result<base::Buffer> ConvertOrder(uint32_t index, uint32_t offset, base::Bytes value) override {
+    const bool drivers = index == var_index::kDriverOrder;
+    if (!drivers && index != var_index::kBootOrder) return base::kNotReady;
+    if (value.size() < 2) return base::kInvalidParameter;
+    const auto chosen = static_cast<uint16_t>(value[0] | (value[1] << 8));
+    const BootOptions& options = engine_.boot().options;
+    const base::Buffer order = TRY(engine_.variables().GetCachedVariable(index, 0));
+    return ApplyPriorityChoice(order, offset, chosen, drivers ? options.drivers().size() : options.boot().size(),
+                               drivers ? options.driver_placeholder() : options.boot_placeholder());
+  }
   std::optional<uint16_t> DisabledPlaceholder(uint32_t, uint16_t) override { return std::nullopt; }
   base::Result<base::Buffer> RebuildLegacyDevOrder(base::Bytes) override { return base::kNotReady; }
   uint32_t QuestionOffset(const SetupControl&) override { return 0; }

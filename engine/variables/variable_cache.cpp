@@ -394,7 +394,7 @@ Status VariableCaches::ConvertOrderValue(uint32_t index, uint32_t& offset, uint3
     case var_index::kBootOrder:
     case var_index::kLegacyDevOrder:
     case var_index::kDriverOrder: {
-      converted = TRY(neighbours_.ConvertOrder(index, Bytes(value, width)));
+      converted = TRY(neighbours_.ConvertOrder(index, offset, Bytes(value, width)));
       offset = 0;
       width = static_cast<uint32_t>(converted.size());
       return base::kSuccess;

@@ -68,9 +68,9 @@ class CacheNeighbours {
   virtual size_t LanguageCount() = 0;
   virtual std::string_view LanguageCode(size_t index) = 0;
 
-  // Order variables: the stored form of a control value of BootOrder, LegacyDevOrder or DriverOrder, and the
-  // placeholder that a disabled entry shows as. kNotReady while the option lists do not exist.
-  virtual base::Result<base::Buffer> ConvertOrder(uint32_t index, base::Bytes value) = 0;
+  // Order variables: the stored form of a control value written at byte `offset` of BootOrder, LegacyDevOrder or
+  // DriverOrder, and the placeholder that a disabled entry shows as. kNotReady while the option lists do not exist.
+  virtual base::Result<base::Buffer> ConvertOrder(uint32_t index, uint32_t offset, base::Bytes value) = 0;
   virtual std::optional<uint16_t> DisabledPlaceholder(uint32_t index, uint16_t entry) = 0;
   virtual base::Result<base::Buffer> RebuildLegacyDevOrder(base::Bytes stored) = 0;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/boot/boot_entries.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
@@ -52,6 +53,15 @@ Bytes Option(uint32_t attributes, const Bytes& path, const Bytes& data = {}) {
   record.insert(record.end(), data.begin(), data.end());
   return record;
 }
+
+Bytes Named(uint32_t attributes, const Bytes& path, char16_t letter) {
+  Bytes record = Option(attributes, path);
+  record[6] = static_cast<uint8_t>(letter);
+  return record;
+}
+
+// A legacy option: its path starts with a BBS node.
+Bytes LegacyPath() { return Join({Node(0x05, 0x01, {1, 0, 0, 0, 'F', 0}), Node(0x7F, 0xFF)}); }
 
 // Every round of booting ends here once it has run `rounds` times: the call then counts as nested, so the next
 // setup decision returns instead of booting again.
@@ -102,6 +112,24 @@ class BootPhaseTest : public test::FirmwareTest {
       started_.push_back({tag, current, loaded->LoadOptionsSize});
       return result;
     });
+  }
+
+  // The engine with its option lists and its current values, BootOrder cached as `order`.
+  Engine& Enumerated(const Bytes& order) {
+    Engine& engine = StartEngine();
+    EXPECT_TRUE(engine.boot().options.Enumerate(engine, engine.boot().hot_keys).ok());
+    if (!engine.variables().has_current()) EXPECT_TRUE(engine.variables().LoadVariableCache(Defaults::kCurrent).ok());
+    SetCached(engine, var_index::kBootOrder, order);
+    return engine;
+  }
+  static void SetCached(Engine& engine, uint32_t index, const Bytes& value) {
+    base::Buffer& data = (*engine.variables().current())[index].data;
+    data = {};
+    if (!value.empty()) data = *base::Buffer::CopyOf(base::Bytes(value.data(), value.size()));
+  }
+  static Bytes Cached(Engine& engine, uint32_t index) {
+    const base::Buffer& data = (*engine.variables().current())[index].data;
+    return Bytes(data.data(), data.data() + data.size());
   }
 
   Bytes Stored(std::u16string_view name, const uefi::Guid& guid = kGlobal) {
@@ -305,6 +333,108 @@ TEST_F(BootPhaseTest, ACmosFaultTheUserAnswersEntersSetupAndClearsThePendingFlag
   EXPECT_EQ(engine.post().setup_requested, 1);
   uefi::Boot().UninstallProtocolInterface(handle, &protocols::CmosDecision::kGuid, &cmos_decision);
   uefi::Boot().UninstallProtocolInterface(handle, &protocols::CmosCheck::kGuid, &cmos_check);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(BootPhaseTest, BootEntriesAreNamedAndJudgedInListOrderOrByTheCachedOrder) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Named(1, OptionPath(1), u'A'));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Named(1, OptionPath(2), u'B'));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Named(0, OptionPath(3), u'C'));
+  // The placeholder positions of the cached order go, in list order, to the options it does not name.
+  Engine& engine = Enumerated(Words({2, 0xFFFF, 0xFFFF}));
+  EXPECT_EQ(CountBootEntries(engine.boot().options), 3);
+
+  const auto name = [&](size_t n, bool from_order) {
+    const char16_t* text = GetBootEntryName(engine, n, from_order);
+    return text != nullptr ? std::u16string(text) : std::u16string(u"(none)");
+  };
+  EXPECT_EQ(name(0, false) + name(1, false) + name(2, false) + name(3, false), u"ABC(none)");
+  EXPECT_EQ(name(0, true) + name(1, true) + name(2, true) + name(3, true), u"BAC(none)");
+  // By attributes only the inactive option is disabled; by order every option past the cached order's own.
+  EXPECT_FALSE(IsBootEntryDisabled(engine, 0, false, false));
+  EXPECT_TRUE(IsBootEntryDisabled(engine, 2, false, false));
+  EXPECT_FALSE(IsBootEntryDisabled(engine, 0, true, true));
+  EXPECT_TRUE(IsBootEntryDisabled(engine, 1, true, true));
+  EXPECT_FALSE(IsBootEntryDisabled(engine, 3, true, true));
+
+  // A number that names no option ends the walk.
+  SetCached(engine, var_index::kBootOrder, Words({2, 9, 1}));
+  EXPECT_EQ(name(0, true) + name(1, true), u"B(none)");
+  // Without a cached order there are no names and every entry is disabled.
+  SetCached(engine, var_index::kBootOrder, {});
+  EXPECT_EQ(name(0, true), u"(none)");
+  EXPECT_TRUE(IsBootEntryDisabled(engine, 0, true, false));
+}
+
+TEST_F(BootPhaseTest, DeletingAnOptionMovesItToTheDeletedListAndShortensTheCachedOrder) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Named(1, OptionPath(1), u'A'));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Named(1, OptionPath(2), u'B'));
+  firmware.variables().Seed(u"Boot0004", kGlobal, 7, Named(1, LegacyPath(), u'L'));
+  firmware.variables().Seed(u"Driver0001", kGlobal, 7, Named(1, OptionPath(7), u'D'));
+  Engine& engine = Enumerated(Words({2, 4, 1}));
+  SetCached(engine, var_index::kDriverOrder, Words({1}));
+  BootOptions& options = engine.boot().options;
+  ASSERT_EQ(options.boot().size(), 3u);
+
+  // A legacy option stays, and an unknown number is not found.
+  EXPECT_TRUE(DeleteBootOption(engine, 4).ok());
+  EXPECT_EQ(DeleteBootOption(engine, 9), base::kNotFound);
+  EXPECT_EQ(options.boot().size(), 3u);
+  EXPECT_TRUE(options.deleted_boot().empty());
+
+  firmware.keyboard().PressCharacter(u'\r');  // answers the success message
+  EXPECT_TRUE(DeleteBootOption(engine, 2).ok());
+  EXPECT_EQ(options.FindBootOption(2), nullptr);
+  ASSERT_EQ(options.deleted_boot().size(), 1u);
+  EXPECT_EQ(options.deleted_boot()[0].number, 2);
+  EXPECT_EQ(Cached(engine, var_index::kBootOrder), Words({4, 1}));
+  EXPECT_EQ(Cached(engine, var_index::kBootOptionCount), Words({2}));
+  EXPECT_EQ(Cached(engine, var_index::kBootMenuCount), Words({2}));
+  // NVRAM changes only when setup saves.
+  EXPECT_EQ(Stored(u"BootOrder").size(), 6u);
+
+  firmware.keyboard().PressCharacter(u'\r');
+  EXPECT_TRUE(DeleteDriverOption(engine, 1).ok());
+  EXPECT_TRUE(options.drivers().empty());
+  EXPECT_TRUE(Cached(engine, var_index::kDriverOrder).empty());
+  EXPECT_EQ(Cached(engine, var_index::kDriverOptionCount), Words({0}));
+  // With no driver options left the call does nothing.
+  EXPECT_TRUE(DeleteDriverOption(engine, 1).ok());
+  EXPECT_EQ(options.deleted_drivers().size(), 1u);
+}
+
+TEST_F(BootPhaseTest, APriorityChoiceAtAnOffsetOfTheCachedOrderBecomesTheWholeOrder) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Option(1, OptionPath(1)));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Option(1, OptionPath(2)));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Option(1, OptionPath(3)));
+  Engine& engine = Enumerated(Words({1, 2, 3}));
+  const uint16_t three = 3;
+  const uint16_t disabled = 0xFFFF;
+  // Option 3 chosen at the second position swaps with it; "Disabled" at the first moves the rest forward.
+  ASSERT_TRUE(
+      engine.variables().SetCachedValue(var_index::kBootOrder, 2, 2, reinterpret_cast<const uint8_t*>(&three)).ok());
+  EXPECT_EQ(Cached(engine, var_index::kBootOrder), Words({1, 3, 2}));
+  ASSERT_TRUE(
+      engine.variables().SetCachedValue(var_index::kBootOrder, 0, 2, reinterpret_cast<const uint8_t*>(&disabled)).ok());
+  EXPECT_EQ(Cached(engine, var_index::kBootOrder), Words({3, 2, 0xFFFF}));
+}
+
+TEST(MoveHiddenOptionsLast, EachHiddenPositionSwapsWithTheNextVisibleOption) {
+  OptionList list;
+  for (const auto& [number, attributes] : {std::pair<uint16_t, uint32_t>{1, 9}, {2, 1}, {3, 9}, {4, 1}}) {
+    BootOptionRecord record;
+    record.number = number;
+    record.attributes = attributes;
+    ASSERT_TRUE(list.Append(std::move(record)).ok());
+  }
+  uint16_t order[] = {1, 3, 2, 4};
+  MoveHiddenOptionsLast(list, order);
+  EXPECT_EQ(std::vector<uint16_t>(std::begin(order), std::end(order)), (std::vector<uint16_t>{2, 4, 1, 3}));
 }
 
 }  // namespace

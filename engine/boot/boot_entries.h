@@ -1,0 +1,33 @@
+// Boot-menu entries and option deletion in setup. An entry is a boot option taken in an order: the option list's
+// own order, or the cached BootOrder. Legacy options count as one entry each here: their group's devices are not
+// read in this build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/status.h"
+#include "engine/boot/boot_options.h"
+
+namespace engine {
+
+class Engine;
+
+uint16_t CountBootEntries(const BootOptions& options);
+// The n-th entry's name (the option's description), or null when there is no such entry.
+const char16_t* GetBootEntryName(Engine& engine, size_t n, bool from_boot_order);
+// With `by_order` an option is disabled when its number is not among the first (option count) numbers of the
+// cached BootOrder; otherwise when it is inactive. An entry that does not exist is not disabled.
+bool IsBootEntryDisabled(Engine& engine, size_t n, bool from_boot_order, bool by_order);
+bool IsBootOptionDisabled(Engine& engine, const BootOptionRecord& record, bool by_order);
+
+// Remove one option in setup: it goes to the deleted list, the cached order and counts follow, and a message says
+// so. A legacy option is kept. The variables change when setup saves.
+base::Status DeleteBootOption(Engine& engine, uint16_t number);
+base::Status DeleteDriverOption(Engine& engine, uint16_t number);
+
+// Each position that holds a hidden option swaps with the first visible option after it.
+void MoveHiddenOptionsLast(const OptionList& list, std::span<uint16_t> order);
+
+}  // namespace engine

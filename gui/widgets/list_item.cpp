@@ -101,7 +101,27 @@ void ListItemButton::SetValue(base::Buffer value) {
   View* l = label_->view();
   if (text_->auto_size()) l->SetWidth(item_width_);
   label_->SetText(value_text_);
-  if (text_->auto_size()) {
+  const bool icon_layout = placement_ == kIconLeft || placement_ == kIconRight;
+  if (text_->auto_size() && icon_layout) {
+    // Normal, focused, hover and disabled icons.
+    const bool has_icon =
+        image_refs[5].id != 0 || image_refs[6].id != 0 || image_refs[7].id != 0 || image_refs[9].id != 0;
+    if (has_icon) {
+      v->SetWidth(l->width() + icon_->width() + 9);
+      text_->SetWidth(l->width());
+      if (placement_ == kIconLeft) {
+        icon_->SetX(2);
+        text_->SetX(icon_->width() + 5);
+      } else {
+        text_->SetX(2);
+        icon_->SetX(text_->width() + 5);
+      }
+      l->SetY(v->height() / 2 - l->height() / 2);
+      if (icon_->height() < v->height()) icon_->SetY(v->height() / 2 - icon_->height() / 2);
+    } else {
+      v->SetWidth(l->width());
+    }
+  } else if (text_->auto_size()) {
     text_->SetWidth(l->width());
     v->SetWidth(l->width());
   }
@@ -220,10 +240,24 @@ void ListItemButton::UpdateColors() {
     marker_->SetBackgroundImageOn(on);
     if (on) ShowImage(marker_, ImageRef{on_marker_ ? marker_hover_id_ : marker_id_, image_refs[7].package});
   };
+  // The icon of the state, with an icon layout and a reference set (10 disabled, 8 hover, 7 focused, 6 normal).
+  auto icon = [this](size_t index) {
+    if ((placement_ != kIconLeft && placement_ != kIconRight) || image_refs[index].id == 0) return;
+    icon_->SetBackgroundImageOn(true);
+    ShowImage(icon_, image_refs[index]);
+  };
   if (state() == WidgetState::kDisabled) {
     bg(background_colors[kDisabledSet], false);
     fg(text_colors[kDisabledSet]);
+    icon(9);
     return;
+  }
+  if (hovered()) {
+    icon(7);
+  } else if (focused() || focus_highlighted()) {
+    icon(6);
+  } else {
+    icon(5);
   }
   if (hovered() && focused()) {
     bg(background_colors[kHoverFocusedSet], false);

@@ -27,6 +27,7 @@ inline constexpr uint32_t kChartLineColor = 389;
 
 class ListItemButton : public Widget {
  public:
+  static constexpr uint32_t kIconLeft = 1, kIconRight = 2;
   static constexpr int32_t kActionZone = 23;
   static constexpr uint16_t kF4 = 0x0E;
   static constexpr uint16_t kDelete = 0x08;
@@ -49,6 +50,7 @@ class ListItemButton : public Widget {
   void SetValue(base::Buffer value) override;
   void SetState(WidgetState s) override;
   View* GetContentView() override { return text_; }
+  View* icon() const { return icon_; }
   void UpdateColors() override;
   TextElement* label() const { return label_; }
 

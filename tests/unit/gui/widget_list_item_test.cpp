@@ -29,6 +29,40 @@ TEST_F(Items, TheActionZoneTheBodyAndTheirKeysReportTheirOwnDetails) {
   EXPECT_EQ(reports().back().detail, ListItemButton::kAction);
 }
 
+class ItemPictures : public WidgetTest {
+ protected:
+  ItemPictures() { with_pictures = true; }
+};
+
+// The icon goes left or right of the auto-sized text, centred in the row, and shows the picture of the state.
+TEST_F(ItemPictures, TheIconIsPlacedBesideTheTextAndFollowsTheState) {
+  for (const uint32_t placement : {ListItemButton::kIconLeft, ListItemButton::kIconRight}) {
+    ListItemButton* b = ListItemButton::Create(main());
+    AttributeBuilder a;
+    a.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kHeight, 30).U32(attr::kItemWidth, 120);
+    a.U8(349, 1).U32(350, 16).U32(attr::kItemIconPlacement, placement);
+    a.U16(attr::kImageId6, 1).U16(attr::kImageId6 + 2, 2);  // normal and hover icons
+    b->ApplyAttributes(a.list());
+    const char16_t text[] = u"Boot";
+    b->SetValue(base::Buffer::CopyOf(base::AsBytes(text, sizeof text)).ReleaseValue());
+    b->UpdateColors();
+    View* t = b->GetContentView();
+    View* icon = b->icon();
+    EXPECT_EQ(b->view()->width(), 120 + 16 + 9) << placement;
+    EXPECT_EQ(t->width(), 120);
+    EXPECT_EQ(icon->y(), 7);
+    EXPECT_EQ(placement == ListItemButton::kIconLeft ? icon->x() : t->x(), 2);
+    EXPECT_EQ(placement == ListItemButton::kIconLeft ? t->x() : icon->x(),
+              placement == ListItemButton::kIconLeft ? 21 : 125);
+    ASSERT_NE(icon->image(), nullptr);
+    EXPECT_EQ(icon->image(), images->GetById(b->image_refs[5].package, 1).get());
+    Move(110, 115);
+    EXPECT_EQ(icon->image(), images->GetById(b->image_refs[7].package, 2).get());
+    Move(600, 600);
+    b->view()->SetVisible(false);
+  }
+}
+
 TEST_F(Items, AChartDrawsTheChosenCurveOrNothing) {
   CurveChart* c = CurveChart::Create(main());
   c->view()->SetBounds(100, 100, 200, 100);

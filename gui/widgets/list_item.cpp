@@ -376,6 +376,21 @@ void CurveChart::Paint(Canvas& canvas) {
   for (size_t i = 0; i < n; ++i) {
     pts.push_back({static_cast<float>(i), static_cast<float>(h - h * samples_[i] / maximum)});
   }
+  // The area under the samples shows the chart's background picture, scaled to the whole chart.
+  if (!pts.empty() && Env().images != nullptr) {
+    if (Ref<Picture> picture = Env().images->GetById(image_refs[0].package, kAreaPicture)) {
+      Path area;
+      area.MoveTo(0, H);
+      for (const Point& q : pts) area.LineTo(q.x, q.y);
+      area.LineTo(static_cast<float>(n - 1), H);
+      area.LineTo(0, H);
+      area.Close();
+      canvas.Save();
+      canvas.ClipPath(area);
+      canvas.DrawBitmapRect(picture->bitmap(), nullptr, Rect{0, 0, W, H});
+      canvas.Restore();
+    }
+  }
   p.color = 0x77FFFFFF;
   if (!pts.empty()) canvas.DrawPolyline(pts.data(), pts.size(), p);
 }

@@ -73,6 +73,8 @@ class ListItemButton : public Widget {
 class CurveChart : public Widget {
  public:
   static CurveChart* Create(View* parent) { return Make<CurveChart>(parent); }
+  // The image id of the picture that fills the area under the samples.
+  static constexpr uint16_t kAreaPicture = 1838;
   explicit CurveChart(View* parent) : Widget(parent) {}
   void Paint(Canvas& canvas) override;
   void ApplyAttributes(AttributeList list) override;

@@ -63,6 +63,22 @@ TEST_F(ItemPictures, TheIconIsPlacedBesideTheTextAndFollowsTheState) {
   }
 }
 
+// In area mode the background picture shows only under the samples.
+TEST_F(ItemPictures, AnAreaChartShowsItsPictureUnderTheSamplesOnly) {
+  CurveChart* c = CurveChart::Create(main());
+  AttributeBuilder a;
+  a.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 40).U32(attr::kHeight, 40);
+  c->ApplyAttributes(a.list());
+  c->maximum = 100;
+  for (size_t i = 0; i < 40; ++i) c->SetSample(i, i < 20 ? 25 : 75);
+  const Bitmap shot = ScreenPart(100, 100, 40, 40);
+  const uint32_t picture = testing::TestPictures::ColorOf(CurveChart::kAreaPicture);
+  EXPECT_EQ(shot.at(5, 36), picture);     // under the low samples (the area's top at y 30)
+  EXPECT_NE(shot.at(5, 25), picture);     // above them
+  EXPECT_EQ(shot.at(30, 25), picture);    // under the high samples (top at y 10)
+  EXPECT_NE(shot.at(30, 5), 0xffe0e6ee);  // the picture's light band is cut off above them
+}
+
 TEST_F(Items, AChartDrawsTheChosenCurveOrNothing) {
   CurveChart* c = CurveChart::Create(main());
   c->view()->SetBounds(100, 100, 200, 100);

@@ -39,6 +39,7 @@
 #include "uefi/firmware_volume.h"
 #include "uefi/form_browser.h"
 #include "uefi/graphics_output.h"
+#include "uefi/hii.h"
 #include "uefi/loaded_image.h"
 #include "uefi/text_console.h"
 
@@ -46,6 +47,7 @@ extern "C" const uint8_t QuorPictureCursorArrow[], QuorPictureCursorArrow_end[];
 extern "C" const uint8_t QuorPictureCursorHand[], QuorPictureCursorHand_end[];
 extern "C" const uint8_t QuorPictureChip[], QuorPictureChip_end[];
 extern "C" const uint8_t QuorPictureFan[], QuorPictureFan_end[];
+extern "C" const uint8_t QuorMainFormset[], QuorMainFormset_end[];
 
 namespace board {
 namespace {
@@ -243,6 +245,23 @@ void WriteNvramDefaults(uefi::Handle volume) {
       .Text(" failed");
 }
 
+// The board's main formset goes into the HII Database before the driver starts, as a platform driver's would.
+void PublishMainFormset(uefi::Handle image) {
+  auto database = uefi::LocateProtocol<uefi::HiiDatabase>();
+  if (!database) {
+    LogResult("main formset", database.status());
+    return;
+  }
+  uefi::HiiHandle handle = nullptr;
+  const auto* list = reinterpret_cast<const uefi::HiiPackageListHeader*>(QuorMainFormset);
+  const uefi::EfiStatus status = (*database)->NewPackageList(*database, list, image, &handle);
+  LogLine("board")
+      .Text("main formset of ")
+      .Decimal(static_cast<uint64_t>(QuorMainFormset_end - QuorMainFormset))
+      .Text(" bytes published: ")
+      .Hex(status);
+}
+
 void LoadDriver(const uefi::LoadedImage& self) {
   auto published = PublishBoardVolume(self, [](uefi::Handle volume) {
     WriteNvramDefaults(volume);
@@ -413,6 +432,7 @@ base::Status Launch(uefi::Handle image) {
   LogLine("board").Text("boot options written: ").Decimal(WriteDiskBootOptions());
   ApplyVariableSwitches();
   ApplyBootSwitches();
+  PublishMainFormset(image);
   LoadDriver(**self);
   const size_t found = FindDriverProtocols();
   LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");

@@ -139,7 +139,8 @@ def test_root_page_links_every_top_level_page_through_the_ref_slots(board):
     assert all(c["kind"] == 1 for c in links)
     # Forms reached by a REF hang under the page that holds it.
     by_form = {p["form_id"]: p for p in pages[1:]}
-    assert by_form[2]["parent"] == by_form[3]["parent"] == by_form[1]["index"]
+    assert {by_form[f]["parent"] for f in (10003, 10004, 10009, 10010, 10013, 10015, 10017, 10018)} == {
+        by_form[10001]["index"]}
 
 
 def test_defaults_stores_hold_the_controls_defaults_at_full_size(board):

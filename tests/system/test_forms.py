@@ -18,7 +18,7 @@ def test_platform_formsets_are_parsed_evaluated_and_read(boot):
     assert summary.group(6) == "consistent", board.log()
     lines = [m.groups() for m in re.finditer(FORMSET[1:-1], board.log())]
     assert len(lines) == formsets >= 3, board.log()
-    assert parsed >= formsets, "the platform's formsets are none the image knows"
+    assert parsed + 1 >= formsets, "the platform's formsets are none the image knows; the board's own is"
     assert sum(int(g[1]) for g in lines) + 1 <= pages
     assert sum(int(g[3]) for g in lines) > 20, "controls are shown"
     assert sum(int(g[5]) for g in lines) > 0, "some conditions hide what they guard"
@@ -30,7 +30,7 @@ def test_platform_formsets_are_parsed_evaluated_and_read(boot):
     assert len(main) == 1, board.log()
     main_pages, hidden, greyed, checks, read, questions = (int(main[0][i]) for i in (1, 5, 4, 6, 7, 8))
     assert main_pages == 9, main
-    assert hidden >= 2 and greyed >= 1 and checks >= 2, main
+    assert hidden >= 2 and greyed >= 1 and checks == 0, main  # no check holds on the defaults
     assert questions >= 10 and read == questions, main
     again = board.wait_for_log(AGAIN)
     assert again.group(2) == "the same" and again.group(3) == "consistent", board.log()

@@ -457,8 +457,13 @@ Status ImageCopier::AddPromotedLink(uint32_t live_index, const SetupPage& page) 
   uint8_t* slot = links_.data() + next_link_;
   WriteLinkRef(slot, page.title, 0);
   next_link_ += kRefSlot;
-  const Status linked = build_.AddRootLink(page.hii_handle, static_cast<uint16_t>(live_index), slot, links_);
-  return linked;
+  TRY(build_.AddRootLink(page.hii_handle, static_cast<uint16_t>(live_index), slot, links_));
+  // The slots go with this copier; the link keeps a copy of its own REF, so that it outlives the rebuild.
+  const FormPage& root = build_.out.pages[0];
+  FormControl& link = build_.out.controls[root.control_index(root.control_count() - 1)];
+  Buffer own = TRY(Buffer::CopyOf(base::Bytes(slot, kRefSlot)));
+  const uint8_t* question = own.data();
+  return link.AdoptCode(std::move(own), question, nullptr);
 }
 
 // Image records name pages by image index; pages dropped for a re-parsed formset and the parsed pages that stand

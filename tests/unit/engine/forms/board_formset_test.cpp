@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/forms/form_build.h"
+#include "engine/forms/ifr_opcodes.h"
 
 namespace engine {
 namespace {

@@ -19,7 +19,7 @@ Discovery::Discovery(FrameSink& sink, const Mac& own, base::Bytes service_name)
 void Discovery::Start(Millis now) {
   address_.concentrator = {};
   address_.session_id = 0;
-  cookie_size_ = 0;
+  cookie_ = {};
   have_cookie_ = false;
   failure_ = Failure::kNone;
   retries_ = 0;
@@ -47,7 +47,7 @@ void Discovery::Send(Code code) {
     case Code::kPadr:
       if (!service_name_.empty()) tags[count++] = {tag::kServiceName, service_name_};
       tags[count++] = {tag::kHostUniq, base::Bytes(uniq, 4)};
-      if (have_cookie_) tags[count++] = {tag::kAcCookie, base::Bytes(cookie_.data(), cookie_size_)};
+      if (have_cookie_) tags[count++] = {tag::kAcCookie, cookie_.span()};
       break;
     case Code::kPadt:
       session = address_.session_id;
@@ -115,10 +115,11 @@ void Discovery::Receive(const Frame& frame, Millis now) {
 void Discovery::AcceptPado(const Frame& frame, const DiscoveryTags& tags) {
   if (!tags.host_uniq || *tags.host_uniq != host_uniq_) return;
   if (!tags.ac_name || tags.error || !tags.service_name_matches) return;
-  if (tags.ac_cookie && tags.ac_cookie->size() > kMaxAcValue) return;
   if (tags.ac_cookie) {
-    std::copy(tags.ac_cookie->begin(), tags.ac_cookie->end(), cookie_.begin());
-    cookie_size_ = tags.ac_cookie->size();
+    // A cookie that can't be kept leaves nothing to answer with: the PADO is dropped, like one lost on the wire.
+    base::Result<base::Buffer> cookie = base::Buffer::CopyOf(*tags.ac_cookie);
+    if (!cookie) return;
+    cookie_ = std::move(*cookie);
     have_cookie_ = true;
   }
   address_.concentrator = frame.source;

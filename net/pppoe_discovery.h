@@ -33,7 +33,6 @@ class FrameSink {
 
 inline constexpr Millis kDiscoveryRetry = 500;
 inline constexpr int kDiscoveryRetries = 5;
-inline constexpr size_t kMaxAcValue = 64;  // AC-Name and AC-Cookie kept for the PADR
 
 class Discovery {
  public:
@@ -69,8 +68,8 @@ class Discovery {
   uint32_t host_uniq_ = 0;
   int retries_ = 0;
   Deadline retry_;
-  std::array<uint8_t, kMaxAcValue> cookie_{};
-  size_t cookie_size_ = 0;
+  // The AC-Cookie of the accepted PADO, echoed whole in the PADR: a concentrator may choose any length for it.
+  base::Buffer cookie_;
   bool have_cookie_ = false;
 };
 

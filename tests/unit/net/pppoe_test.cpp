@@ -236,6 +236,19 @@ TEST(PppoeDiscovery, ANewAttemptForgetsTheCookie) {
                   Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kHostUniq, Uniq(f.discovery.host_uniq()))})));
 }
 
+TEST(PppoeDiscovery, ALongCookieIsEchoedWhole) {
+  Fixture f;
+  f.discovery.Start(0);
+  const Bytes cookie(200, 0xC5);
+  f.Feed(f.Pado(Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kAcName, testing::Text("ac1")),
+                      TagOf(tag::kHostUniq, Uniq(f.discovery.host_uniq())), TagOf(tag::kAcCookie, cookie)})));
+  ASSERT_EQ(f.discovery.state(), DiscoveryState::kPadrSent);
+  EXPECT_EQ(f.sink.sent.back(),
+            Frame(kConcentrator, kOwn, kEtherDiscovery, 0x19, 0,
+                  Join({TagOf(tag::kServiceName, kBios), TagOf(tag::kHostUniq, Uniq(f.discovery.host_uniq())),
+                        TagOf(tag::kAcCookie, cookie)})));
+}
+
 struct FixedRandom final : RandomSource {
   uint32_t Next32() override { return 0x5EED5EED; }
 };

@@ -71,10 +71,12 @@ def test_first_option_boots_after_the_timeout_and_the_os_request_is_seen(boot, t
     assert board.wait_for_log(STARTED).group(1) == "%04X" % stick
     log = board.log()
     assert "debug: Boot: timeout 10 tenths" in log.splitlines()
-    assert "debug: Boot: POST wait ended, setup 0, boot flow 0" in log.splitlines()
-    # The operating system's request became boot flow 4 at the driver's entry, and its bit was taken back.
+    # The operating system's request became boot flow 4 at the driver's entry, and its bit was taken back; the flow
+    # opens a page of the board's main formset, so setup is entered before the first option boots.
     assert "debug: Boot: the operating system asks for setup" in log.splitlines()
     assert "debug: Boot: boot flow 4" in log.splitlines()
+    assert re.search(r"^debug: Boot: boot flow 4 opens page \d+$", log, re.MULTILINE)
+    assert "debug: Boot: POST wait ended, setup 1, boot flow 0" in log.splitlines()
     assert re.search(r"^target: load options of 0 bytes:$", log, re.MULTILINE)
     board.wait_for_log(r"^target: halted$")
     board.stop()

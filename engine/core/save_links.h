@@ -46,9 +46,10 @@ class SaveLinks final : public SaveNeighbours {
     return kind == OrderKind::kBoot ? engine_.boot().options.boot_placeholder()
                                     : engine_.boot().options.driver_placeholder();
   }
-  size_t DeletedCount(OrderKind) override { return 0; }
-  uint16_t DeletedNumber(OrderKind, size_t) override { return 0; }
-  void ForgetDeleted(OrderKind) override {}
+  // Options deleted in setup: the save deletes their variables, then forgets them.
+  size_t DeletedCount(OrderKind kind) override { return Deleted(kind).size(); }
+  uint16_t DeletedNumber(OrderKind kind, size_t position) override { return Deleted(kind)[position].number; }
+  void ForgetDeleted(OrderKind kind) override { Deleted(kind).Clear(); }
 
   base::Status SaveLegacyDevOrder(CacheEntry&) override { return base::kSuccess; }
   base::Status ApplyDefaultLegacyDevOrder(const CacheEntry&, CacheEntry&) override { return base::kSuccess; }
@@ -65,6 +66,9 @@ class SaveLinks final : public SaveNeighbours {
  private:
   OptionList& List(OrderKind kind) {
     return kind == OrderKind::kBoot ? engine_.boot().options.boot() : engine_.boot().options.drivers();
+  }
+  OptionList& Deleted(OrderKind kind) {
+    return kind == OrderKind::kBoot ? engine_.boot().options.deleted_boot() : engine_.boot().options.deleted_drivers();
   }
 
   Engine& engine_;

@@ -13,6 +13,7 @@
 #include "engine/boot/post_key_query.h"
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
+#include "engine/variables/save_actions.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/setup_data_builder.h"
 #include "uefi/firmware.h"
@@ -406,6 +407,14 @@ TEST_F(BootPhaseTest, DeletingAnOptionMovesItToTheDeletedListAndShortensTheCache
   // With no driver options left the call does nothing.
   EXPECT_TRUE(DeleteDriverOption(engine, 1).ok());
   EXPECT_EQ(options.deleted_drivers().size(), 1u);
+
+  // The save deletes the options' variables and forgets them.
+  ASSERT_TRUE(firmware.variables().Find(u"Boot0002", kGlobal) != nullptr);
+  EXPECT_TRUE(engine.saves().SaveChanges().ok());
+  EXPECT_EQ(firmware.variables().Find(u"Boot0002", kGlobal), nullptr);
+  EXPECT_EQ(Stored(u"BootOrder"), Words({4, 1}));
+  EXPECT_TRUE(options.deleted_boot().empty());
+  EXPECT_TRUE(options.deleted_drivers().empty());
 }
 
 TEST_F(BootPhaseTest, APriorityChoiceAtAnOffsetOfTheCachedOrderBecomesTheWholeOrder) {

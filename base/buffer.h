@@ -23,6 +23,7 @@ class Buffer {
     buffer.data_.reset(new (std::nothrow) uint8_t[size]());
     if (!buffer.data_) return kOutOfResources;
     buffer.size_ = size;
+    buffer.capacity_ = size;
     return buffer;
   }
 
@@ -40,10 +41,35 @@ class Buffer {
     return {};
   }
 
+  // Grows to `size` (a smaller size changes nothing), keeping the contents; new bytes are zero. Room is kept
+  // ahead, at least doubling, so that a buffer grown a few bytes at a time is copied a logarithmic number of
+  // times. On failure the buffer is unchanged.
+  Result<void> Grow(size_t size) {
+    if (size <= size_) return {};
+    if (size <= capacity_) {
+      std::memset(data_.get() + size_, 0, size - size_);
+      size_ = size;
+      return {};
+    }
+    size_t room = capacity_ <= SIZE_MAX / 2 && capacity_ * 2 > size ? capacity_ * 2 : size;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[room]());
+    if (!grown && room != size) {
+      room = size;
+      grown.reset(new (std::nothrow) uint8_t[room]());
+    }
+    if (!grown) return kOutOfResources;
+    if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    size_ = size;
+    capacity_ = room;
+    return {};
+  }
+
   uint8_t* data() { return data_.get(); }
   const uint8_t* data() const { return data_.get(); }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  size_t capacity() const { return capacity_; }
 
   MutableBytes span() { return MutableBytes(data_.get(), size_); }
   Bytes span() const { return Bytes(data_.get(), size_); }
@@ -54,15 +80,16 @@ class Buffer {
 
   // Overwrites the contents before they are released; for secrets.
   void Wipe() {
-    if (size_ != 0) {
+    if (capacity_ != 0) {
       volatile uint8_t* bytes = data_.get();
-      for (size_t i = 0; i < size_; ++i) bytes[i] = 0;
+      for (size_t i = 0; i < capacity_; ++i) bytes[i] = 0;
     }
   }
 
  private:
   std::unique_ptr<uint8_t[]> data_;
   size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 }  // namespace base

@@ -342,7 +342,8 @@ Status VariableCaches::AccessCachedValue(Access direction, VariableCache& cache,
     entry.from_storage = true;
   }
   if (direction == Access::kWrite) {
-    if (end > entry.data.size() && !entry.data.Resize(end).ok()) return base::kInvalidParameter;
+    // Defaults of an unstored variable arrive a question at a time: the entry keeps room ahead to grow into.
+    if (end > entry.data.size() && !entry.data.Grow(end).ok()) return base::kInvalidParameter;
     std::memcpy(entry.data.data() + offset, buffer, width);
     return base::kSuccess;
   }

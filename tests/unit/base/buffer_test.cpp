@@ -34,4 +34,24 @@ TEST(Buffer, ResizeKeepsThePrefixAndFailsWithoutLosingData) {
   EXPECT_EQ(buffer[0] | buffer[1], 0);
 }
 
+TEST(Buffer, GrowingAFewBytesAtATimeCopiesRarely) {
+  Buffer buffer = Buffer::CopyOf(test::AsSpan(test::Hex("0102"))).ReleaseValue();
+  size_t reallocations = 0;
+  for (size_t size = 3; size <= 99999; size += 3) {
+    const size_t room = buffer.capacity();
+    ASSERT_TRUE(buffer.Grow(size).ok());
+    ASSERT_EQ(buffer.size(), size);
+    if (buffer.capacity() != room) ++reallocations;
+  }
+  EXPECT_LE(reallocations, 20u);
+  EXPECT_EQ(buffer[0], 1);
+  EXPECT_EQ(buffer[1], 2);
+  EXPECT_EQ(buffer[99998], 0);
+  ASSERT_TRUE(buffer.Grow(40).ok());
+  EXPECT_EQ(buffer.size(), 99999u);
+  EXPECT_FALSE(buffer.Grow(SIZE_MAX / 2).ok());
+  EXPECT_EQ(buffer.size(), 99999u);
+  EXPECT_EQ(buffer[1], 2);
+}
+
 }  // namespace

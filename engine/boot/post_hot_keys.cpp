@@ -7,6 +7,7 @@
 #include "engine/boot/load_option.h"
 #include "engine/core/engine.h"
 #include "engine/hooks/key_action.h"
+#include "engine/objects/action_source.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/post_screen.h"
 #include "engine/support/status_report.h"
@@ -147,6 +148,8 @@ Status PostHotKeys::Check(Engine& engine) {
   protocols::KeyCode* keys = TRY(uefi::HandleProtocol<protocols::KeyCode>(system.ConsoleInHandle));
   PostGlobals& post = engine.post();
   if (system.ConIn == nullptr || post.setup_requested != 0 || post.pending_boot_flow != 0) return base::kSuccess;
+  // A box or menu of the engine is waiting for its answer: taken here, its keys would be lost to it.
+  if (ActionSource::AnyReading()) return base::kSuccess;
   for (;;) {
     protocols::KeyRecord record{};
     if (keys->ReadKey(keys, &record) != 0 || IsStateOnly(record)) return base::kSuccess;

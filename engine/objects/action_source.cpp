@@ -8,16 +8,22 @@
 
 namespace engine {
 
+uint32_t ActionSource::live_count_ = 0;
+
 base::Result<std::unique_ptr<ActionSource>> ActionSource::Create() {
   std::unique_ptr<ActionSource> source(new (std::nothrow) ActionSource());
   if (source == nullptr) return base::kOutOfResources;
+  ++live_count_;
   base::Result<uefi::Event> timer =
       StartTimerEvent(OnTick, source.get(), uefi::TimerDelay::kPeriodic, kActionTickPeriod100ns, uefi::kTplCallback);
   if (timer.ok()) source->timer_ = *timer;
   return source;
 }
 
-ActionSource::~ActionSource() { CloseEventAndClear(timer_); }
+ActionSource::~ActionSource() {
+  CloseEventAndClear(timer_);
+  --live_count_;
+}
 
 void EFIAPI ActionSource::OnTick(uefi::Event, void* context) {
   ActionSource& source = *static_cast<ActionSource*>(context);

@@ -35,6 +35,9 @@ class ActionSource {
   const TimerTicks* ticks() const { return std::get_if<TimerTicks>(&pending_); }
   const MouseRecord* mouse() const { return std::get_if<MouseRecord>(&pending_); }
   bool has_timer() const { return timer_ != nullptr; }
+  // True while some source exists: an engine box, menu or prompt is reading the keyboard, so the keys are its own
+  // and the POST hot-key timer leaves them in the queue.
+  static bool AnyReading() { return live_count_ != 0; }
 
  private:
   ActionSource() = default;
@@ -44,6 +47,7 @@ class ActionSource {
   ActionRecord pending_ = NoAction{};
   volatile uint32_t ticks_ = 0;
   uefi::Event timer_ = nullptr;
+  static uint32_t live_count_;
 };
 
 }  // namespace engine

@@ -30,7 +30,7 @@ def wait_for_box(board, path, shown=True, seconds=30):
 
 
 def keys(board, *names):
-    """Presses keys one at a time, as a person types: a key queued behind another within one wait is dropped."""
+    """Presses keys one at a time, as a person types: of keys queued together, a box takes only the first."""
     for name in names:
         board.press(*name.split("+"))
         time.sleep(0.7)

@@ -6,13 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "boards/qemu/key_code.h"
 #include "engine/boot/boot_entries.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
+#include "engine/boot/post_hot_keys.h"
 #include "engine/boot/post_key_query.h"
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
+#include "engine/objects/action_source.h"
 #include "engine/variables/save_actions.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/setup_data_builder.h"
@@ -253,6 +256,21 @@ TEST_F(BootPhaseTest, AKeyOptionCountsOnlyWhileItsOptionIsUnchanged) {
   const Bytes support = Stored(u"BootOptionSupport");
   ASSERT_EQ(support.size(), 4u);
   EXPECT_EQ(support[0] & 1, 1);
+}
+
+TEST_F(BootPhaseTest, TheHotKeyCheckLeavesTheKeysOfAnOpenBoxInTheQueue) {
+  ASSERT_TRUE(board::KeyCodeDevice::Install().ok());
+  Engine& engine = StartEngine();
+  firmware.keyboard().PressScan(uefi::scan::kDelete);
+  {
+    base::Result<std::unique_ptr<ActionSource>> box_input = ActionSource::Create();
+    ASSERT_TRUE(box_input.ok());
+    EXPECT_TRUE(CheckPostHotKeys(engine, 0, 0) == 0);
+    EXPECT_EQ(engine.post().setup_requested, 0) << "the box's key was taken as a hot key";
+  }
+  EXPECT_TRUE(CheckPostHotKeys(engine, 0, 0) == 0);
+  EXPECT_EQ(engine.post().setup_requested, 1);
+  board::KeyCodeDevice::Uninstall();
 }
 
 TEST_F(BootPhaseTest, ThePostKeyQueryReportsWhatWasAskedFor) {

@@ -1,0 +1,444 @@
+#include "setup/frontend/advanced_page.h"
+
+#include <array>
+
+#include "engine/forms/form_tables.h"
+#include "gui/widgets/page_container.h"
+#include "gui/widgets/strip_and_row.h"
+#include "gui/widgets/text_button.h"
+#include "setup/frontend/theme.h"
+
+namespace setup {
+namespace {
+
+namespace row = advanced_row;
+namespace color = theme::color;
+namespace space = theme::space;
+using gui::ValueType;
+using W = WidgetType;
+
+constexpr uint32_t StyleOf(uint32_t local_id) { return local_id + advanced_style::kOffset; }
+
+// Navigation modes of the page containers (the toolkit's page container): how the arrows and Tab move the focus.
+namespace nav {
+inline constexpr uint8_t kList = 1;      // the arrows walk the children, the ends pass the key up
+inline constexpr uint8_t kSections = 2;  // Left and Right walk the children, Tab goes round them
+}  // namespace nav
+
+// The frame. Handlers are filled in when the page is built; a row without one is shown but not active. Rows come
+// in drawing order: the later sibling lies on top.
+constexpr PageRow kFrameRows[] = {
+    {0, 0, ValueType::kNone, W::kPageContainer, 0, row::kRoot, StyleOf(row::kRoot)},
+    {0, 0, ValueType::kNone, W::kPageContainer, row::kRoot, row::kOverlay, StyleOf(row::kOverlay)},
+    {0, 0, ValueType::kNone, W::kImage, row::kRoot, row::kBackground, StyleOf(row::kBackground)},
+    {0, 0, ValueType::kNone, W::kImage, row::kRoot, row::kFooterBand, StyleOf(row::kFooterBand)},
+    {0, 0, ValueType::kNone, W::kImage, row::kRoot, row::kLogo, StyleOf(row::kLogo)},
+    {0, advanced_text::kSetupTitle, ValueType::kText, W::kTextLabel, row::kRoot, row::kTitle, StyleOf(row::kTitle)},
+    {0, advanced_text::kVersionLine, ValueType::kText, W::kTextLabel, row::kRoot, row::kVersion,
+     StyleOf(row::kVersion)},
+    {0, 0, ValueType::kNone, W::kSetupPageContainer, row::kRoot, row::kMainArea, StyleOf(row::kMainArea)},
+    {0, 0, ValueType::kNone, W::kHorizontalList, row::kMainArea, row::kMenuStrip, advanced_style::kMenuTabs},
+    {0, 0, ValueType::kNone, W::kPageContainer, row::kMainArea, row::kFormHost, advanced_style::kFormHost},
+    {0, 0, ValueType::kNone, W::kImage, row::kMainArea, row::kHelpIcon, advanced_style::kHelpIcon},
+    {0, 0, ValueType::kText, W::kTextLabel, row::kMainArea, row::kHelpLine, advanced_style::kHelpLine},
+    {0, 0, ValueType::kNone, W::kPageContainer, row::kRoot, row::kHeader, StyleOf(row::kHeader)},
+    {0, 0, ValueType::kNone, W::kPageContainer, row::kHeader, row::kClockHolder, StyleOf(row::kClockHolder)},
+    {0, 0, ValueType::kNone, W::kClock, row::kClockHolder, row::kClock, StyleOf(row::kClock)},
+    {0, 0, ValueType::kNone, W::kImage, row::kHeader, row::kHeaderSeparator, StyleOf(row::kHeaderSeparator)},
+    {0, 0, ValueType::kNone, W::kImage, row::kHeader, row::kTopBand, StyleOf(row::kTopBand)},
+    {0, 0, ValueType::kNone, W::kHorizontalList, row::kHeader, row::kTopBar, StyleOf(row::kTopBar)},
+    {0, advanced_text::kLanguage, ValueType::kText, W::kTextButton, row::kTopBar, row::kLanguageButton,
+     StyleOf(row::kLanguageButton)},
+    {0, advanced_text::kMyFavorite, ValueType::kText, W::kTextButton, row::kTopBar, row::kFavoritesButton,
+     StyleOf(row::kLanguageButton)},
+    {0, advanced_text::kSearch, ValueType::kText, W::kTextButton, row::kTopBar, row::kSearchButton,
+     StyleOf(row::kLanguageButton)},
+    {0, advanced_text::kFanControl, ValueType::kText, W::kTextButton, row::kTopBar, row::kFanButton,
+     StyleOf(row::kLanguageButton)},
+    {0, advanced_text::kLed, ValueType::kText, W::kTextButton, row::kTopBar, row::kLedButton,
+     StyleOf(row::kLanguageButton)},
+    // Laid out right to left: the first button sits at the right edge.
+    {0, 0, ValueType::kNone, W::kRowContainer, row::kRoot, row::kBottomBar, advanced_style::kBottomBar},
+    {0, advanced_text::kLastModified, ValueType::kText, W::kTextButton, row::kBottomBar, row::kLastModifiedButton,
+     StyleOf(row::kLastModifiedButton)},
+    {0, 0, ValueType::kNone, W::kImage, row::kBottomBar, row::kBarSeparator, StyleOf(row::kBarSeparator)},
+    {0, advanced_text::kQvMode, ValueType::kText, W::kTextButton, row::kBottomBar, row::kQvModeButton,
+     StyleOf(row::kLastModifiedButton)},
+    {0, 0, ValueType::kNone, W::kImage, row::kBottomBar, row::kBarSeparator, StyleOf(row::kBarSeparator)},
+    {0, advanced_text::kHotKeys, ValueType::kText, W::kTextButton, row::kBottomBar, row::kHotKeysButton,
+     StyleOf(row::kLastModifiedButton)},
+    {0, 0, ValueType::kNone, W::kImage, row::kBottomBar, row::kBarSeparator, StyleOf(row::kBarSeparator)},
+    {0, advanced_text::kFaq, ValueType::kText, W::kTextButton, row::kBottomBar, row::kFaqButton,
+     StyleOf(row::kLastModifiedButton)},
+};
+
+// Style entries: {style id, attribute, value}; a run ends with attribute 0.
+constexpr StyleEntry E(uint32_t style, uint32_t attribute, uint64_t value) { return {style, attribute, value}; }
+constexpr StyleEntry End(uint32_t style) { return {style, 0, 0}; }
+
+namespace a = gui::attr;
+
+// Geometry of the frame in the design space (1024 x 768).
+namespace geo {
+inline constexpr int32_t kHeaderHeight = 76;
+inline constexpr int32_t kMainTop = 84;
+inline constexpr int32_t kStripHeight = 32;
+inline constexpr int32_t kHostTop = 36;
+inline constexpr int32_t kHostWidth = 837;
+inline constexpr int32_t kHostHeight = 470;
+inline constexpr int32_t kHelpTop = 516;
+inline constexpr int32_t kBottomTop = 704;
+inline constexpr int32_t kBottomHeight = 32;
+inline constexpr int32_t kVersionTop = 740;
+}  // namespace geo
+
+constexpr StyleEntry kFrameStyles[] = {
+    // The whole screen: the ground colour; Tab goes round header, main area and bottom bar.
+    E(StyleOf(row::kRoot), a::kX, 0),
+    E(StyleOf(row::kRoot), a::kY, 0),
+    E(StyleOf(row::kRoot), a::kWidth, 1024),
+    E(StyleOf(row::kRoot), a::kHeight, 768),
+    E(StyleOf(row::kRoot), a::kBackgroundColor, color::kGround),
+    E(StyleOf(row::kRoot), gui::attr::kNavigationMode, nav::kSections),
+    End(StyleOf(row::kRoot)),
+    // A layer for dialogs, empty and clear while none is shown.
+    E(StyleOf(row::kOverlay), a::kWidth, 1),
+    E(StyleOf(row::kOverlay), a::kHeight, 1),
+    End(StyleOf(row::kOverlay)),
+    // The header band, and the bottom band behind the bottom bar and the version line.
+    E(StyleOf(row::kBackground), a::kWidth, 1024),
+    E(StyleOf(row::kBackground), a::kHeight, geo::kHeaderHeight),
+    E(StyleOf(row::kBackground), a::kBackgroundColor, color::kHeader),
+    End(StyleOf(row::kBackground)),
+    E(StyleOf(row::kFooterBand), a::kY, geo::kBottomTop - 6),
+    E(StyleOf(row::kFooterBand), a::kWidth, 1024),
+    E(StyleOf(row::kFooterBand), a::kHeight, 768 - geo::kBottomTop + 6),
+    E(StyleOf(row::kFooterBand), a::kBackgroundColor, color::kHeader),
+    End(StyleOf(row::kFooterBand)),
+    // The accent mark left of the title.
+    E(StyleOf(row::kLogo), a::kX, 22),
+    E(StyleOf(row::kLogo), a::kY, 14),
+    E(StyleOf(row::kLogo), a::kWidth, 6),
+    E(StyleOf(row::kLogo), a::kHeight, 24),
+    E(StyleOf(row::kLogo), a::kBackgroundColor, color::kAccent),
+    End(StyleOf(row::kLogo)),
+    E(StyleOf(row::kTitle), a::kX, 38),
+    E(StyleOf(row::kTitle), a::kY, 10),
+    E(StyleOf(row::kTitle), a::kWidth, 600),
+    E(StyleOf(row::kTitle), a::kHeight, 28),
+    E(StyleOf(row::kTitle), a::kFontSize, theme::type::kTitle),
+    E(StyleOf(row::kTitle), a::kTextColor, color::kTextStrong),
+    E(StyleOf(row::kTitle), a::kVAlign, 1),
+    End(StyleOf(row::kTitle)),
+    E(StyleOf(row::kVersion), a::kX, 0),
+    E(StyleOf(row::kVersion), a::kY, geo::kVersionTop),
+    E(StyleOf(row::kVersion), a::kWidth, 1024),
+    E(StyleOf(row::kVersion), a::kHeight, 22),
+    E(StyleOf(row::kVersion), a::kFontSize, theme::type::kSmall),
+    E(StyleOf(row::kVersion), a::kTextColor, color::kTextQuiet),
+    E(StyleOf(row::kVersion), a::kClassValue, 1),
+    E(StyleOf(row::kVersion), a::kVAlign, 1),
+    End(StyleOf(row::kVersion)),
+    // The main area: the tabs, the form host and the help line.
+    E(StyleOf(row::kMainArea), a::kX, 0),
+    E(StyleOf(row::kMainArea), a::kY, geo::kMainTop),
+    E(StyleOf(row::kMainArea), a::kWidth, 1024),
+    E(StyleOf(row::kMainArea), a::kHeight, geo::kBottomTop - 8 - 84),
+    End(StyleOf(row::kMainArea)),
+    E(advanced_style::kMenuTabs, a::kX, 24),
+    E(advanced_style::kMenuTabs, a::kY, 0),
+    E(advanced_style::kMenuTabs, a::kWidth, geo::kHostWidth - 24),
+    E(advanced_style::kMenuTabs, a::kHeight, geo::kStripHeight),
+    E(advanced_style::kMenuTabs, a::kLayoutFirst + 6, 0),
+    E(advanced_style::kMenuTabs, a::kLayoutFirst + 7, space::kTabGap),
+    E(advanced_style::kMenuTabs, gui::attr::kActivateOnMove, 1),
+    E(advanced_style::kMenuTabs, a::kTracksFocus, 1),
+    End(advanced_style::kMenuTabs),
+    E(advanced_style::kFormHost, a::kX, 0),
+    E(advanced_style::kFormHost, a::kY, geo::kHostTop),
+    E(advanced_style::kFormHost, a::kWidth, geo::kHostWidth),
+    E(advanced_style::kFormHost, a::kHeight, geo::kHostHeight),
+    E(advanced_style::kFormHost, a::kBackgroundColor, color::kPanel),
+    E(advanced_style::kFormHost, gui::attr::kNavigationMode, nav::kList),
+    E(advanced_style::kFormHost, gui::attr::kClipChildren, 1),
+    End(advanced_style::kFormHost),
+    // The help line under the form host, behind a thin accent mark.
+    E(advanced_style::kHelpIcon, a::kX, 24),
+    E(advanced_style::kHelpIcon, a::kY, geo::kHelpTop + 4),
+    E(advanced_style::kHelpIcon, a::kWidth, 3),
+    E(advanced_style::kHelpIcon, a::kHeight, 40),
+    E(advanced_style::kHelpIcon, a::kBackgroundColor, color::kPanelEdge),
+    End(advanced_style::kHelpIcon),
+    E(advanced_style::kHelpLine, a::kX, 36),
+    E(advanced_style::kHelpLine, a::kY, geo::kHelpTop),
+    E(advanced_style::kHelpLine, a::kWidth, geo::kHostWidth - 48),
+    E(advanced_style::kHelpLine, a::kHeight, 48),
+    E(advanced_style::kHelpLine, a::kFontSize, theme::type::kHelp),
+    E(advanced_style::kHelpLine, a::kTextColor, color::kTextQuiet),
+    E(advanced_style::kHelpLine, a::kVAlign, 1),
+    End(advanced_style::kHelpLine),
+    // The header: the clock on the left, the top bar on the right.
+    E(StyleOf(row::kHeader), a::kX, 0),
+    E(StyleOf(row::kHeader), a::kY, 0),
+    E(StyleOf(row::kHeader), a::kWidth, 1024),
+    E(StyleOf(row::kHeader), a::kHeight, geo::kHeaderHeight),
+    E(StyleOf(row::kHeader), gui::attr::kNavigationMode, nav::kSections),
+    End(StyleOf(row::kHeader)),
+    E(StyleOf(row::kClockHolder), a::kX, 660),
+    E(StyleOf(row::kClockHolder), a::kY, 8),
+    E(StyleOf(row::kClockHolder), a::kWidth, 200),
+    E(StyleOf(row::kClockHolder), a::kHeight, 36),
+    End(StyleOf(row::kClockHolder)),
+    E(StyleOf(row::kClock), a::kWidth, 200),
+    E(StyleOf(row::kClock), a::kHeight, 36),
+    E(StyleOf(row::kClock), a::kFontSize, 16),
+    E(StyleOf(row::kClock), a::kTextColor, color::kTextStrong),
+    End(StyleOf(row::kClock)),
+    E(StyleOf(row::kHeaderSeparator), a::kX, 0),
+    E(StyleOf(row::kHeaderSeparator), a::kY, geo::kHeaderHeight - 1),
+    E(StyleOf(row::kHeaderSeparator), a::kWidth, 1024),
+    E(StyleOf(row::kHeaderSeparator), a::kHeight, 1),
+    E(StyleOf(row::kHeaderSeparator), a::kBackgroundColor, color::kPanelEdge),
+    End(StyleOf(row::kHeaderSeparator)),
+    E(StyleOf(row::kTopBand), a::kX, 0),
+    E(StyleOf(row::kTopBand), a::kY, 46),
+    E(StyleOf(row::kTopBand), a::kWidth, 1024),
+    E(StyleOf(row::kTopBand), a::kHeight, 29),
+    E(StyleOf(row::kTopBand), a::kBackgroundColor, color::kBand),
+    End(StyleOf(row::kTopBand)),
+    E(StyleOf(row::kTopBar), a::kX, 24),
+    E(StyleOf(row::kTopBar), a::kY, 48),
+    E(StyleOf(row::kTopBar), a::kWidth, 976),
+    E(StyleOf(row::kTopBar), a::kHeight, 25),
+    E(StyleOf(row::kTopBar), a::kLayoutFirst + 7, space::kButtonGap),
+    End(StyleOf(row::kTopBar)),
+    // Bar buttons: a quiet text that lights up under the pointer and fills with the accent when focused.
+    E(StyleOf(row::kLanguageButton), a::kWidth, 180),
+    E(StyleOf(row::kLanguageButton), a::kHeight, 25),
+    E(StyleOf(row::kLanguageButton), a::kFontSize, theme::type::kButton),
+    E(StyleOf(row::kLanguageButton), a::kClassValue, 1),
+    E(StyleOf(row::kLanguageButton), a::kVAlign, 1),
+    E(StyleOf(row::kLanguageButton), a::kTextColor, color::kText),
+    E(StyleOf(row::kLanguageButton), a::kHoverTextColor, color::kTextStrong),
+    E(StyleOf(row::kLanguageButton), a::kFocusedTextColor, color::kOnAccent),
+    E(StyleOf(row::kLanguageButton), a::kHoverFocusedTextColor, color::kOnAccent),
+    E(StyleOf(row::kLanguageButton), a::kDisabledTextColor, color::kTextDisabled),
+    E(StyleOf(row::kLanguageButton), a::kHoverBackground, color::kHover),
+    E(StyleOf(row::kLanguageButton), a::kFocusedBackground, color::kAccent),
+    E(StyleOf(row::kLanguageButton), a::kHoverFocusedBackground, color::kAccent),
+    E(StyleOf(row::kLanguageButton), a::kPlainTextColor, color::kTextStrong),
+    End(StyleOf(row::kLanguageButton)),
+    // The bottom bar, right to left from the right edge.
+    E(advanced_style::kBottomBar, a::kX, 0),
+    E(advanced_style::kBottomBar, a::kY, geo::kBottomTop),
+    E(advanced_style::kBottomBar, a::kWidth, 1000),
+    E(advanced_style::kBottomBar, a::kHeight, geo::kBottomHeight),
+    E(advanced_style::kBottomBar, gui::attr::kRowMode, 3),
+    E(advanced_style::kBottomBar, a::kLayoutFirst + 3, 3),
+    E(advanced_style::kBottomBar, a::kLayoutFirst + 4, space::kGap),
+    End(advanced_style::kBottomBar),
+    E(StyleOf(row::kLastModifiedButton), a::kWidth, 160),
+    E(StyleOf(row::kLastModifiedButton), a::kHeight, 26),
+    E(StyleOf(row::kLastModifiedButton), a::kFontSize, theme::type::kButton),
+    E(StyleOf(row::kLastModifiedButton), a::kClassValue, 1),
+    E(StyleOf(row::kLastModifiedButton), a::kVAlign, 1),
+    E(StyleOf(row::kLastModifiedButton), a::kTextColor, color::kText),
+    E(StyleOf(row::kLastModifiedButton), a::kHoverTextColor, color::kTextStrong),
+    E(StyleOf(row::kLastModifiedButton), a::kFocusedTextColor, color::kOnAccent),
+    E(StyleOf(row::kLastModifiedButton), a::kHoverFocusedTextColor, color::kOnAccent),
+    E(StyleOf(row::kLastModifiedButton), a::kDisabledTextColor, color::kTextDisabled),
+    E(StyleOf(row::kLastModifiedButton), a::kHoverBackground, color::kHover),
+    E(StyleOf(row::kLastModifiedButton), a::kFocusedBackground, color::kAccent),
+    E(StyleOf(row::kLastModifiedButton), a::kHoverFocusedBackground, color::kAccent),
+    End(StyleOf(row::kLastModifiedButton)),
+    E(StyleOf(row::kBarSeparator), a::kWidth, 1),
+    E(StyleOf(row::kBarSeparator), a::kHeight, 18),
+    E(StyleOf(row::kBarSeparator), a::kY, 4),
+    E(StyleOf(row::kBarSeparator), a::kBackgroundColor, color::kPanelEdge),
+    End(StyleOf(row::kBarSeparator)),
+    {0, 0, 0},
+};
+
+// A menu tab: the form's title, quiet until the pointer or the focus reaches it; the open tab stays bright while
+// the focus is in its form.
+constexpr StyleEntry kTabStyles[] = {
+    E(advanced_style::kMenuTab, a::kHeight, geo::kStripHeight),
+    E(advanced_style::kMenuTab, a::kFontSize, theme::type::kTab),
+    E(advanced_style::kMenuTab, gui::attr::kHolderAutoSize, 1),
+    E(advanced_style::kMenuTab, a::kVAlign, 1),
+    E(advanced_style::kMenuTab, a::kTextColor, color::kTextQuiet),
+    E(advanced_style::kMenuTab, a::kHoverTextColor, color::kTextStrong),
+    E(advanced_style::kMenuTab, a::kFocusedTextColor, color::kAccent),
+    E(advanced_style::kMenuTab, a::kHoverFocusedTextColor, color::kAccent),
+    E(advanced_style::kMenuTab, a::kPlainTextColor, color::kTextStrong),
+    E(advanced_style::kMenuTab, a::kDisabledTextColor, color::kTextDisabled),
+    End(advanced_style::kMenuTab),
+    {0, 0, 0},
+};
+
+uint32_t FrameKind(const PageRow& r) {
+  switch (r.local_id) {
+    case row::kRoot:
+      return kind::kAdvancedRoot;
+    case row::kMainArea:
+    case row::kFormHost:
+      return kind::kFormPage;
+    case row::kMenuStrip:
+      return kind::kMenuStrip;
+    case row::kClock:
+      return kind::kFrameButton;
+    case row::kLanguageButton:
+    case row::kFavoritesButton:
+    case row::kSearchButton:
+    case row::kFanButton:
+    case row::kLedButton:
+    case row::kLastModifiedButton:
+    case row::kQvModeButton:
+    case row::kHotKeysButton:
+    case row::kFaqButton:
+      return kind::kBarButton;
+    default:
+      return r.string_id != 0 ? kind::kFrameText : 0;
+  }
+}
+
+ItemHandler HandlerOf(uint32_t local_id, const FrameHandlers& h) {
+  switch (local_id) {
+    case row::kLanguageButton:
+      return h.language;
+    case row::kFavoritesButton:
+      return h.favorites;
+    case row::kSearchButton:
+      return h.search;
+    case row::kFanButton:
+      return h.fan_control;
+    case row::kLedButton:
+      return h.led;
+    case row::kLastModifiedButton:
+      return h.last_modified;
+    case row::kQvModeButton:
+      return h.qv_mode;
+    case row::kHotKeysButton:
+      return h.hot_keys;
+    case row::kFaqButton:
+      return h.faq;
+    case row::kClock:
+      return h.date_time;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsButton(uint32_t local_id) {
+  return FrameKind(PageRow{.local_id = local_id}) == kind::kBarButton || local_id == row::kClock;
+}
+
+}  // namespace
+
+std::span<const PageRow> AdvancedModePage::FrameRows() { return kFrameRows; }
+StyleTable AdvancedModePage::FrameStyles() { return kFrameStyles; }
+StyleTable AdvancedModePage::TabStyles() { return kTabStyles; }
+
+AdvancedModePage::~AdvancedModePage() {
+  // The tabs hang under the frame's strip: unlink them before either goes.
+  if (frame_.menu_strip != nullptr) {
+    for (auto& tab : tabs_) RemoveChildItem(*frame_.menu_strip, tab->node);
+  }
+}
+
+std::unique_ptr<AdvancedModePage> AdvancedModePage::Build(const engine::FormTables& tables,
+                                                          const AdvancedPageOptions& options) {
+  std::unique_ptr<AdvancedModePage> page(new AdvancedModePage());
+  std::vector<PageRow> rows;
+  rows.reserve(std::size(kFrameRows));
+  for (PageRow r : kFrameRows) {
+    if (options.without_logo && r.local_id == row::kLogo) continue;
+    if (ItemHandler h = HandlerOf(r.local_id, options.handlers)) r.handler_or_data = reinterpret_cast<uint64_t>(h);
+    rows.push_back(r);
+  }
+  page->tree_ = BuildPageFromRows(rows, kind::kAdvancedRoot, PageRule{FrameKind, true}, kFrameStyles, options.scale);
+  if (page->tree_.root == nullptr) return nullptr;
+  AdvancedFrame& f = page->frame_;
+  f.root = page->tree_.root;
+  for (size_t i = 0; i < page->tree_.count; ++i) {
+    PageItemNode& node = page->tree_.nodes[i];
+    switch (node.local_id) {
+      case row::kMainArea:
+        f.main_area = &node;
+        break;
+      case row::kMenuStrip:
+        f.menu_strip = &node;
+        break;
+      case row::kFormHost:
+        f.form_host = &node;
+        break;
+      case row::kHelpLine:
+        f.help_line = &node;
+        break;
+      case row::kClock:
+        f.clock = &node;
+        break;
+      default:
+        break;
+    }
+    // A button that nothing answers yet is shown unavailable.
+    if (IsButton(node.local_id) && !node.active) node.record->condition = ConditionState::kDisabled;
+  }
+  page->BuildMenuTabs(tables, options.scale);
+  return page;
+}
+
+void AdvancedModePage::BuildMenuTabs(const engine::FormTables& tables, ScaleFactors scale) {
+  uint32_t marker = 0;
+  for (uint32_t i = 0; i < tables.page_count(); ++i) {
+    base::Result<engine::SetupPage*> found = tables.GetPageRecord(i);
+    if (!found.ok()) continue;
+    const engine::SetupPage& p = **found;
+    if (p.hii_handle == 0 || p.hii_handle == engine::kRemovedPageHandle) continue;
+    if (p.form_id == form_id::kRoot) {
+      marker = i;
+      menu_root_ = i;
+      continue;
+    }
+    if (p.parent_index != marker && p.parent_index != 0) continue;
+    if ((p.flags & engine::page_flag::kDynamicTopPage) != 0) continue;
+    auto tab = std::make_unique<MenuTab>();
+    tab->form_id = p.form_id;
+    if (const engine::PageIdInfo* id = tables.PageIdentity(i)) tab->formset = id->formset;
+    tab->remembered_page = i;
+    tab->own_index = p.own_index;
+    tab->parent_index = p.parent_index;
+    tab->hii_handle = p.hii_handle;
+    tab->title = p.title;
+    PageItemNode& node = tab->node;
+    auto record = ItemRecord::Gui(kind::kMenuTab);
+    record->gui->string_id = p.title;
+    record->gui->page_data = reinterpret_cast<uint64_t>(tab.get());
+    record->page_index = static_cast<uint16_t>(i);
+    record->form_id = p.form_id;
+    node.Own(std::move(record));
+    node.widget_type = WidgetType::kTextButton;
+    node.value_type = ValueType::kText;
+    node.style_id = advanced_style::kMenuTab;
+    node.local_id = row::kMenuTab;
+    node.active = true;
+    node.dirty = DirtyLevel::kFull;
+    AppendChildItem(*frame_.menu_strip, node);
+    ApplyStyleTable(node, kTabStyles, scale);
+    tabs_.push_back(std::move(tab));
+  }
+}
+
+MenuTab* AdvancedModePage::FindTab(uint16_t form_id) {
+  for (auto& tab : tabs_) {
+    if (tab->form_id == form_id) return tab.get();
+  }
+  return nullptr;
+}
+
+MenuTab* AdvancedModePage::TabOf(const ItemRecord& record) {
+  if (record.kind != kind::kMenuTab || record.gui == nullptr) return nullptr;
+  return reinterpret_cast<MenuTab*>(record.gui->page_data);
+}
+
+}  // namespace setup

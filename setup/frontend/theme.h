@@ -1,0 +1,48 @@
+// The look of the graphical setup: one palette, one set of type sizes and one spacing grid. Every style table of
+// the pages takes its colours, sizes and gaps from here, so that the screens read as one product. Geometry is given
+// for a 1024 x 768 screen; the style tables scale it to the real one.
+#pragma once
+
+#include <cstdint>
+
+namespace setup::theme {
+
+// Colours, 0xAARRGGBB. A dark slate ground with one cool accent; text in three strengths.
+namespace color {
+inline constexpr uint32_t kGround = 0xFF161A20;        // the screen behind everything
+inline constexpr uint32_t kHeader = 0xFF0E1115;        // the header band and the bottom bar
+inline constexpr uint32_t kPanel = 0xFF1C2129;         // the form host
+inline constexpr uint32_t kPanelEdge = 0xFF2A313C;     // hairlines between bands and around panels
+inline constexpr uint32_t kBand = 0xFF151920;          // the top-bar band
+inline constexpr uint32_t kAccent = 0xFF3DA9D8;        // focus, the open tab, links
+inline constexpr uint32_t kAccentSoft = 0x403DA9D8;    // the focused row's band
+inline constexpr uint32_t kAccentFaint = 0x203DA9D8;   // the focused row under the pointer
+inline constexpr uint32_t kHover = 0x14FFFFFF;         // anything under the pointer
+inline constexpr uint32_t kTextStrong = 0xFFF1F4F8;    // values, titles, focused text
+inline constexpr uint32_t kText = 0xFFC9CFD8;          // prompts and buttons
+inline constexpr uint32_t kTextQuiet = 0xFF8A94A2;     // help, version, subtitles
+inline constexpr uint32_t kTextDisabled = 0xFF525A66;  // greyed-out items and unavailable buttons
+inline constexpr uint32_t kOnAccent = 0xFF0B1620;      // text on an accent fill
+}  // namespace color
+
+// Type sizes in points of the design space.
+namespace type {
+inline constexpr uint32_t kTitle = 19;
+inline constexpr uint32_t kTab = 15;
+inline constexpr uint32_t kRow = 15;
+inline constexpr uint32_t kButton = 13;
+inline constexpr uint32_t kHelp = 13;
+inline constexpr uint32_t kSmall = 12;
+}  // namespace type
+
+// The spacing grid: every gap is a multiple of the unit.
+namespace space {
+inline constexpr int32_t kUnit = 4;
+inline constexpr int32_t kGap = 2 * kUnit;        // between neighbouring items
+inline constexpr int32_t kIndent = 4 * kUnit;     // text from the edge of its band
+inline constexpr int32_t kRowHeight = 8 * kUnit;  // one setup row
+inline constexpr int32_t kButtonGap = 4 * kUnit;  // between bar buttons
+inline constexpr int32_t kTabGap = 6 * kUnit;     // between menu tabs
+}  // namespace space
+
+}  // namespace setup::theme

@@ -22,6 +22,7 @@ ListItemButton::ListItemButton(View* parent) : Widget(parent) {
   l->SetAutoSizeOn(true);
   l->SetAutoHeight(true);
   view()->SetFocusable(true);
+  captured_alpha_ = text_->alpha();
 }
 
 void ListItemButton::ApplyAttributes(AttributeList list) {
@@ -75,6 +76,11 @@ void ListItemButton::ApplyAttributes(AttributeList list) {
         break;
     }
   }
+  auto given = [this](int slot) { return image_data[slot].has_value() || image_refs[slot].id != 0; };
+  image_flags[kFocusedPicture] = given(kFocusedSet);
+  image_flags[kDisabledPicture] = given(kDisabledSet);
+  image_flags[kHoverPicture] = given(kHoverSet);
+  image_flags[kHoverFocusedPicture] = given(kHoverFocusedSet);
   if (font_id) label_->font_id = &*font_id;
   if (font_size != 0) {
     label_->font_size = static_cast<int32_t>(font_size);
@@ -82,6 +88,7 @@ void ListItemButton::ApplyAttributes(AttributeList list) {
   }
   if (background_colors[kNormalSet] == 0) background_colors[kNormalSet] = v->background_color();
   if (normal_label_bg_ == 0) normal_label_bg_ = l->background_color();
+  captured_alpha_ = text_->alpha();
   l->SetHeight(v->height());
   l->SetWidth(v->width());
 }
@@ -204,6 +211,11 @@ void ListItemButton::OnFocusOut() {
   UpdateColors();
 }
 
+void ListItemButton::OnFocusHighlightChanged() {
+  Widget::OnFocusHighlightChanged();
+  UpdateColors();
+}
+
 void ListItemButton::OnWidthChanged() {
   if (view() == nullptr) return;
   inner_->SetWidth(view()->width() - 2 * h_padding);
@@ -235,6 +247,21 @@ void ListItemButton::UpdateColors() {
   auto lbg = [l](Color c, bool even_zero) {
     if (c != l->background_color() && (even_zero || c != 0)) l->SetBackgroundColor(c);
   };
+  auto alpha = [this](uint8_t a) {
+    if (text_->alpha() != a) text_->SetAlpha(a);
+  };
+  // The state's picture on the text view; false when the state has none.
+  auto picture = [this](int slot) {
+    if (!image_data[slot] && image_refs[slot].id == 0) return false;
+    text_->SetBackgroundImageOn(true);
+    if (!ShowFile(text_, image_data[slot])) ShowImage(text_, image_refs[slot]);
+    return true;
+  };
+  // A state away from the pointer without a picture of its own shows the normal one, or none: a hover picture
+  // goes away on leaving.
+  auto plain = [&] {
+    if (!picture(kNormalSet)) text_->SetBackgroundImageOn(false);
+  };
   auto marker = [this](bool on) {
     if (marker_id_ == 0 || marker_hover_id_ == 0) return;
     marker_->SetBackgroundImageOn(on);
@@ -247,7 +274,13 @@ void ListItemButton::UpdateColors() {
     ShowImage(icon_, image_refs[index]);
   };
   if (state() == WidgetState::kDisabled) {
-    bg(background_colors[kDisabledSet], false);
+    if (image_flags[kDisabledPicture]) {
+      picture(kDisabledSet);
+    } else {
+      plain();
+      bg(background_colors[kDisabledSet], false);
+    }
+    alpha(captured_alpha_);
     fg(text_colors[kDisabledSet]);
     icon(9);
     return;
@@ -260,26 +293,46 @@ void ListItemButton::UpdateColors() {
     icon(5);
   }
   if (hovered() && focused()) {
-    bg(background_colors[kHoverFocusedSet], false);
+    if (image_flags[kHoverFocusedPicture]) {
+      picture(kHoverFocusedSet);
+    } else {
+      bg(background_colors[kHoverFocusedSet], false);
+    }
+    alpha(captured_alpha_);
     fg(text_colors[kHoverFocusedSet]);
     lbg(focused_label_bg_, false);
     marker(true);
   } else if (hovered()) {
-    bg(background_colors[kHoverSet], false);
+    if (image_flags[kHoverPicture]) {
+      picture(kHoverSet);
+    } else {
+      bg(background_colors[kHoverSet], false);
+    }
+    alpha(captured_alpha_);
     fg(text_colors[kHoverSet]);
     lbg(normal_label_bg_, true);
     marker(true);
   } else if (focused() || focus_highlighted()) {
-    if (focused()) {
-      bg(background_colors[kFocusedSet], false);
-    } else if (background_colors[kFocusedSet] != 0) {
-      bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
+    if (image_flags[kFocusedPicture]) {
+      picture(kFocusedSet);
+    } else {
+      plain();
+      if (focused()) {
+        bg(background_colors[kFocusedSet], false);
+      } else if (background_colors[kFocusedSet] != 0) {
+        bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
+      }
     }
+    alpha(focused() ? captured_alpha_ : kHighlightAlpha);
     fg(text_colors[kFocusedSet]);
     lbg(focused_label_bg_, false);
     marker(false);
   } else {
-    bg(background_colors[kNormalSet], true);
+    if (!picture(kNormalSet)) {
+      text_->SetBackgroundImageOn(false);
+      bg(background_colors[kNormalSet], true);
+    }
+    alpha(captured_alpha_);
     fg(text_colors[kNormalSet]);
     lbg(normal_label_bg_, true);
     marker(false);

@@ -151,6 +151,7 @@ class View : public RefCounted {
   void SetImage(Ref<Picture> picture);
   Picture* image() const { return image_.get(); }
   void SetBackgroundImageOn(bool v);
+  bool background_image_on() const { return background_image_on_; }
   void SetColorMatrix(const ColorMatrix& m);
   void ClearColorMatrix();
   // For content that writes pixels itself: the surface, made when missing.

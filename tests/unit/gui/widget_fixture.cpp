@@ -26,7 +26,8 @@ uint32_t TestPictures::ColorOf(uint16_t id) {
 }
 
 base::Result<std::string> TestPictures::Draw(bool needle, uint16_t id) const {
-  const int32_t w = needle ? kNeedle : kSquare, h = w;
+  const int32_t w = needle ? kNeedle : (id >= kFirstIcon && id <= kLastIcon ? kIcon : kSquare), h = w;
+  const int32_t frame = w == kIcon ? 1 : 2;
   Bitmap b = TRY(Bitmap::Create(w, h));
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -35,7 +36,7 @@ base::Result<std::string> TestPictures::Draw(bool needle, uint16_t id) const {
         // From the centre up to near the top edge, widening from the tip to 6 pixels at the centre.
         const int32_t half = y < 8 || y > w / 2 ? -1 : 1 + (y - 8) * 2 / (w / 2 - 8);
         if (x >= w / 2 - half && x < w / 2 + half) c = 0xffd0312d;
-      } else if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) {
+      } else if (x < frame || y < frame || x >= w - frame || y >= h - frame) {
         c = 0xff101418;
       } else {
         c = y < h / 2 ? 0xffe0e6ee : ColorOf(id);

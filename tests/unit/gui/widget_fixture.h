@@ -40,12 +40,15 @@ class ScriptedPointer : public PointerSource {
 
 // The widget tests' pictures, drawn here and handed over as PNG files. An image id is a 32 x 32 square in a colour
 // of its own with a light band across the top half and a dark frame, so that each state's picture can be told
-// apart on a screenshot; a firmware-volume file is a dial's needle: a 100 x 100 clear picture with a red bar from
+// apart on a screenshot; the ids of the small icons of tree rows and list markers are 12 x 12 squares drawn the
+// same way; a firmware-volume file is a dial's needle: a 100 x 100 clear picture with a red bar from
 // the centre up, narrowing to its tip near the top edge. A named file is not found.
 class TestPictures : public ImageSources {
  public:
   static constexpr int32_t kSquare = 32;
   static constexpr int32_t kNeedle = 100;
+  static constexpr int32_t kIcon = 12;
+  static constexpr uint16_t kFirstIcon = 590, kLastIcon = 619;
   // The colour of the square of this id (its lower half, inside the frame).
   static uint32_t ColorOf(uint16_t id);
 

@@ -11,6 +11,8 @@
 #include "gui/widgets/dial_gauge.h"
 #include "gui/widgets/edit_box.h"
 #include "gui/widgets/fan_curve.h"
+#include "gui/widgets/image_widgets.h"
+#include "gui/widgets/list_item.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/reorder_containers.h"
 #include "gui/widgets/small_widgets.h"
@@ -32,6 +34,7 @@ void Ignore(uint64_t, uint32_t, void*) {}
 
 class Gallery : public WidgetTest {
  protected:
+  Gallery() { with_pictures = true; }
   template <typename W>
   W* Place(View* parent, int32_t x, int32_t y, int32_t w, int32_t h) {
     W* widget = Make<W>(parent);
@@ -94,8 +97,11 @@ class Gallery : public WidgetTest {
     toggle->ApplyAttributes(keep_.back().list());
     toggle->SetValue(Of<uint8_t>(1));
     DialGauge* dial = Place<DialGauge>(p, 380, 40, 200, 200);
-    dial->start_angle = 0;
-    dial->end_angle = 270;
+    AttributeBuilder da;
+    da.U32(attr::kStartAngle, 0).U32(attr::kEndAngle, 270);
+    da.Guid(attr::kNeedle1Picture, uefi::MakeGuid("33333333-3333-3333-3333-333333333333"));
+    keep_.push_back(da);
+    dial->ApplyAttributes(keep_.back().list());
     dial->SetValueType(ValueType::kU16);
     dial->SetValue(Of<uint16_t>(300));
     ClockDisplay* clock = Place<ClockDisplay>(p, 620, 40, 170, 36);
@@ -118,6 +124,7 @@ class Gallery : public WidgetTest {
     VerticalList* list = Place<VerticalList>(p, 660, 160, 320, 200);
     AttributeBuilder ta;
     ta.U8(attr::kAutoHeight, 1).U8(attr::kHasExpander, 1).U32(attr::kFontSize, 18);
+    ta.U16(attr::kExpandedImage, 599).U16(attr::kCollapsedImage, 600);
     keep_.push_back(ta);
     for (int n = 0; n < 3; ++n) {
       TreeNode* node = TreeNode::Create(list->content());
@@ -158,8 +165,43 @@ class Gallery : public WidgetTest {
     }
     fan->SetMode(FanCurve::kManualMode);
     SeparatorLine* line = Place<SeparatorLine>(p, 40, 470, 220, 10);
-    (void)line;
+    line->ApplyAttributes({});
+    BuildPictures(p);
     session->focus().FocusFirst();
+  }
+  // The picture widgets and the list items over the tests' own pictures.
+  void BuildPictures(View* p) {
+    LabeledImage* labeled = Place<LabeledImage>(p, 40, 500, 96, 64);
+    AttributeBuilder la;
+    la.U32(attr::kWidth, 96).U32(attr::kHeight, 64).U16(attr::kImageId1, 1);
+    keep_.push_back(la);
+    labeled->ApplyAttributes(keep_.back().list());
+    labeled->SetValue(TextValue(u"CPU").ReleaseValue());
+    labeled->SetState(WidgetState::kNormal);
+    ImageButton* button = Place<ImageButton>(p, 160, 500, 32, 32);
+    AttributeBuilder ba;
+    ba.U32(attr::kWidth, 32).U32(attr::kHeight, 32).U16(attr::kImageId1, 2).U16(attr::kImageId2, 3);
+    keep_.push_back(ba);
+    button->ApplyAttributes(keep_.back().list());
+    button->UpdateColors();
+    FadeImageButton* fade = Place<FadeImageButton>(p, 210, 500, 48, 32);
+    AttributeBuilder fia;
+    fia.U32(attr::kWidth, 48).U32(attr::kHeight, 32).U16(attr::kImageId1, 4);
+    keep_.push_back(fia);
+    fade->ApplyAttributes(keep_.back().list());
+    fade->UpdateColors();
+    for (int i = 0; i < 2; ++i) {
+      ListItemButton* item = Place<ListItemButton>(p, 40, 590 + 40 * i, 220, 30);
+      AttributeBuilder ia;
+      ia.U32(attr::kHeight, 30).U32(attr::kItemWidth, 220).U32(attr::kTextColor, 0xff101418);
+      ia.U8(attr::kVAlign, 1).U32(attr::kContentX, 18);
+      ia.U16(attr::kImageId1, static_cast<uint16_t>(5 + i));
+      keep_.push_back(ia);
+      item->ApplyAttributes(keep_.back().list());
+      item->SetValueType(ValueType::kText);
+      item->SetValue(TextValue(i == 0 ? u"USB stick" : u"Network").ReleaseValue());
+      item->UpdateColors();
+    }
   }
   std::deque<AttributeBuilder> keep_;  // stable: widgets keep the lists they were given
   std::array<uint8_t, FanCurveTable::kSize> fan_table_{};

@@ -63,6 +63,40 @@ TEST_F(ItemPictures, TheIconIsPlacedBesideTheTextAndFollowsTheState) {
   }
 }
 
+// The row's picture behind the text follows the state; a state without a picture of its own falls back to the
+// normal picture, so a hover picture goes away when the pointer leaves a focused item.
+TEST_F(ItemPictures, TheStatePictureFollowsTheStateAndTheHoverPictureGoesOnLeaving) {
+  View* tracker = View::Create(main());
+  tracker->SetBounds(0, 0, 1024, 768);
+  tracker->SetTracksFocus(true);
+  ListItemButton* b = ListItemButton::Create(tracker);
+  AttributeBuilder a;
+  a.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kHeight, 30).U32(attr::kItemWidth, 200);
+  a.U16(attr::kImageId1, 1).U16(attr::kImageId4, 4);  // normal and hover pictures
+  b->ApplyAttributes(a.list());
+  b->RegisterFocus();
+  View* t = b->GetContentView();
+  auto shown = [&] { return t->background_image_on() ? t->image() : nullptr; };
+  auto picture = [&](uint16_t id) { return images->GetById(b->image_refs[0].package, id).get(); };
+  b->UpdateColors();
+  EXPECT_EQ(shown(), picture(1));
+  Move(150, 115);
+  EXPECT_EQ(shown(), picture(4));
+  session->focus().SetFocus(b->view());
+  EXPECT_EQ(shown(), picture(4));  // hovered with focus has no picture of its own: it stays
+  Move(600, 600);
+  EXPECT_EQ(shown(), picture(1));  // focused without a picture of its own
+  // Only highlighted (the focus elsewhere): the text view is dimmed.
+  session->focus().ClearFocus(b->view());
+  tracker->SetFocusDelegate(b->view());
+  tracker->UpdateFocusHighlight();
+  EXPECT_TRUE(b->focus_highlighted());
+  EXPECT_EQ(t->alpha(), 100);
+  tracker->SetFocusDelegate(nullptr);
+  tracker->UpdateFocusHighlight();
+  EXPECT_EQ(t->alpha(), 255);
+}
+
 // In area mode the background picture shows only under the samples.
 TEST_F(ItemPictures, AnAreaChartShowsItsPictureUnderTheSamplesOnly) {
   CurveChart* c = CurveChart::Create(main());

@@ -28,6 +28,8 @@ inline constexpr uint8_t kEnd = 0x7F;
 inline constexpr uint8_t kEndEntire = 0xFF;
 inline constexpr uint8_t kEndInstance = 0x01;
 
+inline constexpr uint8_t kHardwareVendor = 0x04;
+
 inline constexpr uint8_t kMediaHardDrive = 0x01;
 inline constexpr uint8_t kMediaCdrom = 0x02;
 inline constexpr uint8_t kMediaVendor = 0x03;

@@ -14,6 +14,7 @@
 #include "boards/qemu/debug_log.h"
 #include "boards/qemu/disk_boot_options.h"
 #include "boards/qemu/edid_device.h"
+#include "boards/qemu/forms_driver.h"
 #include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
@@ -245,21 +246,16 @@ void WriteNvramDefaults(uefi::Handle volume) {
       .Text(" failed");
 }
 
-// The board's main formset goes into the HII Database before the driver starts, as a platform driver's would.
-void PublishMainFormset(uefi::Handle image) {
-  auto database = uefi::LocateProtocol<uefi::HiiDatabase>();
-  if (!database) {
-    LogResult("main formset", database.status());
-    return;
-  }
-  uefi::HiiHandle handle = nullptr;
+// The board's main formset goes into the HII Database before the driver starts, as a platform driver's would,
+// published by the board's forms driver, which answers for its stores and callbacks.
+void PublishMainFormset() {
   const auto* list = reinterpret_cast<const uefi::HiiPackageListHeader*>(QuorMainFormset);
-  const uefi::EfiStatus status = (*database)->NewPackageList(*database, list, image, &handle);
+  const base::Result<uefi::HiiHandle> published = FormsDriver::Install(list);
   LogLine("board")
       .Text("main formset of ")
       .Decimal(static_cast<uint64_t>(QuorMainFormset_end - QuorMainFormset))
       .Text(" bytes published: ")
-      .Hex(status);
+      .Hex(uefi::ToRaw(published.status()));
 }
 
 void LoadDriver(const uefi::LoadedImage& self) {
@@ -432,7 +428,7 @@ base::Status Launch(uefi::Handle image) {
   LogLine("board").Text("boot options written: ").Decimal(WriteDiskBootOptions());
   ApplyVariableSwitches();
   ApplyBootSwitches();
-  PublishMainFormset(image);
+  PublishMainFormset();
   LoadDriver(**self);
   const size_t found = FindDriverProtocols();
   LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");

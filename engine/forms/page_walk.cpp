@@ -448,8 +448,15 @@ std::optional<ConditionProbe> PageWalk::FindConditionOpcode(const FormControl& c
 }
 
 uint16_t PageWalk::GetConditionValue(const FormControl& control) const {
+  SpecialVariableRecord special;
+  return GetConditionValue(control, special);
+}
+
+uint16_t PageWalk::GetConditionValue(const FormControl& control, SpecialVariableRecord& special) const {
+  special = SpecialVariableRecord{};
   const std::optional<ConditionProbe> probe = FindConditionOpcode(control, FindConditionVarIndex(control));
   if (!probe) return kNoConditionValue;
+  special = engine_.tables().image().special(probe->guid_record);
   const Bytes op = OpcodeBytes(probe->opcode);
   const size_t at = !op.empty() && op[0] == ifr::kEqIdVal ? 4 : 6;
   if (op.size() < at + 2) return kNoConditionValue;

@@ -70,6 +70,9 @@ class PageWalk {
   uint32_t FindConditionVarIndex(const FormControl& control) const;
   std::optional<ConditionProbe> FindConditionOpcode(const FormControl& control, uint32_t variable_index) const;
   uint16_t GetConditionValue(const FormControl& control) const;
+  // The same, and the GUID-list record of the compared variable: a template control of a list of entries compares
+  // 0xFFFF with a variable whose record names the list's kind. No record: kind 0.
+  uint16_t GetConditionValue(const FormControl& control, SpecialVariableRecord& special) const;
 
   // Defaults of one default id for every control of the control's page.
   base::Status LoadPageDefaultsById(const FormControl& control, uint16_t default_id);

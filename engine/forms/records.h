@@ -148,6 +148,28 @@ struct PageIdInfo {
 };
 static_assert(sizeof(PageIdInfo) == 20);
 
+// A record of the setup data's GUID list: a variable GUID that questions test, and, when variables of that GUID
+// stand for a list of entries that the pages expand one row each, the list's kind and flags (kind 0: none).
+namespace special_kind {
+inline constexpr uint32_t kNone = 0;
+inline constexpr uint32_t kBootEntries = 1;
+inline constexpr uint32_t kFormLinks = 3;
+inline constexpr uint32_t kLanguages = 5;
+inline constexpr uint32_t kLegacyGroups = 7;
+inline constexpr uint32_t kDriveSecurity = 8;
+inline constexpr uint32_t kFormsetLinks = 14;
+inline constexpr uint32_t kHealthDrivers = 16;
+inline constexpr uint32_t kHealthEntries = 17;
+inline constexpr uint32_t kDriverEntries = 18;
+}  // namespace special_kind
+
+struct SpecialVariableRecord {
+  uefi::Guid guid;
+  uint32_t kind;
+  uint32_t flags;
+};
+static_assert(sizeof(SpecialVariableRecord) == 24);
+
 struct SetupTitleRecord {
   uint8_t reserved[8];
   uint16_t title;

@@ -88,7 +88,7 @@ Result<SetupDataImage> SetupDataImage::Parse(base::Buffer section) {
   const uint32_t page_ids_offset = check.Word(header::kPageIds);
   const RecordList page_ids = TRY(check.List(page_ids_offset, page_ids_offset, sizeof(PageIdInfo)));
   const uint32_t guids_offset = check.Word(header::kGuids);
-  const RecordList guids = TRY(check.List(guids_offset, guids_offset, sizeof(uefi::Guid)));
+  const RecordList guids = TRY(check.List(guids_offset, guids_offset, sizeof(SpecialVariableRecord)));
   const RecordList pages = TRY(check.List(check.Word(header::kPages), 0, sizeof(SetupPage)));
 
   // Pages find their identity by index from the first record, so the records must lie back to back.

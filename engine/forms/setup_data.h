@@ -78,6 +78,12 @@ class SetupDataImage {
   const RecordList& guids() const { return guids_; }
   // The GUID that starts record `index` of the GUID list; records need not be aligned.
   uefi::Guid guid(uint32_t index) const { return uefi::GuidFromBytes(guids_.At<uint8_t>(index)); }
+  // The whole record: what the list of entries that variables of its GUID stand for is, if any.
+  SpecialVariableRecord special(uint32_t index) const {
+    SpecialVariableRecord record;
+    std::memcpy(&record, guids_.At<uint8_t>(index), sizeof record);
+    return record;
+  }
   PageIdInfo* first_page_id() const { return first_page_id_; }
   uint8_t* control_data() const { return control_data_; }
   uint8_t* image_start() const { return image_; }

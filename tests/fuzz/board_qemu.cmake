@@ -4,3 +4,4 @@ quor_fuzz_target(board_nvram_defaults SOURCE board_nvram_defaults_fuzz.cpp DEPEN
 quor_fuzz_target(board_tablet_report SOURCE board_tablet_report_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_boot_switches SOURCE board_boot_switches_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_pppoe_frames SOURCE board_pppoe_frames_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
+quor_fuzz_target(board_config_fields SOURCE board_config_fields_fuzz.cpp DEPENDS base uefi board_qemu)

@@ -130,8 +130,9 @@ def read_image(data):
     image["formset_sizes"] = [struct.unpack_from("<I", table, i)[0] for i in range(0, len(table), 8)]
 
     base = offsets["guids"]
-    image["guids"] = [guid_text(r.unpack("<16s", base + rel, "GUID record")[0])
-                      for rel in r.offset_list(base, "GUID list")]
+    records = [r.unpack("<16sII", base + rel, "GUID record") for rel in r.offset_list(base, "GUID list")]
+    image["guids"] = [guid_text(guid) for guid, _, _ in records]
+    image["special"] = {guid_text(guid): (kind, flags) for guid, kind, flags in records if kind}
 
     for page in pages:
         if page["page_id"] >= len(page_ids):
@@ -172,6 +173,8 @@ def describe(image):
         size = f" forms package {image['formset_sizes'][i - 1]} bytes" if 0 < i <= len(image["formset_sizes"]) else ""
         lines.append(f"page-id {i}: {p['guid']} class {p['class_']} subclass {p['subclass']}{size}")
     lines.append(f"GUID list: {', '.join(image['guids'])}")
+    for guid, (kind, flags) in image["special"].items():
+        lines.append(f"  {guid} stands for a list of kind {kind}, flags 0x{flags:x}")
     return "\n".join(lines)
 
 

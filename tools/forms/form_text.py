@@ -37,6 +37,10 @@ STATEMENTS = ("subtitle", "text", "resetbutton")
 CONDITIONS = {"suppressif": "SUPPRESS_IF", "grayoutif": "GRAY_OUT_IF", "disableif": "DISABLE_IF"}
 CHECKS = {"inconsistentif": "INCONSISTENT_IF", "nosubmitif": "NO_SUBMIT_IF"}
 
+# Variables whose first word is a count the engine keeps (boot-menu entries, boot-now entries, parsed formsets,
+# driver entries): a control default would overwrite it, so questions on them have none.
+ENGINE_COUNTS = (11, 12, 18, 22)
+
 VARIABLE_FLAG_NO_WRITE_BACK = 0x0002
 VARIABLE_FLAG_CACHE_ONLY = 0x0004
 VARIABLE_FLAG_EFI = 0x1000
@@ -120,7 +124,7 @@ def parse_lines(source, path):
 
 
 class Variable:
-    def __init__(self, index, name, guid, attributes, size, flags, in_defaults):
+    def __init__(self, index, name, guid, attributes, size, flags, in_defaults, special=0):
         self.index = index
         self.name = name
         self.guid = guid
@@ -128,7 +132,30 @@ class Variable:
         self.size = size
         self.flags = flags
         self.in_defaults = in_defaults
+        self.special = special
         self.last_storage_offset = 0
+        self.value_names = {}  # a name/value store: value name -> the record that holds it
+
+
+def name_value_record(board, store, value_name, width):
+    """The record of one value of a name/value store, as the engine's parser makes them: the first value named
+    takes the store's own slot, each further one a record of its own behind every slot."""
+    if value_name in store.value_names:
+        record = store.value_names[value_name]
+        record.size = max(record.size, width)
+        return record
+    if len(value_name) > 39:
+        raise FormsError(f"a value name holds at most 39 characters: {value_name}")
+    if not store.value_names:
+        record = store
+        record.name = value_name
+        record.size = width
+    else:
+        record = Variable(len(board.variables), value_name, store.guid, store.attributes, width, store.flags, False)
+        record.varstore_id = getattr(store, "varstore_id", 0)
+        board.variables.append(record)
+    store.value_names[value_name] = record
+    return record
 
 
 class Board:
@@ -170,7 +197,7 @@ def parse_board(source, path):
             if len(name) > 39:
                 raise FormsError(f"{line.where}: a variable name holds at most 39 characters")
             slots[index] = Variable(index, name, guid, line.number("attributes", "7"), line.number("size", "0"),
-                                    flags, in_defaults)
+                                    flags, in_defaults, line.number("special", "0"))
             line.finish(4)
         elif line.keyword == "reserve":
             reserve = int(line.positional(1, "a count"), 0)
@@ -341,6 +368,7 @@ class _FormsetBuilder:
         line.finish(2)
         self.formset.varstores[varstore_id] = variable
         self.varstore_by_name[name] = (varstore_id, variable)
+        variable.varstore_id = varstore_id
         if variable.flags & VARIABLE_FLAG_NAME_VALUE:
             return Op("VARSTORE_NAME_VALUE", varstore_id=varstore_id, guid=variable.guid)
         if variable.flags & VARIABLE_FLAG_EFI:
@@ -359,7 +387,12 @@ class _FormsetBuilder:
                     raise FormsError(f"{line.where}: {k} holds no statement")
                 out.append(Op(CONDITIONS[k], expression + body))
             elif k in QUESTIONS:
-                out.append(QUESTIONS[k](self, line))
+                op = QUESTIONS[k](self, line)
+                variable = op.info.get("variable") if op.info else None
+                if variable is not None and variable.index in ENGINE_COUNTS and op.info.get("width"):
+                    raise FormsError(f"{line.where}: variable {variable.index} holds a count of the engine's, "
+                                     "which no default may overwrite: a question on it has no default width")
+                out.append(op)
             else:
                 raise FormsError(f"{line.where}: {k} does not belong in a form")
         return out
@@ -386,6 +419,22 @@ class _FormsetBuilder:
         if name not in self.varstore_by_name:
             raise FormsError(f"{line.where}: the formset declares no varstore {name}")
         varstore_id, variable = self.varstore_by_name[name]
+        if variable.flags & VARIABLE_FLAG_NAME_VALUE:
+            # A name/value store names each value by a string, which the question gives in place of an offset;
+            # the engine keeps every value in a record of its own, starting at offset 0.
+            if not offset:
+                raise FormsError(f"{line.where}: {name} is a name/value store: var={name}:VALUE_NAME_STRING")
+            string = self.string(offset, line.where)
+            text = self.formset.strings[offset].texts.get("en-US", "")
+            try:
+                record = name_value_record(self.board, variable, text, width)
+            except FormsError as e:
+                raise FormsError(f"{line.where}: {e}")
+            info["variable"] = record
+            info["offset"] = 0
+            info["storage_width"] = width
+            info["value_name"] = string
+            return varstore_id, string
         offset = _value(offset or "0", line.where)
         if variable.size and offset + width > variable.size:
             raise FormsError(f"{line.where}: {name} is {variable.size} bytes; {offset}+{width} does not fit")

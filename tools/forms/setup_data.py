@@ -10,7 +10,9 @@ Image layout (little-endian; offsets count from the image's first byte unless a 
             page-id list
 
 The page list's offsets count from the image start, the variable, GUID and page-id lists' offsets from the list
-itself, a page's control offsets from the control data. The formset-size table runs up to the GUID list.
+itself, a page's control offsets from the control data. The formset-size table runs up to the GUID list. A GUID
+record is the GUID, then u32 kind and u32 flags of the list of entries that a variable of that GUID stands for
+(kind 0: an ordinary variable; 14: the formsets linked under the pages).
 """
 
 import struct
@@ -28,6 +30,7 @@ CONTROL_SIZE = 64
 VARIABLE_SIZE = 128
 PAGE_ID_SIZE = 20
 FORMSET_SIZE_ENTRY = 8
+GUID_RECORD_SIZE = 24
 
 # The engine's own string ids that the title record names: the setup title and the version line.
 TITLE_STRING_ID = 3
@@ -158,7 +161,7 @@ class _Builder:
             question = op.position
             cond = condition.position - op.position if condition is not None else 0
         if variable is not None and variable.flags and not check:
-            variable.last_storage_offset = info["offset"]
+            variable.last_storage_offset = info.get("value_name", info["offset"])
         return dict(variable=variable.index if variable else 0, qid=info["qid"], ref_qid=0, kind=info["kind"],
                     page=page.index, dest=dest, flags=info["control_flags"] | CONTROL_FLAG_PARSED,
                     help=info["help"], running=running, question=question, condition=cond, width=info["width"],
@@ -256,12 +259,16 @@ class _Builder:
             out += struct.pack("<II", struct.unpack_from("<I", package)[0] & 0xFFFFFF, 0)
 
         offsets["guids"] = len(out)
-        guids = []
+        guids = {}  # GUID -> special kind
         for v in variables:
-            if v.guid.upper() not in guids:
-                guids.append(v.guid.upper())
-        out += struct.pack(f"<I{len(guids)}I", len(guids), *(4 + 4 * len(guids) + 16 * i for i in range(len(guids))))
-        out += b"".join(ifr.guid_bytes(g) for g in guids)
+            kind = guids.setdefault(v.guid.upper(), v.special)
+            if kind != v.special:
+                if kind and v.special:
+                    raise SetupDataError(f"variables of GUID {v.guid} stand for lists of kinds {kind} and {v.special}")
+                guids[v.guid.upper()] = kind or v.special
+        out += struct.pack(f"<I{len(guids)}I", len(guids),
+                           *(4 + 4 * len(guids) + GUID_RECORD_SIZE * i for i in range(len(guids))))
+        out += b"".join(ifr.guid_bytes(g) + struct.pack("<II", kind, 0) for g, kind in guids.items())
         _align(out)
 
         offsets["page_ids"] = len(out)

@@ -156,7 +156,7 @@ def test_defaults_stores_hold_the_controls_defaults_at_full_size(board):
     checked = 0
     for op in formset.root.walk():
         info = op.info
-        if info.get("width") and not info.get("check"):
+        if info.get("width") and not info.get("check") and info["variable"].in_defaults:
             v = info["variable"]
             at = slice(info["offset"], info["offset"] + info["width"])
             assert std[(v.name, hii_strings.guid_bytes(v.guid))][at] == info["std"]
@@ -309,3 +309,59 @@ def test_dump_cross_checks_image_forms_and_stores(board):
     shifted = package[:4] + package[5:] + b"\0"  # every question one byte off its recorded position
     with pytest.raises(dump_setup_data.ImageError):
         dump_setup_data.check_against(image, [shifted], stores)
+
+
+NAME_VALUE_BOARD = BOARD_TEXT + """variable 11 BootManager B4909CF3-7B93-4751-9BD8-5BA8220B9BB2 attributes=2 size=2 efi
+variable 18 Count B63BF800-F267-4F55-9217-E97FB3B69846 attributes=2 size=8 efi special=14
+variable 40 Leds 5C1E4B7A-2F3D-4E8B-9A61-7D2C0B4E9F14 attributes=3 name-value
+reserve 42
+"""
+
+
+def name_value_strings():
+    entries = ""
+    for name, text in (("A", "a"), ("B", "b"), ("Bright", "LedBrightness"), ("Blink", "LedBlink")):
+        entries += name + "\n" + "".join(f'  {lang} "{text}"\n' for lang in hii_strings.LANGUAGES)
+    return hii_strings.assign_ids(hii_strings.parse(entries, "t.strings"))
+
+
+def test_name_value_values_get_a_record_each_named_by_their_string():
+    board_desc = form_text.parse_board(NAME_VALUE_BOARD, "board")
+    strings = name_value_strings()
+    body = ("    numeric A var=Leds:Bright size=2 max=100 default=80\n    checkbox B var=Leds:Blink\n"
+            "    numeric Bright var=Leds:Bright size=2\n")
+    formset = form_text.parse_formset("t", formset_source(body, "  varstore Setup\n  varstore Leds\n"), "t.form",
+                                      strings, board_desc)
+    questions = [op for op in formset.root.walk() if op.name in ("NUMERIC", "CHECKBOX")]
+    # The question names its value by string id in place of an offset.
+    assert [op.fields["varstore_info"] for op in questions] == [strings["Bright"].id, strings["Blink"].id,
+                                                                  strings["Bright"].id]
+    records = [op.info["variable"] for op in questions]
+    assert records[0] is board_desc.variables[40] and records[2] is records[0]
+    assert records[0].name == "LedBrightness" and records[0].size == 2
+    assert records[1].index == 42 and records[1].name == "LedBlink"
+    assert records[1].flags & form_text.VARIABLE_FLAG_NAME_VALUE and records[1].guid == records[0].guid
+    with pytest.raises(form_text.FormsError, match="VALUE_NAME_STRING"):
+        form_text.parse_formset("t", formset_source("    checkbox B var=Leds:\n", "  varstore Leds\n"), "t.form",
+                                strings, form_text.parse_board(NAME_VALUE_BOARD, "board"))
+
+
+def test_engine_counts_take_no_default_and_the_board_lists_formsets_through_its_template():
+    strings = name_value_strings()
+    for body in ("    checkbox A var=Count:0 default=1\n", "    numeric A var=BootManager:0 size=2\n"):
+        with pytest.raises(form_text.FormsError, match="no default"):
+            form_text.parse_formset("t", formset_source(body, "  varstore Count\n  varstore BootManager\n"),
+                                    "t.form", strings, form_text.parse_board(NAME_VALUE_BOARD, "board"))
+    form_text.parse_formset("t", formset_source("    checkbox A var=Count:0\n", "  varstore Count\n"), "t.form",
+                            strings, form_text.parse_board(NAME_VALUE_BOARD, "board"))
+
+
+def test_board_template_row_compares_its_count_with_the_template_value(board):
+    image = board["image"]
+    assert image["special"] == {"B63BF800-F267-4F55-9217-E97FB3B69846": (14, 0)}
+    formset = board["formsets"][0][0]
+    count_qid = formset.question_ids["FormsetCount"]
+    templates = [op for op in formset.root.walk() if op.name == "SUPPRESS_IF" and op.children[0].name == "EQ_ID_VAL"
+                 and op.children[0].fields["question_id"] == count_qid]
+    assert len(templates) == 1 and templates[0].children[0].fields["value"] == 0xFFFF
+    assert any(op.name == "REF" for op in templates[0].children)

@@ -88,6 +88,8 @@ std::vector<uint8_t> SetupDataBuilder::Build() const {
   Append32(image, 1);
   Append32(image, 8);
   Append(image, &kSetupGuid, sizeof kSetupGuid);
+  Append32(image, 0);  // an ordinary variable's GUID: no list of entries
+  Append32(image, 0);
 
   const size_t page_ids = image.size();
   Put32(image, 64, static_cast<uint32_t>(page_ids));

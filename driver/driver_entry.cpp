@@ -4,10 +4,12 @@
 #include "driver/hook_table.h"
 #include "engine/core/engine.h"
 #include "net/update_client.h"
+#include "setup/frontend/setup_launch.h"
 #include "uefi/system_table.h"
 
 namespace {
 engine::Engine* running_engine = nullptr;
+setup::GraphicalSetup graphical_setup;
 uefi::Handle update_client_handle = nullptr;
 }  // namespace
 
@@ -15,6 +17,7 @@ base::Status DriverEntry(uefi::Handle image, uefi::SystemTable*) {
   base::Result<std::unique_ptr<engine::Engine>> started = engine::Engine::Start(driver::BuildHookTable(), image);
   if (!started.ok()) return started.status();
   running_engine = std::move(*started).release();
+  running_engine->set_front_end(&graphical_setup);
   // The update client's protocols are there from the start, for the board's tools; the update screens install
   // them again on the same handle before each attempt, which changes nothing.
   base::Result<uefi::Handle> client = net::InstallUpdateClient(image, nullptr);

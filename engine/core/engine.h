@@ -36,6 +36,7 @@ class QuestionCallbacks;
 class EngineForms;
 class SaveActions;
 class SaveLinks;
+class SetupFrontEnd;
 
 // One console protocol that the engine watches for.
 struct ConsoleWatch {
@@ -104,6 +105,10 @@ class Engine {
   // Sets the engine's screen to the graphics output of a handle that has a device path.
   void FindPrimaryGop();
 
+  // The graphical setup that EnterSetup runs; null: none is part of this build.
+  SetupFrontEnd* front_end() const { return front_end_; }
+  void set_front_end(SetupFrontEnd* front_end) { front_end_ = front_end; }
+
  private:
   Engine(const HookTable& hooks, uefi::Handle image);
 
@@ -139,6 +144,7 @@ class Engine {
   uefi::HiiHandle hii_handle_ = nullptr;
   uefi::GraphicsOutput* screen_ = nullptr;
   void* console_control_ = nullptr;
+  SetupFrontEnd* front_end_ = nullptr;
   LogoState logo_;
 
   ConsoleWatch consoles_[5];

@@ -8,6 +8,7 @@
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
 #include "engine/core/engine.h"
+#include "engine/core/setup_front_end.h"
 #include "engine/core/signals.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/post/boot_logo_table.h"
@@ -528,18 +529,23 @@ void ClearBootFlow(Engine& engine) {
 Status EnterSetup(Engine& engine) {
   engine.post().flags.setup_running = 1;
   FormatVersionStrings(engine);
-  // The graphical setup is started from here once it is part of the driver; until then entering it is refused.
   DebugLine(u"Boot: entering setup (state %d, boot flow page %x)\n", static_cast<uint32_t>(engine.post().state),
             BootFlowPageIndex());
-  // The forms that the pages would show are loaded all the same, and what they hold is reported.
-  const Status loaded = engine.forms().LoadSetupForms();
-  if (loaded.ok()) {
-    engine.forms().ReportForms();
+  Status result = base::kUnsupported;
+  if (SetupFrontEnd* front_end = engine.front_end()) {
+    result = front_end->RunGraphicalSetup(engine);
+    DebugLine(u"Boot: setup left (%r)\n", result.raw());
   } else {
-    DebugLine(u"Forms: not loaded (%r)\n", loaded.raw());
+    // A build without pages still loads the forms that they would show, and reports what they hold.
+    const Status loaded = engine.forms().LoadSetupForms();
+    if (loaded.ok()) {
+      engine.forms().ReportForms();
+    } else {
+      DebugLine(u"Forms: not loaded (%r)\n", loaded.raw());
+    }
   }
   engine.post().flags.setup_running = 0;
-  return base::kUnsupported;
+  return result;
 }
 
 void PrepareSetupEntry(Engine& engine) {

@@ -90,6 +90,11 @@ class Board:
         """Presses keys together, named as QEMU's key codes: "f2", "ret", "esc", "ctrl", "a", "kp_decimal"."""
         self.qmp.command("send-key", keys=[{"type": "qcode", "data": k} for k in keys], **{"hold-time": hold_ms})
 
+    def leave_setup(self):
+        """Waits until the graphical setup takes keys, then leaves it without saving."""
+        self.wait_for_log(r"^debug: Setup: ready$")
+        self.press("esc")
+
     def type_text(self, text):
         names = {" ": "spc", "\n": "ret", ".": "dot", ",": "comma", "-": "minus", "/": "slash"}
         for c in text:

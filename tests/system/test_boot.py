@@ -68,6 +68,7 @@ def test_first_option_boots_after_the_timeout_and_the_os_request_is_seen(boot, t
     state = stick_with_target(tmp_path, firmware, "plain")
     board = boot(state=state, switches=["timeout=1", "vars=OsIndications:0100000000000000"])
     stick = next(number for number, text in options_written(board).items() if text.startswith("UEFI disk"))
+    board.leave_setup()
     assert board.wait_for_log(STARTED).group(1) == "%04X" % stick
     log = board.log()
     assert "debug: Boot: timeout 10 tenths" in log.splitlines()
@@ -132,7 +133,8 @@ def test_post_hot_keys_are_recognised(boot, tmp_path, firmware, keys, seen):
     if keys == ("f8",):
         assert "debug: Boot: boot menu requested" in log.splitlines()
         assert "debug: Boot: entering setup (state 6, boot flow page ffffffff)" in log.splitlines()
-    # Setup comes with its own code; the boot goes on to the first option.
+    # Leaving setup without saving goes on to the first option.
+    board.leave_setup()
     board.wait_for_log(STARTED)
 
 

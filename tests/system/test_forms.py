@@ -34,4 +34,6 @@ def test_platform_formsets_are_parsed_evaluated_and_read(boot):
     assert questions >= 10 and read == questions, main
     again = board.wait_for_log(AGAIN)
     assert again.group(2) == "the same" and again.group(3) == "consistent", board.log()
+    # SendForm shows the forms in the graphical setup; leaving it returns from the call.
+    board.leave_setup()
     board.wait_for_log(r"^board: SendForm of \d+ package lists returned ")

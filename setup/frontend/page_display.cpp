@@ -1,0 +1,271 @@
+#include "setup/frontend/page_display.h"
+
+#include "gui/runtime/gui_session.h"
+#include "gui/widgets/view.h"
+#include "gui/widgets/widget.h"
+
+namespace setup {
+namespace {
+
+// The engine kinds that the focus rules name.
+namespace engine_kind {
+inline constexpr uint16_t kSubmenu = 1;
+inline constexpr uint16_t kText = 3;
+inline constexpr uint16_t kDate = 4;
+inline constexpr uint16_t kTime = 5;
+inline constexpr uint16_t kTextArea = 8;
+inline constexpr uint16_t kPassword = 13;
+inline constexpr uint16_t kAction = 27;
+}  // namespace engine_kind
+
+// GUI kinds that never take the focus although their class would.
+inline constexpr uint32_t kUnfocusedKindA = 0x10017;
+inline constexpr uint32_t kUnfocusedKindB = 0x10026;
+// The favourites list entries carry an engine control in a GUI item.
+inline constexpr uint32_t kFavouriteEntry = 0x41001;
+
+// A tick every 10 x 100 ms.
+constexpr uint32_t kRefreshTicks = 10;
+
+bool IsEngineConditionKind(uint32_t k) {
+  return k == kind::kPromptCell || k == kind::kHelpText || k == kind::kControlCell || k == kind::kSetupRow ||
+         k == kind::kBoardInfo;
+}
+
+bool FocusableClass(WidgetType t) {
+  switch (t) {
+    case WidgetType::kTextButton:
+    case WidgetType::kToggleSwitch:
+    case WidgetType::kListBox:
+    case WidgetType::kEditBox:
+    case WidgetType::kComboBox:
+    case WidgetType::kFullWidthLabel:
+    case WidgetType::kClock:
+    case WidgetType::kImageButton:
+    case WidgetType::kListItemButton:
+    case WidgetType::kTreeNode:
+      return true;
+    default:
+      return false;
+  }
+}
+
+PageItemNode* FindNodeWithWidget(PageItemNode& node, const ItemRecord* record) {
+  if (node.record == record && node.widget != nullptr) return &node;
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    if (PageItemNode* found = FindNodeWithWidget(*c, record)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ItemTakesFocus(const PageItemNode& node, const std::optional<ItemReader::Control>& control) {
+  const ItemRecord* r = node.record;
+  if (r == nullptr) return false;
+  if (r->origin == ItemOrigin::kGui) {
+    return FocusableClass(node.widget_type) && r->kind != kUnfocusedKindA && r->kind != kUnfocusedKindB;
+  }
+  if (!control || control->read_only) return false;
+  const uint16_t k = control->engine_kind;
+  switch (r->kind) {
+    case kind::kPromptCell:
+      return k == engine_kind::kSubmenu || k == engine_kind::kPassword || k == engine_kind::kAction;
+    case kind::kControlCell:
+      return k != engine_kind::kText && k != engine_kind::kDate && k != engine_kind::kTime &&
+             k != engine_kind::kTextArea && k != engine_kind::kAction;
+    default:
+      return false;
+  }
+}
+
+PageDisplay::PageDisplay(gui::GuiSession& gui, const WidgetFactoryContext& factory, ItemReader& items)
+    : gui_(gui), factory_(factory), items_(items) {}
+
+PageDisplay::~PageDisplay() {
+  if (timer_taken_ && refresh_timer_ >= 0) gui_.timers().StopViewTimer(refresh_timer_);
+}
+
+void PageDisplay::ShowPage(PageItemNode* root, const ItemRecord* focus) {
+  if (root == nullptr) return;
+  if (gui::Tooltip* tip = gui_.tooltip()) {
+    tip->view()->SendToBack();
+    tip->view()->Invalidate();
+  }
+  focus_rebuild_pending_ = false;
+
+  // The page is on the screen already when a child of the main view carries its identity.
+  gui::View* found = nullptr;
+  const int32_t identity = PageIdentity(root->record);
+  for (gui::View* v = gui_.main_view()->first_child(); v != nullptr; v = v->next()) {
+    if (v->id() == identity) {
+      found = v;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    CreateItemTreeWidgets(*root, factory_);
+    UpdateItemTreeWidgets(*root, TreeUpdate::kBind, factory_);
+    focus_rebuild_pending_ = true;
+  } else {
+    if (gui::View* v = root->view()) v->BringToFront();
+    if (root->record != shown_record_) focus_rebuild_pending_ = true;
+  }
+  if (focus_rebuild_pending_) {
+    gui_.app().ReleasePointerListeners();
+    gui_.focus().Clear();
+  }
+
+  ApplyItemDirtyLevels(*root);
+  PointRefreshTimerAt(*root);
+
+  if (focus != nullptr) {
+    if (PageItemNode* target = FindNodeWithWidget(*root, focus)) gui_.focus().SetFocus(target->widget->view());
+  }
+  gui_.focus().EnsureFocus();
+  if (found != nullptr && focus_rebuild_pending_) {
+    if (gui::View* v = root->view()) gui_.display().AddDirtyRect(v->rect());
+  }
+  SwitchPointer(*root);
+
+  gui_.display().SetKeyTarget(root->view());
+  current_page_ = root;
+  focus_rebuild_pending_ = false;
+  shown_record_ = root->record;
+}
+
+void PageDisplay::PointRefreshTimerAt(PageItemNode& root) {
+  gui::View* v = root.view();
+  if (v == nullptr) return;
+  if (!timer_taken_) {
+    refresh_timer_ = gui_.timers().AddViewTimer(v, kRefreshTicks, kRefreshTicks, 0);
+    timer_taken_ = true;
+    return;
+  }
+  // With no free timer at the first show the pages have no timed refresh.
+  if (refresh_timer_ < 0 || &root == current_page_) return;
+  gui_.timers().StopViewTimer(refresh_timer_);
+  refresh_timer_ = gui_.timers().AddViewTimer(v, kRefreshTicks, kRefreshTicks, 0);
+}
+
+void PageDisplay::SwitchPointer(PageItemNode& root) {
+  if (pointer_pages_ == nullptr) {
+    if (gui::View* cursor = gui_.cursor()) cursor->BringToFront();
+    return;
+  }
+  const bool driver_page = pointer_pages_->UsesDriverPointer(root);
+  if (driver_pointer_switched_ && !driver_page) {
+    pointer_pages_->ToggleDriverPointer();
+    driver_pointer_switched_ = false;
+  } else if (pointer_pages_->cursor_shown() && driver_page) {
+    driver_pointer_switched_ = pointer_pages_->ToggleDriverPointer();
+  } else if (pointer_pages_->cursor_shown()) {
+    if (gui::View* cursor = gui_.cursor()) cursor->BringToFront();
+  }
+}
+
+void PageDisplay::ApplyItemDirtyLevels(PageItemNode& node) {
+  const DirtyLevel level = node.dirty;
+  node.dirty = DirtyLevel::kClean;
+  switch (level) {
+    case DirtyLevel::kCondition:
+      UpdateItemConditionState(node);
+      break;
+    case DirtyLevel::kValue:
+      CopyItemValueToWidget(node);
+      UpdateItemConditionState(node);
+      break;
+    case DirtyLevel::kFull:
+      RefreshItemWidget(node);
+      break;
+    case DirtyLevel::kRebuild:
+      if (!focus_rebuild_pending_) gui_.focus().Clear();
+      gui_.app().ClearHover();
+      DestroyItemWidgets(node);
+      CreateItemTreeWidgets(node, factory_);
+      UpdateItemTreeWidgets(node, TreeUpdate::kBind, factory_);
+      UpdateItemTreeWidgets(node, TreeUpdate::kRefresh, factory_);
+      // The rebuilt subtree is brought up to date as a whole: every widget is new.
+      {
+        auto refresh = [this](auto& self, PageItemNode& n) -> void {
+          RefreshItemWidget(n);
+          for (PageItemNode* c = n.first_child; c != nullptr; c = c->next) self(self, *c);
+        };
+        refresh(refresh, node);
+      }
+      return;
+    default:
+      // Other values (a level of 3, say) are cleared without a refresh.
+      if (level == DirtyLevel::kClean && focus_rebuild_pending_) RegisterWithFocusLists(node);
+      break;
+  }
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) ApplyItemDirtyLevels(*c);
+}
+
+void PageDisplay::RegisterWithFocusLists(PageItemNode& node) {
+  if (node.widget != nullptr) node.widget->RegisterFocus();
+}
+
+void PageDisplay::EvaluateItemCondition(ConditionState& state, const ItemRecord* record) {
+  if (record == nullptr) return;
+  const bool engine_item = record->origin == ItemOrigin::kEngine && IsEngineConditionKind(record->kind);
+  const bool favourite = record->origin == ItemOrigin::kGui && record->kind == kFavouriteEntry;
+  if (!engine_item && !favourite) return;
+  const std::optional<ItemReader::Control> control = items_.ControlOf(*record);
+  if (!control) return;
+  switch (control->condition) {
+    case engine::ConditionCode::kNone:
+      state = engine_item && control->read_only ? ConditionState::kDisabled : ConditionState::kNormal;
+      break;
+    case engine::ConditionCode::kSuppressed:
+    case engine::ConditionCode::kHidden:
+      state = ConditionState::kHidden;
+      break;
+    case engine::ConditionCode::kGreyedOut:
+      state = ConditionState::kDisabled;
+      break;
+    default:
+      // An inconsistent value or a refused submit leaves the item as it was.
+      break;
+  }
+}
+
+void PageDisplay::UpdateItemConditionState(PageItemNode& node) {
+  if (node.widget == nullptr) return;
+  ConditionState state = ConditionState::kNormal;
+  if (node.record != nullptr) {
+    EvaluateItemCondition(state, node.record);
+    node.record->condition = state;
+  }
+  node.widget->SetState(static_cast<gui::WidgetState>(state));
+  node.widget->RegisterFocus();
+}
+
+void PageDisplay::CopyItemValueToWidget(PageItemNode& node) {
+  if (node.widget == nullptr || node.value_type == gui::ValueType::kNone || node.record == nullptr) return;
+  std::optional<base::Buffer> value = items_.ReadValue(*node.record);
+  // A value that cannot be read leaves the widget's as it was.
+  if (!value) return;
+  node.widget->SetValueType(node.value_type);
+  node.widget->SetValue(std::move(*value));
+}
+
+void PageDisplay::UpdateItemFocusable(PageItemNode& node) {
+  if (node.widget == nullptr) return;
+  std::optional<ItemReader::Control> control;
+  if (node.record != nullptr && node.record->origin == ItemOrigin::kEngine) control = items_.ControlOf(*node.record);
+  node.widget->SetFocusable(ItemTakesFocus(node, control));
+}
+
+void PageDisplay::RefreshItemWidget(PageItemNode& node) {
+  if (node.widget == nullptr) return;
+  if (node.value_format != gui::ValueFormat::kNone) {
+    node.widget->SetValueFormat(node.value_format);
+    node.widget->SetData(items_.WidgetData(node));
+  }
+  CopyItemValueToWidget(node);
+  UpdateItemFocusable(node);
+  UpdateItemConditionState(node);
+}
+
+}  // namespace setup

@@ -1,0 +1,28 @@
+// The road from the engine's entry into setup to a running GUI and back: the screen mode, the pointer device, one
+// visit's session (the toolkit's singletons, fonts, pages and main loop), the teardown and the reset when one was
+// asked for. Leaving without a reset returns to the engine's boot phase.
+#pragma once
+
+#include <cstdint>
+
+#include "base/result.h"
+#include "engine/core/setup_front_end.h"
+#include "uefi/graphics_output.h"
+
+namespace setup {
+
+// The graphical setup that the driver hands the engine. It keeps nothing from one visit to the next.
+class GraphicalSetup final : public engine::SetupFrontEnd {
+ public:
+  base::Status RunGraphicalSetup(engine::Engine& engine) override;
+};
+
+// Sets the first mode 1024 pixels wide (any height), asking the modes in turn and stopping at the first query that
+// fails; the current mode stays when none is.
+void SelectGopMode(uefi::GraphicsOutput& gop);
+
+// Hook 0xFFFF001E, then the reset: through port 0xCF9 when its bit 3 reads set, else the firmware's cold reset.
+// Returns only where the firmware lets a reset return (the fake firmware records it).
+void ResetAfterSetup(engine::Engine& engine);
+
+}  // namespace setup

@@ -1,0 +1,96 @@
+// The start of the setup pages: the engine's side of setup brought up once per visit (forms parsed, callbacks told,
+// caches loaded), the copy of the values on entry that the save summary compares against, the two faces of the
+// setup built and the first form shown. Also the lookup of engine pages by form id, the engine's request to leave
+// the current form, and the language put back when the user leaves without saving.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "engine/variables/variable_cache.h"
+#include "setup/frontend/item_tree.h"
+#include "setup/frontend/page_rows.h"
+#include "uefi/guid.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace setup {
+
+class SetupSession;
+
+// The board's formset, whose first form opens the "Advanced Mode" page.
+inline constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+inline constexpr uint16_t kFirstFormId = 10004;
+// A board variable whose byte 9 the page builders read to drop optional rows.
+inline constexpr uefi::Guid kBoardItemControlGuid = uefi::MakeGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
+inline constexpr size_t kBoardItemControlSize = 29;
+inline constexpr size_t kBoardItemControlByte = 9;
+// The engine's special variable (varstore 0xF017): its first two bytes are the reset word.
+inline constexpr uint16_t kSpecialVarStore = 0xF017;
+
+// The key of FindPageByFormIdAndGuid.
+struct FormKey {
+  uint16_t form_id = 0;
+  uefi::Guid formset{};
+};
+
+class SetupPages {
+ public:
+  explicit SetupPages(SetupSession& session);
+  ~SetupPages();
+  SetupPages(const SetupPages&) = delete;
+  SetupPages& operator=(const SetupPages&) = delete;
+
+  // Brings the engine's side up when it is not yet, builds the pages and shows the first form. On a failure of
+  // the form tables, the defaults or the cache load no page is built, and the error says so.
+  base::Status StartSetupPages();
+
+  // The first live engine page of the board's formset with the form id.
+  std::optional<uint32_t> FindPageByFormId(uint16_t form_id) const;
+  // The first live page with that form id and formset (a page without identity matches any formset).
+  std::optional<uint32_t> FindPageByFormIdAndGuid(const FormKey& key) const;
+  // A question callback asked to leave its form: kUnsupported when no form page shows that form.
+  base::Status LeaveCurrentForm(uint32_t request);
+  // The user leaves without saving: the language of the last save comes back.
+  void DiscardBoardState();
+  // After a save the saved language is the one to come back to.
+  void RememberSavedLanguage();
+
+  bool engine_started() const { return engine_started_; }
+  // The value of every engine variable as it was on entry; null until the engine's side is up.
+  const engine::VariableCache* entry_values() const { return entry_values_ ? &*entry_values_ : nullptr; }
+  const std::string& language_at_save() const { return language_at_save_; }
+  std::optional<uint8_t> board_item_control() const { return board_item_control_; }
+
+  // The page shown while the pages are built, and when they could not be.
+  PageItemNode* backdrop() const { return backdrop_.root; }
+  // The page that dialogs and tools return to, and the item focused there.
+  PageItemNode* return_page = nullptr;
+  ItemRecord* return_item = nullptr;
+  // The form page shown in the "Advanced Mode" page, its form id and its engine page index.
+  PageItemNode* current_form_page = nullptr;
+  uint16_t current_form_id = kFirstFormId;
+
+ private:
+  base::Status StartEngineSide();
+  void BuildBackdrop();
+  void BuildFirstPage();
+  void ShowFirstForm();
+
+  SetupSession& session_;
+  engine::Engine& engine_;
+  bool engine_started_ = false;
+  std::optional<engine::VariableCache> entry_values_;
+  std::string language_at_save_;
+  std::optional<uint8_t> board_item_control_;
+  PageTree backdrop_;
+  // The page shown until the "Advanced Mode" page exists: the root page's title and its forms.
+  PageTree first_page_;
+  std::u16string first_page_texts_[16];
+};
+
+}  // namespace setup

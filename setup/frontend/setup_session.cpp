@@ -1,0 +1,167 @@
+#include "setup/frontend/setup_session.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/scope.h"
+#include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/hooks/key_action.h"
+#include "engine/support/status_report.h"
+#include "protocols/board_fonts.h"
+#include "uefi/firmware.h"
+#include "uefi/firmware_volume.h"
+
+namespace setup {
+namespace {
+
+SetupSession* current_session = nullptr;
+
+void StallMicroseconds(uint64_t us) { uefi::Boot().Stall(us); }
+
+// What the pages read of their items until the item behaviours are part of the build: no item has a value or a
+// control here, so the display leaves every widget as its page made it.
+class NoItemBehaviours final : public ItemReader {
+ public:
+  std::optional<base::Buffer> ReadValue(ItemRecord&) override { return std::nullopt; }
+  std::optional<Control> ControlOf(const ItemRecord&) override { return std::nullopt; }
+  std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode&) override { return nullptr; }
+};
+
+// Every active widget of the visit reports here. Until the item events are part of the build the only report
+// acted on is Escape reaching a page's root, which leaves setup without saving.
+void OnItemEvent(uint64_t context, uint32_t code, void* detail) {
+  SetupSession* session = SetupSession::Current();
+  if (session == nullptr) return;
+  if (code == static_cast<uint32_t>(engine::KeyAction::kEscape)) {
+    if (detail != nullptr) *static_cast<uint32_t*>(detail) = 1;
+    session->Quit();
+  }
+}
+
+}  // namespace
+
+base::Result<base::Buffer> VolumeFiles::ReadRawSection(const uefi::Guid& file) {
+  auto handles = TRY(uefi::LocateHandles(uefi::FirmwareVolume2::kGuid));
+  for (uefi::Handle handle : handles.handles()) {
+    auto volume = uefi::HandleProtocol<uefi::FirmwareVolume2>(handle);
+    if (!volume) continue;
+    void* data = nullptr;
+    uint64_t size = 0;
+    uint8_t type = 0;
+    uint32_t attributes = 0;
+    uint32_t authentication = 0;
+    if ((*volume)->ReadFile(*volume, &file, &data, &size, &type, &attributes, &authentication) != 0) continue;
+    base::ScopeExit free_data([data] { uefi::Boot().FreePool(data); });
+    if (type != uefi::fv_file::kRaw || size == 0) continue;
+    base::Buffer copy = TRY(base::Buffer::Allocate(size));
+    std::memcpy(copy.data(), data, size);
+    return copy;
+  }
+  return base::kNotFound;
+}
+
+SetupFonts::~SetupFonts() {
+  if (gui::CurrentFonts().host == &host_) gui::CurrentFonts() = {};
+}
+
+void SetupFonts::Load(gui::FirmwareFileReader& volume) {
+  gui::Typeface* regular = nullptr;
+  for (const uefi::Guid& file : protocols::kBoardFontFiles) {
+    base::Result<base::Buffer> data = volume.ReadRawSection(file);
+    if (!data.ok()) continue;
+    const bool fallback = file == protocols::kFontFileCjk;
+    base::Result<gui::Typeface*> face = fallback ? host_.AddFallbackFace(*data) : host_.AddFace(*data);
+    if (!face.ok()) continue;
+    ++loaded_;
+    if (file == protocols::kFontFileSansRegular) regular = *face;
+    table_.Add(file, *face);
+  }
+  if (regular != nullptr) host_.SetDefault(regular);
+  // The first row is every text's default face.
+  if (regular != nullptr) {
+    gui::FontTable ordered;
+    ordered.Add(protocols::kFontFileSansRegular, regular);
+    for (const uefi::Guid& file : protocols::kBoardFontFiles) {
+      if (file == protocols::kFontFileSansRegular) continue;
+      if (gui::Typeface* face = table_.Find(&file); face != nullptr && face != regular) ordered.Add(file, face);
+    }
+    table_ = std::move(ordered);
+  }
+  gui::CurrentFonts() = {&host_, &table_};
+}
+
+uint8_t EngineKeys::ActionFor(const gui::KeyRecord& key) {
+  engine::KeyRecord record;
+  static_assert(sizeof record == sizeof key);
+  std::memcpy(&record, &key, sizeof record);
+  return static_cast<uint8_t>(engine::GetKeyAction(engine_, record));
+}
+
+SetupSession::SetupSession(engine::Engine& engine, const LaunchDevices& devices)
+    : engine_(engine),
+      devices_(devices),
+      scale_(ScaleFactors::ForScreen(devices.width, devices.height)),
+      clock_(StallMicroseconds),
+      keys_(engine),
+      pointer_(devices.pointer) {}
+
+SetupSession* SetupSession::Current() { return current_session; }
+
+base::Result<std::unique_ptr<SetupSession>> SetupSession::Create(engine::Engine& engine, const LaunchDevices& devices) {
+  std::unique_ptr<SetupSession> session(new (std::nothrow) SetupSession(engine, devices));
+  if (!session) return base::kOutOfResources;
+  TRY(session->Start());
+  return session;
+}
+
+base::Status SetupSession::Start() {
+  gui::GuiSessionConfig config;
+  config.gop = devices_.gop;
+  config.width = static_cast<int32_t>(devices_.width);
+  config.height = static_cast<int32_t>(devices_.height);
+  config.clock = &clock_;
+  config.key_map = &keys_;
+  config.keys = &console_;
+  config.pointer = &pointer_;
+  config.duties = this;
+  config.images = &images_;
+  gui_ = TRY(gui::GuiSession::Start(config));
+  factory_.main_view = gui_->main_view();
+  factory_.screen_width = config.width;
+  factory_.screen_height = config.height;
+  factory_.on_item_event = OnItemEvent;
+  fonts_.Load(volume_);
+  items_.reset(new (std::nothrow) NoItemBehaviours());
+  display_.reset(new (std::nothrow) PageDisplay(*gui_, factory_, *items_));
+  pages_.reset(new (std::nothrow) SetupPages(*this));
+  if (!items_ || !display_ || !pages_) return base::kOutOfResources;
+  current_session = this;
+  return base::kSuccess;
+}
+
+SetupSession::~SetupSession() {
+  // The pages go before the toolkit's session, whose views their widgets are.
+  pages_.reset();
+  display_.reset();
+  items_.reset();
+  gui_.reset();
+  if (current_session == this) current_session = nullptr;
+}
+
+base::Status SetupSession::Run() {
+  engine_.post().state = engine::PostState::kInSetup;
+  const base::Status started = pages_->StartSetupPages();
+  if (started.IsError()) return started;
+  engine::DebugLine(u"Setup: ready\n");
+  gui_->app().RunMainLoop();
+  return base::kSuccess;
+}
+
+void SetupSession::Quit() { gui_->app().Quit(); }
+
+void SetupSession::RunPendingPageSwitch() {}
+
+void SetupSession::DrainFormUpdates() {}
+
+}  // namespace setup

@@ -1,0 +1,45 @@
+"""The graphical setup on the board: DEL opens it on the real screen with the board's fonts, Esc leaves it without a
+reset, the boot phase goes on, and setup is entered again in the same boot and shows the same screen."""
+
+import re
+import time
+
+ENTERED = r"^debug: Boot: entering setup \(state 4,"
+READY = r"^debug: Setup: ready$"
+LEFT = r"^debug: Boot: setup left \((\w+)\)$"
+
+
+def wait_for_count(board, pattern, count, seconds=120):
+    """Waits until the log holds the pattern count times."""
+    deadline = time.monotonic() + seconds
+    while len(re.findall(pattern, board.log(), re.M)) < count:
+        assert time.monotonic() < deadline, "fewer than %d of %r; the log:\n%s" % (count, pattern, board.log())
+        time.sleep(0.2)
+
+
+def test_setup_opens_on_del_and_is_left_and_entered_again(boot, tmp_path):
+    board = boot(switches=["timeout=65535"])
+    board.wait_for_log(r"^signal: PostWaitStart ")
+    board.press("delete")
+    board.wait_for_log(ENTERED)
+    board.wait_for_log(READY)
+    log = board.log()
+    assert "debug: Setup: 1024x768, 3 fonts" in log.splitlines(), log
+    # The first frame: the title of setup and the board's tabs, drawn in the board's fonts.
+    text = board.wait_for_text(r"Quor Setup Utility")
+    for tab in ("Main", "Advanced", "Boot", "Exit"):
+        assert tab in text, text
+    board.screenshot(tmp_path / "first.png")
+
+    # Esc leaves without a reset: the boot phase goes on to the options; none boots, so the engine enters setup
+    # again, and the second visit comes up as the first did.
+    board.press("esc")
+    assert board.wait_for_log(LEFT).group(1) == "EFI_SUCCESS"
+    board.wait_for_log(r"^signal: SetupReturned ")
+    board.wait_for_log(r"^debug: Boot: Boot\w{4} returned ")
+    wait_for_count(board, READY, 2)
+    assert "Quor Setup Utility" in board.wait_for_text(r"Quor Setup Utility")
+    board.screenshot(tmp_path / "again.png")
+    board.press("esc")
+    wait_for_count(board, LEFT, 2)
+    assert "debug: Setup: no pointer device" not in board.log()

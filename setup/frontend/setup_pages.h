@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "engine/variables/variable_cache.h"
+#include "setup/frontend/advanced_page.h"
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/page_rows.h"
 #include "uefi/guid.h"
@@ -22,9 +23,8 @@ namespace setup {
 
 class SetupSession;
 
-// The board's formset, whose first form opens the "Advanced Mode" page.
-inline constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
-inline constexpr uint16_t kFirstFormId = 10004;
+// The first form of the board's formset, which the "Advanced Mode" page opens on.
+inline constexpr uint16_t kFirstFormId = form_id::kMain;
 // A board variable whose byte 9 the page builders read to drop optional rows.
 inline constexpr uefi::Guid kBoardItemControlGuid = uefi::MakeGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
 inline constexpr size_t kBoardItemControlSize = 29;

@@ -281,7 +281,7 @@ void TextButton::Layout(bool from_value) {
         }
         v->SetWidth(icon_->width() + l->width() + 9);
       } else {
-        if (!from_value) return;  // as no caller needs it, a fixed holder beside an icon keeps its text here
+        // A caller's text is set here as a value's is: the label must never be left on the text just replaced.
         holder_->SetWidth(v->width() - 5 - icon_->width());
         l->SetWidth(v->width() - 5 - icon_->width());
         label_->SetText(text_);
@@ -337,6 +337,15 @@ void TextButton::UpdateColors() {
     holder_->SetBackgroundImageOn(true);
     if (!ShowFile(holder_, image_data[slot])) ShowImage(holder_, image_refs[slot]);
   };
+  // A look without a picture of its own shows the normal picture, or none: a hover picture never outstays the
+  // pointer.
+  auto show_plain = [this, &show] {
+    if (image_data[0] || image_refs[0].id != 0) {
+      show(0);
+    } else {
+      holder_->SetBackgroundImageOn(false);
+    }
+  };
   auto set_icon = [this](int index) {
     if (icon_mode == IconMode::kNone || image_refs[index].id == 0) return;
     icon_->SetBackgroundImageOn(true);
@@ -349,6 +358,7 @@ void TextButton::UpdateColors() {
       if (image_flags[1]) {
         show(2);
       } else {
+        show_plain();
         set_bg(background_colors[kDisabledSet], false);
       }
       set_text(text_colors[kDisabledSet]);
@@ -358,6 +368,7 @@ void TextButton::UpdateColors() {
       if (image_flags[2]) {
         show(3);
       } else {
+        show_plain();
         set_bg(background_colors[kHoverSet], false);
       }
       set_text(text_colors[kHoverSet]);
@@ -368,6 +379,7 @@ void TextButton::UpdateColors() {
       if (image_flags[3]) {
         show(4);
       } else {
+        show_plain();
         set_bg(background_colors[kHoverFocusedSet], false);
       }
       set_text(text_colors[kHoverFocusedSet]);
@@ -389,10 +401,13 @@ void TextButton::UpdateColors() {
     case Look::kHighlighted:
       if (image_flags[0]) {
         show(1);
-      } else if (look == Look::kFocused) {
-        set_bg(background_colors[kFocusedSet], false);
-      } else if (background_colors[kFocusedSet] != 0) {
-        set_bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
+      } else {
+        show_plain();
+        if (look == Look::kFocused) {
+          set_bg(background_colors[kFocusedSet], false);
+        } else if (background_colors[kFocusedSet] != 0) {
+          set_bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
+        }
       }
       set_text(look == Look::kFocused ? text_colors[kFocusedSet] : plain_text_color);
       set_text_bg(focused_text_background, false);

@@ -372,7 +372,8 @@ void ComboBox::SetValue(base::Buffer value) {
       colour_tagged_ = true;
     }
   }
-  if (!shown_.empty()) label_->SetText(shown_);
+  // The label points at the text: it is given the new one, even an empty one, before the old one is freed.
+  label_->SetText(shown_);
   UpdateColors();
 }
 

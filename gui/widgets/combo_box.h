@@ -50,6 +50,7 @@ class ComboBox : public Widget {
   ListBox* list() const { return view() ? list_ : nullptr; }
   TextButton* button() const { return view() ? button_ : nullptr; }
   std::u16string_view shown_text() const { return shown_; }
+  std::u16string_view label_text() const { return label_ ? label_->text() : std::u16string_view(); }
 
   bool place_above = true;
 

@@ -137,8 +137,9 @@ void EditBox::SetValue(base::Buffer value) {
   if (has_buffer_) {
     edit_.assign(saved_, 0, std::min<size_t>(saved_.size(), max_length_));
     if (is_password()) mask_.assign(edit_.size(), kMask);
-    Show();
   }
+  // Without a buffer the box shows nothing rather than what its old buffer held.
+  Show();
   View* t = label_->view();
   if (t->auto_height()) v->SetHeight(t->height() + 2 * v_padding);
   if (t->auto_width()) v->SetWidth(t->width() + 2 * h_padding);

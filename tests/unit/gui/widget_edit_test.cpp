@@ -66,6 +66,14 @@ TEST_F(Edit, ANumberSnapsDownToItsStepAndIsReported) {
   EXPECT_TRUE(host.errors.empty());
 }
 
+TEST_F(Edit, ABoxGivenNoValueShowsNothingOfTheOldOne) {
+  EditBox* e = TextBox(ValueType::kText, 0, 40, u"A text long enough for the heap");
+  EXPECT_EQ(e->shown_text(), u"A text long enough for the heap");
+  e->SetValue(base::Buffer());
+  EXPECT_EQ(e->shown_text(), u"");
+  Run(1);
+}
+
 TEST_F(Edit, AValueOutOfRangeIsRefusedAndTheOldTextReturns) {
   EditBox* e = NumberBox(10, 100, 1, 42);
   Key(key::kBackspace);

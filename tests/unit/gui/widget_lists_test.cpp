@@ -222,6 +222,14 @@ TEST_F(Lists, StatusTagTurnsTheComboIntoAStatusText) {
   c->SetValue(Index(0));
   EXPECT_EQ(c->shown_text(), u"Auto");
   EXPECT_EQ(c->text_colors[kNormalSet], 0xffe8e8e8u);  // and its colour does not stay
+  // A status of no characters shows nothing, not the freed text of the choice before.
+  c->SetData(Texts({u"A choice long enough for the heap", u"Other"}));
+  c->SetValue(Index(0));
+  EXPECT_EQ(c->label_text(), u"A choice long enough for the heap");
+  c->SetData(Texts({u"Auto", u"Manual", u"[:S?00?R????]"}));
+  c->SetValue(Index(0));
+  EXPECT_TRUE(c->status_mode());
+  EXPECT_EQ(c->label_text(), u"");
 }
 
 TEST_F(Lists, AChoiceMayTearTheComboDown) {

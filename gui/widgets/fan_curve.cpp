@@ -1,5 +1,6 @@
 #include "gui/widgets/fan_curve.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui/graphics/canvas.h"
@@ -196,26 +197,23 @@ void FanCurve::XRule() {
   const std::vector<View*>& pt = points();
   auto x = [&](size_t k) { return pt[k]->x(); };
   auto right = [&](size_t k) { return pt[k]->x() + pt[k]->width(); };
-  const bool have = pt.size() >= kPoints;
+  if (pt.size() < kPoints || i < 1 || i > 3) {
+    AfterRule(p);
+    return;
+  }
+  const int32_t w = p->width();
+  // Each inner point has a lower bound (its left neighbour) and an upper one (its right neighbour).
+  auto too_low = [&](int32_t px) { return i == 1 ? px < x(0) : TemperatureOf(px) < TemperatureOf(right(i - 1)) + 1; };
+  auto too_high = [&](int32_t px) { return i == 3 ? px > x(4) : TemperatureOf(px + w) + 1 > TemperatureOf(x(i + 1)); };
+  const int32_t low = i == 1 ? TemperatureOf(x(0)) : TemperatureOf(x(i - 1)) + 5;
+  const int32_t high = i == 3 ? TemperatureOf(x(4)) : TemperatureOf(x(i + 1)) - 5;
   int32_t target = -1;
-  if (have && i == 1) {
-    if (p->x() < x(0)) {
-      target = TemperatureOf(x(0));
-    } else if (TemperatureOf(p->x() + p->width()) + 1 > TemperatureOf(x(2))) {
-      target = TemperatureOf(x(2)) - 5;
-    }
-  } else if (have && i == 2) {
-    if (TemperatureOf(p->x()) < TemperatureOf(right(1)) + 1) {
-      target = TemperatureOf(x(1)) + 5;
-    } else if (TemperatureOf(p->x() + p->width()) + 1 > TemperatureOf(x(3))) {
-      target = TemperatureOf(x(3)) - 5;
-    }
-  } else if (have && i == 3) {
-    if (TemperatureOf(p->x()) < TemperatureOf(right(2)) + 1) {
-      target = TemperatureOf(x(2)) + 5;
-    } else if (p->x() > x(4)) {
-      target = TemperatureOf(x(4));
-    }
+  if (too_low(p->x())) {
+    target = low;
+  } else if (too_high(p->x())) {
+    // Neighbours closer than the point needs: the lower bound wins, so the point settles instead of swinging
+    // between the two for ever.
+    target = too_low(XOfTemperature(high)) ? low : high;
   }
   Ref<View> keep(p);
   if (target != -1 && XOfTemperature(target) != p->x()) p->SetX(XOfTemperature(target));
@@ -229,14 +227,15 @@ void FanCurve::YRule() {
   Ref<View> keep(p);
   const std::vector<View*>& pt = points();
   View* h = holder_;
-  if (p->y() > h->y() + h->height() - p->height()) {
-    p->SetY(h->y() + h->height() - p->height());
-  } else if (p->y() < h->y()) {
-    p->SetY(h->y());
-  }
+  // One clamp into the holder, its top winning when the point is taller than the holder.
+  const int32_t inside = std::max(h->y(), std::min(p->y(), h->y() + h->height() - p->height()));
+  if (inside != p->y()) p->SetY(inside);
+  // A hidden first point is the floor of the duties and a hidden last one the ceiling; when they cross, the
+  // floor wins.
+  const bool floor = i > 0 && !pt[0]->visible();
   if (i > 0) {
     int32_t y = p->y();
-    if (!pt[0]->visible() && pt[0]->y() < y) {
+    if (floor && pt[0]->y() < y) {
       y = pt[0]->y();
       p->SetY(y);
     }
@@ -248,8 +247,8 @@ void FanCurve::YRule() {
   if (i + 1 < pt.size()) {
     int32_t y = p->y();
     if (!pt.back()->visible() && pt.back()->y() > y) {
-      y = pt.back()->y();
-      p->SetY(y);
+      y = floor ? std::min(pt.back()->y(), pt[0]->y()) : pt.back()->y();
+      if (y != p->y()) p->SetY(y);
     }
     for (size_t k = i + 1; k < pt.size() && pt[k]->visible(); ++k) {
       if (pt[k]->y() <= y) break;

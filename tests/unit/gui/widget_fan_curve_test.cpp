@@ -96,6 +96,29 @@ TEST_F(Fan, DraggingAPointUpCarriesItsRightNeighboursAndStopsAtTheCeiling) {
   EXPECT_EQ(points[3]->y(), points[1]->y());
 }
 
+TEST_F(Fan, APointBetweenNeighboursTooCloseSettlesOnItsLowerBound) {
+  // Points 1 and 3 four degrees apart: point 2 cannot keep five degrees from both; the lower bound wins.
+  const int32_t t1 = TemperatureOf(points[1]->x());
+  points[3]->SetX(XOfTemperature(t1 + 4));
+  Drag(Sx(2), Sy(2), Sx(2) + 3, Sy(2), 3);
+  Run(2);
+  EXPECT_EQ(points[2]->x(), XOfTemperature(t1 + 5));
+  // And it stays there: a rule swinging it back and forth would still be at work when the pass ends.
+  EXPECT_FALSE(Env().deferred->any_pending());
+}
+
+TEST_F(Fan, WhenTheHiddenFloorIsAboveTheHiddenCeilingTheFloorWins) {
+  curve->SetMode(0);    // the rules rest while the hidden ends are placed
+  points[0]->SetY(50);  // the first point's duty above the last point's
+  points[4]->SetY(150);
+  Run(1);
+  curve->SetMode(FanCurve::kManualMode);
+  Drag(Sx(1), Sy(1), Sx(1), Sy(1) + 10, 3);
+  Run(2);
+  EXPECT_EQ(points[1]->y(), 50);
+  EXPECT_FALSE(Env().deferred->any_pending());
+}
+
 TEST_F(Fan, DraggingShowsTheTooltipUntilTheRelease) {
   Move(Sx(2), Sy(2));
   Press(Sx(2), Sy(2));

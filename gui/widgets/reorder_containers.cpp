@@ -237,9 +237,38 @@ bool StackContainer::OnKey(KeyActionCode action) {
     case key::kRight:
     case key::kDown:
       return MoveFocus(true);
+    case key::kHome:
+    case key::kEnd:
+      return MoveFocusToEnd(action == key::kEnd);
     default:
       return false;
   }
+}
+
+bool StackContainer::MoveFocusToEnd(bool end) {
+  FocusList* focus = Env().focus;
+  View* v = focus
+                ? focus->Navigate(end ? FocusList::Move::kFirstEnabledFromHead : FocusList::Move::kFirstEnabledFromTail)
+                : nullptr;
+  if (v == nullptr) return false;
+  focus->SetFocus(v);
+  const bool vert = vertical();
+  const Axis axis = vert ? Axis::kVertical : Axis::kHorizontal;
+  const int32_t margin = ScaledX(layout_params[7]);
+  const int32_t vs = vert ? inner_->abs_y() : inner_->abs_x();
+  if (!end) {
+    // Home brings the start of the stack back, whichever item took the focus.
+    View* first = content_->first_child();
+    if (first && (vert ? first->abs_y() : first->abs_x()) < vs) {
+      ScrollIntoViewAnimated(content_, first, inner_, margin, axis, 1);
+    }
+  } else if (content_->IsAncestorOf(v)) {
+    const int32_t ve = vs + (vert ? inner_->height() : inner_->width());
+    if ((vert ? v->abs_y() + v->height() : v->abs_x() + v->width()) > ve) {
+      ScrollIntoViewAnimated(content_, v, inner_, margin, axis, 2);
+    }
+  }
+  return true;
 }
 
 void StackContainer::OnNotify(WidgetMessage m) {
@@ -268,6 +297,19 @@ void StackContainer::OnNotify(WidgetMessage m) {
       SetFocusRecord(w);
       w->NotifyAncestors(msg::kFocusIn);
       w->UpdateFocusHighlight();
+      return;
+    case msg::kPageUp:
+    case msg::kPageDown:
+      // A vertical stack has no page keys: they stop here.
+      if (!v) w->NotifyAncestors(m);
+      return;
+    case msg::kHome:
+    case msg::kEnd:
+      if (v) {
+        OnKey(m == msg::kHome ? key::kHome : key::kEnd);
+      } else {
+        w->NotifyAncestors(m);
+      }
       return;
     case msg::kFocusOut:
       return;

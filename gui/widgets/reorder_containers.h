@@ -61,6 +61,8 @@ class StackContainer : public Widget {
  private:
   void FollowExtent();
   bool MoveFocus(bool forward);
+  // Home and End: the first or last item of the focus lists, the stack scrolled to show it.
+  bool MoveFocusToEnd(bool end);
 
   ScrollView* scroll_ = nullptr;
   View* content_ = nullptr;

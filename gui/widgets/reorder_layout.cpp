@@ -40,10 +40,12 @@ void ReorderLayout::Arrange(View& view) {
     if (first_visible == nullptr) first_visible = c;
     last_visible = c;
   }
-  // Measured from the first to the last visible child: a hidden last row takes no room and leaves none.
+  // Measured from the first child, or from 0 when it is hidden, to the last visible child: a hidden last row takes
+  // no room and leaves none.
   int32_t start = 0, end = 0;
-  if (first_visible) {
-    start = vertical() ? first_visible->y() : first_visible->x();
+  if (last_visible) {
+    View* first = view.first_child();
+    if (first == first_visible) start = vertical() ? first->y() : first->x();
     end = vertical() ? last_visible->y() + last_visible->height() : last_visible->x() + last_visible->width();
   }
   extent_ = end == start ? 0 : end - start + 2 * start_;

@@ -53,6 +53,50 @@ TEST_F(Containers, AStackPlacesItemsAndMeasuresToTheLastVisibleOne) {
   c->last_child()->SetVisible(false);
   s->layout()->Arrange(*c);
   EXPECT_EQ(s->layout()->extent(), 110);  // the hidden last row takes no room
+  c->first_child()->SetVisible(false);
+  s->layout()->Arrange(*c);
+  EXPECT_EQ(s->layout()->extent(), 70);  // a hidden first row: measured from 0 (50 - 0 + 20)
+}
+
+TEST_F(Containers, HomeAndEndInAVerticalStackScrollItsEndsIntoSight) {
+  StackContainer* s = Stack(100, 100, 200, 150);
+  std::vector<TextButton*> rows;
+  for (int i = 0; i < 8; ++i) rows.push_back(Item(s->content(), u"Row", 180, 40, i + 1));
+  s->ApplyAttributes(attrs_.list());
+  Run(2);
+  session->focus().SetFocus(rows[0]->view());
+  Key(key::kEnd);
+  RunFor(200);
+  EXPECT_EQ(session->focus().focused(), rows[7]->view());
+  // The last row's bottom edge meets the inner view's, less the margin.
+  EXPECT_EQ(rows[7]->view()->abs_y() + 40, 100 + 150 - 10);
+  Key(key::kHome);
+  RunFor(200);
+  EXPECT_EQ(session->focus().focused(), rows[0]->view());
+  EXPECT_EQ(rows[0]->view()->abs_y(), 100 + 10);
+}
+
+TEST_F(Containers, AnItemWiderThanTheFlowSettlesOnTheLeftMargin) {
+  FlowContainer* f = FlowContainer::Create(main());
+  f->view()->SetBounds(100, 100, 300, 200);
+  f->ApplyAttributes({});
+  TextButton* wide = Item(f->content(), u"Wide", 320, 40, 1);
+  Run(2);
+  Move(150, 120);
+  Press(150, 120);
+  for (int i = 1; i <= 4; ++i) {
+    PointerState p;
+    p.x = 150 + 5 * i;
+    p.y = 120;
+    p.left = true;
+    pointer.states.push_back(p);
+    Run(1);
+  }
+  Run(1);
+  EXPECT_EQ(wide->view()->x(), 0);  // the lower bound wins over the right margin it cannot keep
+  // A clamp swinging between its two bounds would still be at work when the pass ends.
+  EXPECT_FALSE(Env().deferred->any_pending());
+  Release(170, 120);
 }
 
 TEST_F(Containers, DraggingAStackItemReportsEveryIdInTheNewOrder) {

@@ -5,11 +5,26 @@
 #include "gui/runtime/focus.h"
 #include "gui/widgets/deferred_call.h"
 #include "gui/widgets/widget_env.h"
+#include "protocols/image_resource.h"
 
 namespace gui {
 namespace {
 
 constexpr int32_t kFirstYear = 1990, kLastYear = 2100;
+
+// The button pictures' attributes, for the groups up arrows, down arrows, "Set", "Cancel", each by state (normal,
+// hover, focused): a firmware file named by its GUID, or an image of a package named by a GUID and an id.
+struct ImageAttributes {
+  uint32_t file[3];
+  uint32_t package[3];
+  uint32_t id[3];
+};
+constexpr ImageAttributes kButtonImages[4] = {
+    {{519, 521, 522}, {565, 567, 568}, {582, 584, 585}},
+    {{523, 525, 526}, {569, 571, 573}, {586, 588, 589}},
+    {{529, 531, 532}, {574, 576, 577}, {590, 592, 593}},
+    {{533, 535, 536}, {578, 580, 581}, {594, 596, 597}},
+};
 constexpr Color kFieldColor = 0xff404040;
 
 std::u16string Padded(int32_t v, int digits, bool blanks) {
@@ -86,6 +101,47 @@ DateTimeEditor::DateTimeEditor(View* parent, Kind kind) : Widget(parent), kind_(
   cancel_ = button(u"", 100, 30, 7);
   layout_->SetColumnSpacing(6);
   layout_->SetRowSpacing(4);
+  for (ImageRef& r : button_images_) r.package = protocols::kCursorImagePackage;
+}
+
+// ---- Button pictures ----
+
+void DateTimeEditor::GiveImage(int group, int state, base::Bytes guid, uint16_t id) {
+  std::array<TextButton*, 3> buttons{};
+  if (group == 0) buttons = up_;
+  if (group == 1) buttons = down_;
+  if (group == 2) buttons[0] = set_;
+  if (group == 3) buttons[0] = cancel_;
+  for (TextButton* b : buttons) {
+    if (b == nullptr) continue;
+    if (state == kNormalImage) b->SetImageSlot(1, guid, id);
+    if (state == kHoverImage) b->SetHoverImage(guid, id);
+    if (state == kFocusedImage) b->SetFocusedImage(guid, id);
+    b->UpdateColors();
+  }
+}
+
+bool DateTimeEditor::ApplyImageAttribute(const WidgetAttribute& a) {
+  for (int g = 0; g < 4; ++g) {
+    for (int st = 0; st < 3; ++st) {
+      const ImageAttributes& ids = kButtonImages[g];
+      if (a.id == ids.file[st]) {
+        GiveImage(g, st, a.value, 0);
+        return true;
+      }
+      if (a.id != ids.package[st] && a.id != ids.id[st]) continue;
+      ImageRef& r = button_images_[(static_cast<size_t>(g) * 3) + static_cast<size_t>(st)];
+      if (a.id == ids.package[st]) {
+        r.package = a.Guid();
+      } else {
+        r.id = a.U16();
+      }
+      if (r.id != 0)
+        GiveImage(g, st, {reinterpret_cast<const uint8_t*>(&r.package), sizeof r.package}, r.id);  // NOLINT
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---- Buttons ----
@@ -325,6 +381,7 @@ void DateTimeEditor::ApplyAttributes(AttributeList list) {
   View* v = view();
   if (v == nullptr) return;
   for (const WidgetAttribute& a : list) {
+    if (ApplyImageAttribute(a)) continue;
     switch (a.id) {
       case attr::kTextColor:
       case attr::kFocusedTextColor:

@@ -62,6 +62,11 @@ class DateTimeEditor : public Widget {
   void ShowField(int field);
   int FocusedField() const;
   void MarkField(int field, bool on);
+  // The pictures of the arrow buttons, "Set" and "Cancel", by state: normal, hover, focused.
+  enum ImageState : int { kNormalImage = 0, kHoverImage = 1, kFocusedImage = 2 };
+  bool ApplyImageAttribute(const WidgetAttribute& a);
+  void GiveImage(int group, int state, base::Bytes guid, uint16_t id);
+  std::array<ImageRef, 12> button_images_;  // group × 3 + state; packages start as the cursor package
 
   Kind kind_;
   TextElement* label_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "gui/runtime/focus.h"
 #include "gui/widgets/date_time_editor.h"
+#include "gui/widgets/text_button.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
 
@@ -125,6 +126,35 @@ TEST_F(Editors, TimeFieldsWrapWithoutCarrying) {
   Key(key::kEnter);
   EXPECT_EQ(Reported.Hour, 0);
   EXPECT_EQ(Reported.Day, 1);  // the other bytes are left as they were
+}
+
+class EditorPictures : public Editors {
+ protected:
+  EditorPictures() { with_pictures = true; }
+  // The colour in the lower right quarter of a button's text holder, where a picture shows its own colour.
+  uint32_t HolderColour(TextButton* b) {
+    Run(1);
+    const View* h = b->holder();
+    return Screen().at(h->abs_x() + h->width() * 3 / 4, h->abs_y() + h->height() * 3 / 4);
+  }
+};
+
+TEST_F(EditorPictures, TheArrowsAndButtonsShowThePicturesTheirAttributesName) {
+  TimeEditor* e = Editor<TimeEditor>(TimeRecord(2024, 1, 1, 9, 30, 0), ValueType::kTime);
+  AttributeBuilder b;
+  // Up arrows: normal and hover pictures by id; down arrows: normal; "Set" and "Cancel": normal.
+  b.U16(582, 13).U16(584, 14).U16(586, 15).U16(590, 16).U16(594, 17);
+  e->ApplyAttributes(b.list());
+  Key(key::kEnter);
+  ASSERT_TRUE(e->editing());
+  using testing::TestPictures;
+  EXPECT_EQ(HolderColour(e->up_button(2)), TestPictures::ColorOf(13));
+  EXPECT_EQ(HolderColour(e->set_button()), TestPictures::ColorOf(16));
+  EXPECT_EQ(HolderColour(e->cancel_button()), TestPictures::ColorOf(17));
+  EXPECT_SCREENSHOT(ScreenPart(90, 90, 242, 130), "time_editor_pictures");
+  View* up = e->up_button(0)->view();
+  Move(up->abs_x() + 10, up->abs_y() + 5);
+  EXPECT_EQ(HolderColour(e->up_button(0)), TestPictures::ColorOf(14));
 }
 
 TEST_F(Editors, ADisabledEditorIgnoresEnter) {

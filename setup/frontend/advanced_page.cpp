@@ -3,9 +3,12 @@
 #include <array>
 
 #include "engine/forms/form_tables.h"
+#include "gui/runtime/deferred_handler.h"
+#include "gui/runtime/focus.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/text_button.h"
+#include "gui/widgets/widget_env.h"
 #include "setup/frontend/theme.h"
 
 namespace setup {
@@ -339,24 +342,31 @@ std::span<const PageRow> AdvancedModePage::FrameRows() { return kFrameRows; }
 StyleTable AdvancedModePage::FrameStyles() { return kFrameStyles; }
 StyleTable AdvancedModePage::TabStyles() { return kTabStyles; }
 
+AdvancedModePage* current_page = nullptr;
+
+AdvancedModePage* AdvancedModePage::Current() { return current_page; }
+
 AdvancedModePage::~AdvancedModePage() {
-  // The tabs hang under the frame's strip: unlink them before either goes.
+  if (current_page == this) current_page = nullptr;
+  // The tabs and form pages hang under the frame: unlink them before either goes.
   if (frame_.menu_strip != nullptr) {
     for (auto& tab : tabs_) RemoveChildItem(*frame_.menu_strip, tab->node);
   }
+  form_pages_.reset();
 }
 
-std::unique_ptr<AdvancedModePage> AdvancedModePage::Build(const engine::FormTables& tables,
-                                                          const AdvancedPageOptions& options) {
-  std::unique_ptr<AdvancedModePage> page(new AdvancedModePage());
-  std::vector<PageRow> rows;
-  rows.reserve(std::size(kFrameRows));
+std::unique_ptr<AdvancedModePage> AdvancedModePage::Build(engine::FormTables& tables, AdvancedPageHost& host,
+                                                          FormRowSource& rows, const AdvancedPageOptions& options) {
+  std::unique_ptr<AdvancedModePage> page(new AdvancedModePage(tables, host, options));
+  std::vector<PageRow> frame_rows;
+  frame_rows.reserve(std::size(kFrameRows));
   for (PageRow r : kFrameRows) {
     if (options.without_logo && r.local_id == row::kLogo) continue;
     if (ItemHandler h = HandlerOf(r.local_id, options.handlers)) r.handler_or_data = reinterpret_cast<uint64_t>(h);
-    rows.push_back(r);
+    frame_rows.push_back(r);
   }
-  page->tree_ = BuildPageFromRows(rows, kind::kAdvancedRoot, PageRule{FrameKind, true}, kFrameStyles, options.scale);
+  page->tree_ =
+      BuildPageFromRows(frame_rows, kind::kAdvancedRoot, PageRule{FrameKind, true}, kFrameStyles, options.scale);
   if (page->tree_.root == nullptr) return nullptr;
   AdvancedFrame& f = page->frame_;
   f.root = page->tree_.root;
@@ -384,11 +394,21 @@ std::unique_ptr<AdvancedModePage> AdvancedModePage::Build(const engine::FormTabl
     // A button that nothing answers yet is shown unavailable.
     if (IsButton(node.local_id) && !node.active) node.record->condition = ConditionState::kDisabled;
   }
-  page->BuildMenuTabs(tables, options.scale);
+  page->BuildMenuTabs(options.scale);
+  page->form_pages_ = std::make_unique<FormPages>(
+      *page, *f.form_host, rows, FormPageOptions{.scale = options.scale, .boot_flow_page = options.boot_flow_page});
+  current_page = page.get();
+  // The tabs' own forms are built at once; any other page when it is first opened.
+  for (const uint16_t form : {form_id::kRoot, form_id::kMain, uint16_t{10009}, uint16_t{10010}, form_id::kFavorites,
+                              uint16_t{10013}, uint16_t{10015}, uint16_t{10017}, uint16_t{10018}}) {
+    base::Result<uint32_t> index = engine::FindPageByFormsetAndForm(tables, kMainFormset, form);
+    if (index.ok()) page->form_pages_->BuildFormPages(tables, *index, *index + 1);
+  }
   return page;
 }
 
-void AdvancedModePage::BuildMenuTabs(const engine::FormTables& tables, ScaleFactors scale) {
+void AdvancedModePage::BuildMenuTabs(ScaleFactors scale) {
+  const engine::FormTables& tables = tables_;
   uint32_t marker = 0;
   for (uint32_t i = 0; i < tables.page_count(); ++i) {
     base::Result<engine::SetupPage*> found = tables.GetPageRecord(i);
@@ -403,6 +423,7 @@ void AdvancedModePage::BuildMenuTabs(const engine::FormTables& tables, ScaleFact
     if (p.parent_index != marker && p.parent_index != 0) continue;
     if ((p.flags & engine::page_flag::kDynamicTopPage) != 0) continue;
     auto tab = std::make_unique<MenuTab>();
+    tab->owner = this;
     tab->form_id = p.form_id;
     if (const engine::PageIdInfo* id = tables.PageIdentity(i)) tab->formset = id->formset;
     tab->remembered_page = i;
@@ -414,6 +435,8 @@ void AdvancedModePage::BuildMenuTabs(const engine::FormTables& tables, ScaleFact
     auto record = ItemRecord::Gui(kind::kMenuTab);
     record->gui->string_id = p.title;
     record->gui->page_data = reinterpret_cast<uint64_t>(tab.get());
+    // The favourites page answers its own tab once it exists; until then its tab opens the form as any other.
+    record->gui->handler_or_data = reinterpret_cast<uint64_t>(&AdvancedModePage::OnMenuTab);
     record->page_index = static_cast<uint16_t>(i);
     record->form_id = p.form_id;
     node.Own(std::move(record));
@@ -439,6 +462,177 @@ MenuTab* AdvancedModePage::FindTab(uint16_t form_id) {
 MenuTab* AdvancedModePage::TabOf(const ItemRecord& record) {
   if (record.kind != kind::kMenuTab || record.gui == nullptr) return nullptr;
   return reinterpret_cast<MenuTab*>(record.gui->page_data);
+}
+
+// ---- Moving between forms ----
+
+uint64_t AdvancedModePage::OnMenuTab(uint64_t record, uint64_t) {
+  if (record == 0 || record == ~uint64_t{0}) return 0;
+  MenuTab* tab = TabOf(*reinterpret_cast<ItemRecord*>(record));
+  if (tab != nullptr && tab->owner != nullptr) tab->owner->OpenTab(*tab);
+  return 0;
+}
+
+bool AdvancedModePage::StartOnFirstForm() {
+  FormPageTree* first = FindFormPageByFormId(form_id::kMain);
+  HideFormPages();
+  if (first == nullptr) return false;
+  host_.SetCurrentPageIndex(first->page_index);
+  nav_.current = first;
+  nav_.current_form_id = form_id::kMain;
+  FocusMenuTab(form_id::kMain);
+  gui::View* v = first->page.view();
+  if (v == nullptr) return true;
+  v->SetVisible(true);
+  v->BringToFront();
+  if (v->first_child() != nullptr && v->first_child()->next() != nullptr) {
+    if (gui::View* target = gui::View::FindNextFocusable(v->first_child()->next())) {
+      if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(target);
+    }
+  }
+  return true;
+}
+
+FormPageTree* AdvancedModePage::FindOrBuild(uint32_t page_index) {
+  if (FormPageTree* found = FindFormPageByIndex(page_index)) return found;
+  form_pages_->BuildFormPages(tables_, page_index, page_index + 1);
+  return FindFormPageByIndex(page_index);
+}
+
+void AdvancedModePage::Present(FormPageTree& page, PageItemNode& dirty_root) {
+  host_.SetCurrentPageIndex(page.page_index);
+  const bool rebuilt = host_.RefreshFormPage(page.page);
+  if (page.page.widget == nullptr) host_.MakeWidgets(page.page);
+  host_.ApplyItemDirtyLevels(dirty_root);
+  nav_.previous = nav_.current;
+  nav_.current = &page;
+  nav_.current_form_id = page.form_id;
+  MarkOpenTab(page.page_index);
+  gui::View* v = page.page.view();
+  if (v == nullptr) return;
+  v->SetVisible(true);
+  v->BringToFront();
+  // The focus: back on the control last focused here when the rows were rebuilt, else the page's first item.
+  gui::View* target = rebuilt ? form_pages_->FocusedControlView(page) : nullptr;
+  if (target == nullptr && v->first_child() != nullptr) target = gui::View::FindNextFocusable(v->first_child());
+  if (target == nullptr) return;
+  if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(target);
+  if (rebuilt) {
+    if (gui::DeferredHandlerList* deferred = gui::Env().deferred) deferred->RunPending();
+    target->NotifyAncestors(gui::msg::kReveal);
+  }
+}
+
+void AdvancedModePage::OpenTab(MenuTab& tab) {
+  nav_.favorites_navigation = false;
+  FormPageTree* page = FindOrBuild(tab.remembered_page);
+  // A tab whose page has no form page opens nothing and leaves the open form shown.
+  if (page == nullptr) return;
+  HideFormPages();
+  EndFormPageAnimations();
+  nav_.return_item = tab.node.record;
+  const bool changed = page->form_id != nav_.current_form_id || nav_.current == nullptr;
+  Present(*page, page->page);
+  if (options_.form_animations && !nav_.focusing_menu_tab && changed) StartFormPageAnimations();
+  nav_.advanced_return_item = tab.node.record;
+}
+
+bool AdvancedModePage::OpenFormPage(uint32_t page_index) {
+  EndFormPageAnimations();
+  FormPageTree* page = FindOrBuild(page_index);
+  if (page == nullptr) return false;
+  if (nav_.favorites_navigation) {
+    if (!nav_.going_back) {
+      ++nav_.favorites_depth;
+    } else if (nav_.favorites_depth > 0) {
+      --nav_.favorites_depth;
+    }
+  }
+  nav_.going_back = false;
+  HideFormPages();
+  RememberTabPage(page_index);
+  nav_.return_item = page->page.record;
+  Present(*page, root());
+  return true;
+}
+
+MenuTab* AdvancedModePage::TabAbove(uint32_t page_index) {
+  if (nav_.favorites_navigation) return FindTab(form_id::kFavorites);
+  uint32_t top = page_index;
+  // Up the parents to the page right under the root; a loop in the parents ends at the page count.
+  for (uint32_t steps = 0; steps < tables_.page_count(); ++steps) {
+    base::Result<engine::SetupPage*> p = tables_.GetPageRecord(top);
+    if (!p.ok()) return nullptr;
+    const uint32_t parent = (*p)->parent_index;
+    if (parent == menu_root_ || parent == 0) break;
+    top = parent;
+  }
+  base::Result<engine::SetupPage*> p = tables_.GetPageRecord(top);
+  return p.ok() ? FindTab((*p)->form_id) : nullptr;
+}
+
+void AdvancedModePage::RememberTabPage(uint32_t page_index) {
+  if (MenuTab* tab = TabAbove(page_index)) tab->remembered_page = page_index;
+}
+
+void AdvancedModePage::MarkOpenTab(uint32_t page_index) {
+  MenuTab* tab = TabAbove(page_index);
+  gui::View* strip = frame_.menu_strip != nullptr ? frame_.menu_strip->view() : nullptr;
+  if (tab == nullptr || strip == nullptr || tab->node.view() == nullptr) return;
+  // The strip keeps its highlight on the tab the focus came through: the open form's tab, wherever the focus is.
+  strip->SetFocusDelegate(tab->node.view());
+  strip->UpdateFocusHighlight();
+}
+
+void AdvancedModePage::FocusMenuTab(uint16_t form_id) {
+  nav_.focusing_menu_tab = true;
+  MenuTab* tab = FindTab(form_id);
+  if (tab != nullptr && tab->node.view() != nullptr) {
+    if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(tab->node.view());
+    if (gui::DeferredHandlerList* deferred = gui::Env().deferred) deferred->RunPending();
+  }
+  nav_.focusing_menu_tab = false;
+}
+
+namespace {
+
+gui::PageContainer* ContainerOf(FormPageTree* page) {
+  if (page == nullptr || page->page.widget == nullptr) return nullptr;
+  return static_cast<gui::PageContainer*>(page->page.widget);
+}
+
+}  // namespace
+
+void AdvancedModePage::EndFormPageAnimations() {
+  for (FormPageTree* page : {nav_.previous, nav_.current}) {
+    if (gui::PageContainer* c = ContainerOf(page); c != nullptr && c->entering()) c->FinishEnterAnimation();
+  }
+}
+
+void AdvancedModePage::StartFormPageAnimations() {
+  gui::PageContainer* leaving = ContainerOf(nav_.previous);
+  gui::PageContainer* entering = ContainerOf(nav_.current);
+  if (leaving != nullptr && leaving != entering) {
+    leaving->FinishEnterAnimation();
+    leaving->fade_out = true;
+    leaving->view()->SetVisible(true);
+    leaving->StartEnterAnimation();
+  }
+  if (entering != nullptr) {
+    entering->fade_out = false;
+    entering->StartEnterAnimation();
+  }
+}
+
+void AdvancedModePage::ShowHelp(std::u16string_view text) {
+  PageItemNode* line = frame_.help_line;
+  if (line == nullptr || line->widget == nullptr) return;
+  help_text_ = std::u16string(text);
+  base::Result<base::Buffer> value = base::Buffer::CopyOf(
+      base::Bytes(reinterpret_cast<const uint8_t*>(help_text_.c_str()), (help_text_.size() + 1) * sizeof(char16_t)));
+  if (!value.ok()) return;
+  line->widget->SetValueType(ValueType::kText);
+  line->widget->SetValue(std::move(*value));
 }
 
 }  // namespace setup

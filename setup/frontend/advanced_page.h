@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "setup/frontend/form_pages.h"
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/page_rows.h"
 #include "setup/frontend/style_table.h"
@@ -107,6 +108,7 @@ inline constexpr uint16_t kLed = 549;
 // A menu tab: the top-level page it stands for and the page last opened under it. The tab's item record points at
 // it through its payload's page data.
 struct MenuTab {
+  AdvancedModePage* owner = nullptr;
   uint16_t form_id = 0;
   uefi::Guid formset{};
   uint32_t remembered_page = 0;  // starts as the tab's own page
@@ -142,16 +144,50 @@ struct FrameHandlers {
   ItemHandler date_time = nullptr;  // the clock
 };
 
+// What the page asks of the display code and the engine while it moves between forms.
+class AdvancedPageHost {
+ public:
+  virtual ~AdvancedPageHost() = default;
+  // The values and conditions of a form page read again and its special rows rebuilt; true when rows were rebuilt
+  // (the focus then goes back to the control last focused there).
+  virtual bool RefreshFormPage(PageItemNode& form_page) = 0;
+  // Widgets made and bound for the nodes of the subtree that have none.
+  virtual void MakeWidgets(PageItemNode& node) = 0;
+  virtual void ApplyItemDirtyLevels(PageItemNode& node) = 0;
+  // The engine's index of the open page, which its browser actions read.
+  virtual void SetCurrentPageIndex(uint32_t page_index) = 0;
+};
+
 struct AdvancedPageOptions {
   ScaleFactors scale;
   FrameHandlers handlers;
-  bool without_logo = false;  // byte 9 of the board's item control variable
+  bool without_logo = false;    // byte 9 of the board's item control variable
+  bool form_animations = true;  // a newly opened form slides in (byte 450 of Setup is 0)
+  bool boot_flow_page = false;  // the boot flow asked setup to open on its page
+};
+
+// Where the page is: the form pages shown now and before, and the items that dialogs return to.
+struct FormNavigation {
+  FormPageTree* current = nullptr;
+  FormPageTree* previous = nullptr;
+  uint16_t current_form_id = form_id::kMain;
+  ItemRecord* return_item = nullptr;
+  ItemRecord* advanced_return_item = nullptr;
+  // Set by the favourites page for a walk started from its tab: how deep it went, and whether it goes back.
+  bool favorites_navigation = false;
+  uint32_t favorites_depth = 0;
+  bool going_back = false;
+  bool focusing_menu_tab = false;
 };
 
 class AdvancedModePage {
  public:
   // Builds the frame and the menu tabs from the engine's page list.
-  static std::unique_ptr<AdvancedModePage> Build(const engine::FormTables& tables, const AdvancedPageOptions& options);
+  // Builds the frame and the menu tabs from the engine's page list, and the form pages of the main formset's tabs.
+  static std::unique_ptr<AdvancedModePage> Build(engine::FormTables& tables, AdvancedPageHost& host,
+                                                 FormRowSource& rows, const AdvancedPageOptions& options);
+  // The page of the visit while it exists; row handlers, which get no context, reach it so.
+  static AdvancedModePage* Current();
 
   AdvancedModePage(const AdvancedModePage&) = delete;
   AdvancedModePage& operator=(const AdvancedModePage&) = delete;
@@ -166,6 +202,28 @@ class AdvancedModePage {
   static MenuTab* TabOf(const ItemRecord& record);
   // The page index of the root page (form 10001) met last while the tabs were made; 0 when there is none.
   uint32_t menu_root() const { return menu_root_; }
+  FormPages& form_pages() { return *form_pages_; }
+  FormNavigation& navigation() { return nav_; }
+
+  // The page as setup starts on it, once it is shown: the first form open with its tab focused; false when the
+  // forms have no first form. The caller's focus is taken.
+  bool StartOnFirstForm();
+  // A tab chosen: its remembered page opens; returns 0 as row handlers do.
+  static uint64_t OnMenuTab(uint64_t record, uint64_t detail);
+  void OpenTab(MenuTab& tab);
+  // Shows the engine page of that index in the form host (built on first use); false when it has no form page.
+  bool OpenFormPage(uint32_t page_index);
+  // The tab above the page remembers it, so that choosing the tab again reopens it.
+  void RememberTabPage(uint32_t page_index);
+  // The keyboard focus to the tab of that form.
+  void FocusMenuTab(uint16_t form_id);
+  FormPageTree* FindFormPageByIndex(uint32_t page_index) { return form_pages_->FindByIndex(tables_, page_index); }
+  FormPageTree* FindFormPageByFormId(uint16_t form_id) { return form_pages_->FindByFormId(form_id); }
+  void HideFormPages() { form_pages_->HideAll(); }
+  void EndFormPageAnimations();
+  void StartFormPageAnimations();
+  // Shows a text in the help line.
+  void ShowHelp(std::u16string_view text);
 
   // The frame's rows and styles, for the tests and for pages that reuse the frame's look.
   static std::span<const PageRow> FrameRows();
@@ -173,9 +231,22 @@ class AdvancedModePage {
   static StyleTable TabStyles();
 
  private:
-  AdvancedModePage() = default;
-  void BuildMenuTabs(const engine::FormTables& tables, ScaleFactors scale);
+  AdvancedModePage(engine::FormTables& tables, AdvancedPageHost& host, const AdvancedPageOptions& options)
+      : tables_(tables), host_(host), options_(options) {}
+  void BuildMenuTabs(ScaleFactors scale);
+  FormPageTree* FindOrBuild(uint32_t page_index);
+  // The tab under which the page lies (the favourites tab for a walk from it); null when none.
+  MenuTab* TabAbove(uint32_t page_index);
+  void MarkOpenTab(uint32_t page_index);
+  // Refresh, widgets and the open form page; shared by the tab and by the page links.
+  void Present(FormPageTree& page, PageItemNode& dirty_root);
 
+  engine::FormTables& tables_;
+  AdvancedPageHost& host_;
+  AdvancedPageOptions options_;
+  std::unique_ptr<FormPages> form_pages_;
+  FormNavigation nav_;
+  std::u16string help_text_;
   PageTree tree_;
   AdvancedFrame frame_;
   std::vector<std::unique_ptr<MenuTab>> tabs_;

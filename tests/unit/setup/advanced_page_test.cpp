@@ -5,12 +5,16 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_rebuild.h"
+#include "engine/forms/form_tables.h"
 #include "engine/forms/setup_data.h"
+#include "gui/runtime/focus.h"
+#include "gui/widgets/page_container.h"
 #include "gui/widgets/text_button.h"
 #include "gui/widgets/text_label.h"
 #include "gui/widgets/view.h"
@@ -31,8 +35,46 @@ std::vector<uint8_t> ReadGenerated(const char* name) {
 
 uint64_t Answer(uint64_t, uint64_t) { return 0; }
 
+// A stand-in for the row builder of engine controls: one row per control, a label naming the control's position,
+// and the control's position as its identity and help.
+class PositionRows : public FormRowSource {
+ public:
+  void AppendControlRows(PageItemNode& list, uint32_t page_index, uint32_t position, RowFocusHandler focus) override {
+    calls.push_back({page_index, position});
+    auto& row = nodes.emplace_back(std::make_unique<PageItemNode[]>(2));
+    auto record = std::make_unique<ItemRecord>();
+    record->origin = ItemOrigin::kEngine;
+    record->kind = kind::kSetupRow;
+    record->row_focus = focus;
+    record->focused_key2 = position + 1;
+    row[0].Own(std::move(record));
+    row[0].widget_type = WidgetType::kRowContainer;
+    row[0].style_id = 1;
+    row[1].Own(ItemRecord::Gui(kind::kStaticText));
+    row[1].widget_type = WidgetType::kTextButton;
+    row[1].style_id = 2;
+    row[1].record->gui->value = position;
+    AppendChildItem(list, row[0]);
+    AppendChildItem(row[0], row[1]);
+    ApplyStyleTable(row[0], kStyles, {});
+  }
+  std::u16string HelpOf(const ItemRecord& row) override {
+    return u"Help of control " + std::u16string(1, static_cast<char16_t>(u'0' + row.focused_key2 - 1));
+  }
+  uint64_t IdentityOf(const ItemRecord& row) override { return row.focused_key2; }
+
+  static constexpr StyleEntry kStyles[] = {{1, 303, 816},        {1, 304, 32}, {1, 0, 0},   {2, 303, 400}, {2, 304, 32},
+                                           {2, 305, 0xFFC9CFD8}, {2, 310, 15}, {2, 328, 1}, {2, 0, 0},     {0, 0, 0}};
+  struct Call {
+    uint32_t page, position;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  std::vector<std::unique_ptr<PageItemNode[]>> nodes;
+};
+
 // The engine on the board's own setup data and forms, and a GUI session on the same fake firmware.
-class AdvancedPageTest : public gui::testing::WidgetTest {
+class AdvancedPageTest : public gui::testing::WidgetTest, public AdvancedPageHost {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
@@ -60,9 +102,30 @@ class AdvancedPageTest : public gui::testing::WidgetTest {
   }
 
   AdvancedModePage& Build(AdvancedPageOptions options = {}) {
-    page_ = AdvancedModePage::Build(engine_->tables(), options);
+    page_ = AdvancedModePage::Build(engine_->tables(), *this, rows_, options);
     EXPECT_NE(page_, nullptr);
     return *page_;
+  }
+
+  // The display code's part, as far as the page needs it.
+  bool RefreshFormPage(PageItemNode&) override { return rows_rebuilt; }
+  void MakeWidgets(PageItemNode& node) override {
+    CreateItemTreeWidgets(node, context_);
+    UpdateItemTreeWidgets(node, TreeUpdate::kBind, context_);
+    ShowTexts(node);
+  }
+  void ApplyItemDirtyLevels(PageItemNode&) override {}
+  void SetCurrentPageIndex(uint32_t index) override { current_index = index; }
+
+  uint32_t PageIndexOf(uint16_t form) {
+    base::Result<uint32_t> index = engine::FindPageByFormsetAndForm(engine_->tables(), kMainFormset, form);
+    EXPECT_TRUE(index.ok()) << form;
+    return index.ok() ? *index : 0;
+  }
+  engine::SetupPage& PageRecord(uint16_t form) { return **engine_->tables().GetPageRecord(PageIndexOf(form)); }
+  gui::View* Focused() { return session->focus().focused(); }
+  static bool Shown(const FormPageTree* page) {
+    return page != nullptr && page->page.view() != nullptr && page->page.view()->visible();
   }
 
   std::u16string Text(uint64_t handle, uint16_t id) {
@@ -90,6 +153,16 @@ class AdvancedPageTest : public gui::testing::WidgetTest {
       } else if (node.record->gui && node.record->gui->string_id != 0) {
         text = Text(reinterpret_cast<uint64_t>(engine_->hii_handle()), node.record->gui->string_id);  // NOLINT
       }
+      if (FormPageTree* sub = node.record->kind == kind::kBackButton ? FormPages::PageOf(*node.record) : nullptr) {
+        // The title path, as the display code will show it.
+        const engine::SetupPage& parent = **engine_->tables().GetPageRecord(sub->parent_index);
+        const engine::SetupPage& own = **engine_->tables().GetPageRecord(sub->page_index);
+        text = Text(parent.hii_handle, parent.title) + u"\\" + Text(own.hii_handle, own.title);
+      }
+      if (node.record->kind == kind::kStaticText) {
+        const std::string number = std::to_string(node.record->gui->value);
+        text = u"Control " + std::u16string(number.begin(), number.end());
+      }
       if (!text.empty()) {
         if (auto* b = static_cast<gui::TextButton*>(node.widget);
             node.widget_type == WidgetType::kTextButton && b != nullptr) {
@@ -108,6 +181,9 @@ class AdvancedPageTest : public gui::testing::WidgetTest {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<AdvancedModePage> page_;
   WidgetFactoryContext context_;
+  PositionRows rows_;
+  bool rows_rebuilt = false;
+  uint32_t current_index = 0;
 };
 
 TEST_F(AdvancedPageTest, EveryTopLevelFormButTheRootGetsATabInPageOrder) {
@@ -175,11 +251,144 @@ TEST_F(AdvancedPageTest, TheFrameIsDrawn) {
   options.handlers.date_time = Answer;
   AdvancedModePage& page = Build(options);
   Show(page);
+  ASSERT_TRUE(page.StartOnFirstForm());
   MenuTab* tab = page.FindTab(10004);
   ASSERT_NE(tab, nullptr);
   session->focus().SetFocus(tab->node.widget->view());
   Run(3);
   EXPECT_SCREENSHOT(Screen(), "advanced_frame");
+}
+
+}  // namespace
+}  // namespace setup
+
+namespace setup {
+namespace {
+
+// The board's forms have no page below a tab: Advanced (10010) is moved under Tuning (10009) for these tests.
+class FormNavigationTest : public AdvancedPageTest {
+ protected:
+  void SetUp() override {
+    AdvancedPageTest::SetUp();
+    tuning = PageIndexOf(10009);
+    advanced = PageIndexOf(10010);
+    PageRecord(10010).parent_index = static_cast<uint16_t>(tuning);
+  }
+  AdvancedModePage& Started(AdvancedPageOptions options = {}) {
+    AdvancedModePage& page = Build(options);
+    Show(page);
+    EXPECT_TRUE(page.StartOnFirstForm());
+    return page;
+  }
+  void Choose(AdvancedModePage& page, uint16_t form) {
+    MenuTab* tab = page.FindTab(form);
+    ASSERT_NE(tab, nullptr) << form;
+    AdvancedModePage::OnMenuTab(reinterpret_cast<uint64_t>(tab->node.record), 0);
+    Run(60);  // past the slide
+  }
+  uint32_t tuning = 0, advanced = 0;
+};
+
+TEST_F(FormNavigationTest, ATabReopensThePageLastOpenUnderItAndTheBackRowLeadsUp) {
+  AdvancedModePage& page = Started();
+  EXPECT_EQ(page.FindTab(10010), nullptr) << "a page under a tab has no tab of its own";
+
+  ASSERT_TRUE(page.OpenFormPage(advanced));
+  FormPageTree* sub = page.FindFormPageByIndex(advanced);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(Shown(sub));
+  EXPECT_EQ(current_index, advanced);
+  EXPECT_EQ(page.navigation().current, sub);
+  ASSERT_NE(sub->back_button(), nullptr);
+  EXPECT_EQ(sub->back_button()->record->kind, kind::kBackButton);
+  EXPECT_EQ(page.FindTab(10009)->remembered_page, advanced);
+  EXPECT_EQ(page.FindFormPageByIndex(tuning)->back_button(), nullptr) << "a tab's own page has no back row";
+  session->focus().SetFocus(sub->back_button()->widget->view());
+  Run(60);
+  EXPECT_SCREENSHOT(Screen(), "advanced_subpage");
+
+  Choose(page, 10004);
+  EXPECT_FALSE(Shown(sub));
+  Choose(page, 10009);
+  EXPECT_EQ(page.navigation().current, sub);
+  EXPECT_TRUE(Shown(sub));
+
+  // The back button: its handler opens the parent, which the tab then remembers.
+  FormPages::OnBackRow(reinterpret_cast<uint64_t>(sub->back_button()->record), 0);
+  EXPECT_EQ(page.navigation().current, page.FindFormPageByIndex(tuning));
+  EXPECT_FALSE(page.navigation().going_back);
+  EXPECT_EQ(page.FindTab(10009)->remembered_page, tuning);
+  EXPECT_FALSE(Shown(sub));
+}
+
+TEST_F(FormNavigationTest, ATabWithNothingToOpenLeavesTheOpenFormShown) {
+  AdvancedModePage& page = Started();
+  FormPageTree* main_page = page.navigation().current;
+  ASSERT_NE(main_page, nullptr);
+  MenuTab* tools = page.FindTab(10017);
+  PageRecord(10017).hii_handle = engine::kRemovedPageHandle;
+  AdvancedModePage::OnMenuTab(reinterpret_cast<uint64_t>(tools->node.record), 0);
+  EXPECT_TRUE(Shown(main_page));
+  EXPECT_EQ(page.navigation().current, main_page);
+  EXPECT_EQ(page.FindFormPageByIndex(tools->remembered_page), nullptr);
+}
+
+TEST_F(FormNavigationTest, AFormSlidesInOnlyWhenTheFormChangesAndAnimationsAreOn) {
+  const struct {
+    bool animations;
+    uint16_t first, second;
+    bool slides;
+  } cases[] = {{true, 10009, 10015, true}, {true, 10009, 10009, false}, {false, 10009, 10015, false}};
+  for (const auto& c : cases) {
+    AdvancedPageOptions options;
+    options.form_animations = c.animations;
+    AdvancedModePage& page = Started(options);
+    Choose(page, c.first);
+    MenuTab* tab = page.FindTab(c.second);
+    AdvancedModePage::OnMenuTab(reinterpret_cast<uint64_t>(tab->node.record), 0);
+    auto* container = static_cast<gui::PageContainer*>(page.navigation().current->page.widget);
+    EXPECT_EQ(container->entering(), c.slides) << c.first << " then " << c.second;
+    Run(60);
+    EXPECT_FALSE(container->entering());
+    EXPECT_TRUE(Shown(page.navigation().current));
+    page_.reset();
+  }
+}
+
+TEST_F(FormNavigationTest, TheFocusedRowShowsItsHelpAndIsFoundAgainAfterARebuild) {
+  AdvancedModePage& page = Started();
+  Choose(page, 10015);
+  FormPageTree* boot = page.navigation().current;
+  PageItemNode* third = boot->list.first_child->next->next;
+  FormPages::OnFormRowFocus(*third->record, 0);
+  auto* help = static_cast<gui::TextLabel*>(page.frame().help_line->widget);
+  EXPECT_EQ(help->shown_text(), u"Help of control 2");
+  FormPages::OnFormRowFocus(*third->record, 1);
+  Run(2);
+  EXPECT_EQ(help->value().size(), 2u) << "an empty text";
+
+  Choose(page, 10004);
+  rows_rebuilt = true;
+  Choose(page, 10015);
+  EXPECT_EQ(Focused(), third->first_child->widget->view());
+}
+
+TEST_F(FormNavigationTest, ChecksGetNoRowAndTheHiddenAndRootFormsNoPage) {
+  AdvancedModePage& page = Started();
+  const uint32_t monitor = PageIndexOf(10013);
+  const engine::SetupPage& record = PageRecord(10013);
+  std::vector<uint32_t> positions;
+  for (const auto& call : rows_.calls) {
+    if (call.page == monitor) positions.push_back(call.position);
+  }
+  uint32_t checks = 0;
+  for (uint32_t p = 0; p < record.control_count; ++p) {
+    const engine::EngineKind k = engine_->tables().control(record, p).kind;
+    if (k == engine::EngineKind::kInconsistentIf || k == engine::EngineKind::kNoSubmitIf) ++checks;
+  }
+  EXPECT_EQ(checks, 2u);
+  EXPECT_EQ(positions.size(), record.control_count - checks);
+  EXPECT_EQ(page.FindFormPageByFormId(10001), nullptr);
 }
 
 }  // namespace

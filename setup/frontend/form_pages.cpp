@@ -1,0 +1,252 @@
+#include "setup/frontend/form_pages.h"
+
+#include "engine/forms/form_tables.h"
+#include "gui/widgets/page_container.h"
+#include "gui/widgets/strip_and_row.h"
+#include "gui/widgets/view.h"
+#include "setup/frontend/advanced_page.h"
+#include "setup/frontend/theme.h"
+
+namespace setup {
+namespace {
+
+namespace color = theme::color;
+namespace a = gui::attr;
+
+constexpr StyleEntry E(uint32_t style, uint32_t attribute, uint64_t value) { return {style, attribute, value}; }
+constexpr StyleEntry End(uint32_t style) { return {style, 0, 0}; }
+
+constexpr int32_t kPageWidth = 837;
+constexpr int32_t kPageHeight = 470;
+constexpr int32_t kRowWidth = 816;
+
+constexpr StyleEntry kFormStyles[] = {
+    // The page fills the form host; its list keeps the arrows inside and wraps at the ends.
+    E(form_style::kFormPage, a::kWidth, kPageWidth),
+    E(form_style::kFormPage, a::kHeight, kPageHeight),
+    E(form_style::kFormPage, gui::attr::kNavigationMode, 0),
+    E(form_style::kFormPage, gui::attr::kClipChildren, 1),
+    End(form_style::kFormPage),
+    E(form_style::kBackground, a::kWidth, kPageWidth),
+    E(form_style::kBackground, a::kHeight, kPageHeight),
+    E(form_style::kBackground, a::kBackgroundColor, color::kPanel),
+    End(form_style::kBackground),
+    E(form_style::kItemList, a::kX, 10),
+    E(form_style::kItemList, a::kY, 8),
+    E(form_style::kItemList, a::kWidth, kRowWidth),
+    E(form_style::kItemList, a::kHeight, kPageHeight - 16),
+    End(form_style::kItemList),
+    // The back row: an arrow and the page's place, in the accent colour, on a band of its own.
+    E(form_style::kBackRow, a::kWidth, kRowWidth),
+    E(form_style::kBackRow, a::kHeight, theme::space::kRowHeight),
+    E(form_style::kBackRow, a::kLayoutFirst + 2, 8),
+    E(form_style::kBackRow, a::kLayoutFirst + 4, 8),
+    End(form_style::kBackRow),
+    E(form_style::kBackArrow, a::kWidth, 3),
+    E(form_style::kBackArrow, a::kHeight, theme::space::kRowHeight),
+    E(form_style::kBackArrow, a::kBackgroundColor, color::kAccent),
+    End(form_style::kBackArrow),
+    E(form_style::kBackButton, a::kWidth, 794),
+    E(form_style::kBackButton, a::kHeight, theme::space::kRowHeight),
+    E(form_style::kBackButton, a::kFontSize, theme::type::kRow),
+    E(form_style::kBackButton, a::kVAlign, 1),
+    E(form_style::kBackButton, a::kContentX, 8),
+    E(form_style::kBackButton, a::kTextColor, color::kAccent),
+    E(form_style::kBackButton, a::kHoverTextColor, color::kTextStrong),
+    E(form_style::kBackButton, a::kFocusedTextColor, color::kTextStrong),
+    E(form_style::kBackButton, a::kHoverFocusedTextColor, color::kTextStrong),
+    E(form_style::kBackButton, a::kHoverBackground, color::kHover),
+    E(form_style::kBackButton, a::kFocusedBackground, color::kAccentSoft),
+    E(form_style::kBackButton, a::kHoverFocusedBackground, color::kAccentSoft),
+    End(form_style::kBackButton),
+    {0, 0, 0},
+};
+
+bool Visible(const FormPageTree& page, const engine::FormTables& tables) {
+  base::Result<engine::SetupPage*> p = tables.GetPageRecord(page.page_index);
+  return p.ok() && (*p)->hii_handle != 0 && (*p)->hii_handle != engine::kRemovedPageHandle;
+}
+
+std::unique_ptr<ItemRecord> PageRecord(uint32_t kind, const FormPageTree& page) {
+  auto record = std::make_unique<ItemRecord>();
+  record->origin = ItemOrigin::kEngine;
+  record->kind = kind;
+  record->page_index = static_cast<uint16_t>(page.page_index);
+  record->form_id = page.form_id;
+  record->gui = std::make_unique<GuiItemPayload>();
+  record->gui->page_data = reinterpret_cast<uint64_t>(&page);
+  return record;
+}
+
+// Checks (inconsistent-if and no-submit-if) have no prompt of their own: they judge the values of the form.
+bool IsCheck(const engine::SetupControl& control) {
+  return control.kind == engine::EngineKind::kInconsistentIf || control.kind == engine::EngineKind::kNoSubmitIf;
+}
+
+}  // namespace
+
+StyleTable FormPages::Styles() { return kFormStyles; }
+
+FormPages::~FormPages() {
+  for (auto& page : pages_) RemoveChildItem(host_, page->page);
+}
+
+void FormPages::BuildFormPages(const engine::FormTables& tables, uint32_t first, uint32_t end) {
+  uint32_t root_marker = 0;
+  for (uint32_t index = first; index < end && index < tables.page_count(); ++index) {
+    base::Result<engine::SetupPage*> found = tables.GetPageRecord(index);
+    if (!found.ok()) continue;
+    const engine::SetupPage& p = **found;
+    if (p.hii_handle == 0 || p.hii_handle == engine::kRemovedPageHandle) continue;
+    const engine::PageIdInfo* identity = tables.PageIdentity(index);
+    if (identity != nullptr && identity->formset == kBootFlowFormset && p.form_id == 1 && !options_.boot_flow_page) {
+      continue;
+    }
+    if (p.form_id == form_id::kHidden) continue;
+    if (p.form_id == form_id::kRoot) {
+      root_marker = index;
+      continue;
+    }
+    if (owner_.menu_root() != 0) root_marker = owner_.menu_root();
+    auto made = std::make_unique<FormPageTree>();
+    FormPageTree& page = *made;
+    page.owner = &owner_;
+    page.page_index = index;
+    page.form_id = p.form_id;
+    page.parent_index = p.parent_index;
+    page.hii_handle = p.hii_handle;
+    page.page.Own(PageRecord(kind::kFormPage, page));
+    page.page.widget_type = WidgetType::kPageContainer;
+    page.page.style_id = form_style::kFormPage;
+    page.background.widget_type = WidgetType::kImage;
+    page.background.style_id = form_style::kBackground;
+    page.background.Own(ItemRecord::Gui(0));
+    page.list.Own(PageRecord(kind::kFormItemList, page));
+    page.list.widget_type = WidgetType::kVerticalList;
+    page.list.style_id = form_style::kItemList;
+    page.list.local_id = kItemListId;
+    AppendChildItem(page.page, page.background);
+    AppendChildItem(page.page, page.list);
+    if (p.parent_index != 0 && p.parent_index != root_marker) AddBackRow(page);
+    base::Result<const engine::FormPage*> controls = tables.GetPage(index);
+    if (controls.ok()) {
+      for (uint32_t position = 0; position < (*controls)->control_count(); ++position) {
+        if (IsCheck(tables.control(p, position))) continue;
+        rows_.AppendControlRows(page.list, index, position, &FormPages::OnFormRowFocus);
+      }
+    }
+    AppendChildItem(host_, page.page);
+    ApplyStyleTable(page.page, kFormStyles, options_.scale);
+    pages_.push_back(std::move(made));
+  }
+}
+
+void FormPages::AddBackRow(FormPageTree& page) {
+  page.back = std::make_unique<PageItemNode[]>(3);
+  PageItemNode& row = page.back[0];
+  PageItemNode& arrow = page.back[1];
+  PageItemNode& button = page.back[2];
+  row.Own(ItemRecord::Gui(kind::kSetupRow));
+  row.widget_type = WidgetType::kRowContainer;
+  row.style_id = form_style::kBackRow;
+  arrow.Own(ItemRecord::Gui(0));
+  arrow.widget_type = WidgetType::kImage;
+  arrow.style_id = form_style::kBackArrow;
+  auto record = ItemRecord::Gui(kind::kBackButton);
+  record->page_index = static_cast<uint16_t>(page.page_index);
+  record->form_id = page.form_id;
+  record->gui->value = page.parent_index;
+  record->gui->page_data = reinterpret_cast<uint64_t>(&page);
+  record->gui->handler_or_data = reinterpret_cast<uint64_t>(&FormPages::OnBackRow);
+  button.Own(std::move(record));
+  button.widget_type = WidgetType::kTextButton;
+  button.value_type = gui::ValueType::kText;
+  button.style_id = form_style::kBackButton;
+  button.active = true;
+  AppendChildItem(page.list, row);
+  AppendChildItem(row, arrow);
+  AppendChildItem(row, button);
+}
+
+FormPageTree* FormPages::FindByIndex(const engine::FormTables& tables, uint32_t page_index) {
+  for (auto& page : pages_) {
+    if (page->page_index == page_index && Visible(*page, tables)) return page.get();
+  }
+  return nullptr;
+}
+
+FormPageTree* FormPages::FindByFormId(uint16_t form_id) {
+  for (auto& page : pages_) {
+    if (page->form_id == form_id) return page.get();
+  }
+  return nullptr;
+}
+
+FormPageTree* FormPages::PageOf(const ItemRecord& record) {
+  if (record.gui == nullptr) return nullptr;
+  if (record.kind != kind::kFormPage && record.kind != kind::kFormItemList && record.kind != kind::kBackButton) {
+    return nullptr;
+  }
+  return reinterpret_cast<FormPageTree*>(record.gui->page_data);
+}
+
+void FormPages::HideAll() {
+  for (auto& page : pages_) {
+    if (gui::View* v = page->page.view()) v->SetVisible(false);
+  }
+}
+
+namespace {
+
+PageItemNode* FindRow(PageItemNode& list, FormRowSource& rows, uint64_t identity) {
+  for (PageItemNode* r = list.first_child; r != nullptr; r = r->next) {
+    if (r->record != nullptr && r->record->origin == ItemOrigin::kEngine && rows.IdentityOf(*r->record) == identity) {
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+gui::View* FormPages::FocusedControlView(FormPageTree& page) {
+  if (page.page.record == nullptr || page.page.record->focused_key1 == 0) return nullptr;
+  PageItemNode* row = FindRow(page.list, rows_, page.page.record->focused_key1);
+  gui::View* v = row != nullptr ? row->view() : nullptr;
+  if (v == nullptr || v->first_child() == nullptr) return nullptr;
+  return gui::View::FindNextFocusable(v->first_child());
+}
+
+void FormPages::OnFormRowFocus(ItemRecord& row, uint32_t leaving) {
+  if (row.origin != ItemOrigin::kEngine) return;
+  AdvancedModePage* advanced = AdvancedModePage::Current();
+  if (advanced == nullptr) return;
+  FormPages& pages = advanced->form_pages();
+  if (leaving != 0) {
+    advanced->ShowHelp(u"");
+    return;
+  }
+  if (FormPageTree* open = advanced->navigation().current; open != nullptr && open->page.record != nullptr) {
+    open->page.record->focused_key1 = pages.rows_.IdentityOf(row);
+  }
+  advanced->ShowHelp(pages.rows_.HelpOf(row));
+}
+
+uint64_t FormPages::OnBackRow(uint64_t record, uint64_t) {
+  if (record == 0 || record == ~uint64_t{0}) return 0;
+  FormPageTree* page = PageOf(*reinterpret_cast<ItemRecord*>(record));
+  if (page == nullptr || page->owner == nullptr) return 0;
+  AdvancedModePage& advanced = *page->owner;
+  FormNavigation& nav = advanced.navigation();
+  nav.going_back = true;
+  if (nav.favorites_navigation && nav.favorites_depth == 1) {
+    if (FormPageTree* favorites = advanced.FindFormPageByFormId(form_id::kFavorites)) {
+      advanced.OpenFormPage(favorites->page_index);
+      return 0;
+    }
+  }
+  advanced.OpenFormPage(page->parent_index);
+  return 0;
+}
+
+}  // namespace setup

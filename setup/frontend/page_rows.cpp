@@ -5,8 +5,19 @@ namespace setup {
 PageTree BuildPageFromRows(std::span<const PageRow> rows, uint32_t root_kind, const PageRule& rule, StyleTable styles,
                            ScaleFactors scale) {
   PageTree page;
-  page.count = rows.size();
-  page.nodes = std::make_unique<PageItemNode[]>(rows.size());
+  RebuildPageFromRows(page, rows, root_kind, rule, styles, scale);
+  return page;
+}
+
+void RebuildPageFromRows(PageTree& page, std::span<const PageRow> rows, uint32_t root_kind, const PageRule& rule,
+                         StyleTable styles, ScaleFactors scale) {
+  if (!page.nodes || page.count != rows.size()) {
+    page.count = rows.size();
+    page.nodes = std::make_unique<PageItemNode[]>(rows.size());
+  } else {
+    for (size_t i = 0; i < page.count; ++i) page.nodes[i] = PageItemNode();
+  }
+  page.root = nullptr;
   for (size_t i = 0; i < rows.size(); ++i) {
     const PageRow& row = rows[i];
     PageItemNode& node = page.nodes[i];
@@ -34,7 +45,6 @@ PageTree BuildPageFromRows(std::span<const PageRow> rows, uint32_t root_kind, co
     }
   }
   if (page.root != nullptr) ApplyStyleTable(*page.root, styles, scale);
-  return page;
 }
 
 }  // namespace setup

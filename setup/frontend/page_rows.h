@@ -37,5 +37,9 @@ struct PageTree {
 // parent is missing stays unlinked), takes the first parentless row of the root kind as root and styles the tree.
 PageTree BuildPageFromRows(std::span<const PageRow> rows, uint32_t root_kind, const PageRule& rule, StyleTable styles,
                            ScaleFactors scale);
+// The same into a page's own block when it has one of the same size, so that whoever remembers the page's nodes
+// (the page shown, the page to return to) still finds them after the page is built again.
+void RebuildPageFromRows(PageTree& page, std::span<const PageRow> rows, uint32_t root_kind, const PageRule& rule,
+                         StyleTable styles, ScaleFactors scale);
 
 }  // namespace setup

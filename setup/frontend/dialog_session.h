@@ -1,0 +1,35 @@
+// The dialogs of one visit to the graphical setup: built when the GUI starts, released when it ends. The row
+// handlers of their buttons carry no context, so they reach the running visit's dialogs here; nothing of a
+// visit is reachable once it has ended.
+#pragma once
+
+#include "setup/frontend/confirm_dialog.h"
+#include "setup/frontend/dialog_host.h"
+#include "setup/frontend/password_dialog.h"
+#include "setup/frontend/popup_dialogs.h"
+#include "setup/frontend/save_summary.h"
+
+namespace setup {
+
+class DialogSession {
+ public:
+  DialogSession(DialogHost& host, SetupActions& actions);
+  ~DialogSession();
+  DialogSession(const DialogSession&) = delete;
+  DialogSession& operator=(const DialogSession&) = delete;
+
+  // The running visit's dialogs; null outside a visit.
+  static DialogSession* Current();
+
+  // The dialogs that live for the whole visit.
+  void Build();
+
+  DialogHost& host;
+  SetupActions& actions;
+  ConfirmDialog confirm{*this};
+  PopupDialogs popups{*this};
+  PasswordDialog password{*this};
+  SaveSummary summary{*this};
+};
+
+}  // namespace setup

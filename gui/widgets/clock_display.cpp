@@ -110,18 +110,14 @@ void ClockDisplay::SetState(WidgetState s) {
 }
 
 void ClockDisplay::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
   Ref<ClockDisplay> keep(this);
-  Widget::OnPointerEnter(e);
-  UpdateColors();
+  if (!HoverAndRecolour(e)) return;
   if (view() && view()->parent()) view()->parent()->OnPointerEnter(e);
 }
 
 void ClockDisplay::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
   Ref<ClockDisplay> keep(this);
-  Widget::OnPointerLeave(e);
-  UpdateColors();
+  if (!UnhoverAndRecolour(e)) return;
   if (view() && view()->parent()) view()->parent()->OnPointerLeave(e);
 }
 

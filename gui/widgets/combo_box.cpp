@@ -158,17 +158,9 @@ void ComboBox::OnClick(const PointerEvent&) {
   }
 }
 
-void ComboBox::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
-  Widget::OnPointerEnter(e);
-  UpdateColors();
-}
+void ComboBox::OnPointerEnter(const PointerEvent& e) { HoverAndRecolour(e); }
 
-void ComboBox::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
-  Widget::OnPointerLeave(e);
-  UpdateColors();
-}
+void ComboBox::OnPointerLeave(const PointerEvent& e) { UnhoverAndRecolour(e); }
 
 bool ComboBox::OnKey(KeyActionCode action) {
   Ref<ComboBox> keep(this);
@@ -272,11 +264,7 @@ void ComboBox::ApplyAttributes(AttributeList list) {
         break;
     }
   }
-  if (font_id) label_->font_id = &*font_id;
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    l->Invalidate();
-  }
+  GiveFontTo(*label_);
   if (background_colors[kNormalSet] != 0) l->SetBackgroundColor(background_colors[kNormalSet]);
   const int32_t H = v->h_margin(), V = v->v_margin();
   l->SetWidth(v->width() - 6 * H - b->width());

@@ -417,11 +417,7 @@ void DateTimeEditor::ApplyAttributes(AttributeList list) {
         break;
     }
   }
-  if (font_id) label_->font_id = &*font_id;
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    label_->view()->Invalidate();
-  }
+  GiveFontTo(*label_);
   if (background_colors[kNormalSet] != 0) {
     label_->view()->SetBackgroundColor(background_colors[kNormalSet]);
     for (TextElement* f : fields_) f->view()->SetBackgroundColor(background_colors[kNormalSet]);

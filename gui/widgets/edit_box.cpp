@@ -83,11 +83,7 @@ void EditBox::ApplyAttributes(AttributeList list) {
       replace_mode = true;
     }
   }
-  if (font_id) label_->font_id = &*font_id;
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    t->Invalidate();
-  }
+  GiveFontTo(*label_);
   if (text_colors[kNormalSet] != 0) t->SetForegroundColor(text_colors[kNormalSet]);
   if (background_colors[kNormalSet] == 0) background_colors[kNormalSet] = v->background_color();
   OnWidthChanged();
@@ -395,17 +391,9 @@ void EditBox::OnClick(const PointerEvent&) {
   UpdateColors();
 }
 
-void EditBox::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
-  Widget::OnPointerEnter(e);
-  UpdateColors();
-}
+void EditBox::OnPointerEnter(const PointerEvent& e) { HoverAndRecolour(e); }
 
-void EditBox::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
-  Widget::OnPointerLeave(e);
-  UpdateColors();
-}
+void EditBox::OnPointerLeave(const PointerEvent& e) { UnhoverAndRecolour(e); }
 
 void EditBox::OnFocusIn() {
   Widget::OnFocusIn();

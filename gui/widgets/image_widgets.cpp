@@ -20,17 +20,9 @@ void ImageWidget::ApplyAttributes(AttributeList list) {
   if (background_colors[kNormalSet] != 0) first_->SetBackgroundColor(background_colors[kNormalSet]);
 }
 
-void ImageWidget::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
-  Widget::OnPointerEnter(e);
-  UpdateColors();
-}
+void ImageWidget::OnPointerEnter(const PointerEvent& e) { HoverAndRecolour(e); }
 
-void ImageWidget::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
-  Widget::OnPointerLeave(e);
-  UpdateColors();
-}
+void ImageWidget::OnPointerLeave(const PointerEvent& e) { UnhoverAndRecolour(e); }
 
 void ImageWidget::OnWidthChanged() {
   if (view() == nullptr) return;
@@ -205,17 +197,9 @@ void FadeImageButton::OnClick(const PointerEvent&) {
   if (callback() && callback_context() != 0 && callback_context() != UINT64_MAX) Fire(cb::kActivated, nullptr);
 }
 
-void FadeImageButton::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
-  Widget::OnPointerEnter(e);
-  UpdateColors();
-}
+void FadeImageButton::OnPointerEnter(const PointerEvent& e) { HoverAndRecolour(e); }
 
-void FadeImageButton::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
-  Widget::OnPointerLeave(e);
-  UpdateColors();
-}
+void FadeImageButton::OnPointerLeave(const PointerEvent& e) { UnhoverAndRecolour(e); }
 
 void FadeImageButton::OnWidthChanged() {
   if (view() == nullptr) return;

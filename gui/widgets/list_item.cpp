@@ -4,6 +4,7 @@
 
 #include "gui/graphics/canvas.h"
 #include "gui/runtime/image_cache.h"
+#include "gui/widgets/state_look.h"
 #include "gui/widgets/widget_env.h"
 
 namespace gui {
@@ -31,21 +32,10 @@ void ListItemButton::ApplyAttributes(AttributeList list) {
   if (v == nullptr) return;
   View* l = label_->view();
   for (const WidgetAttribute& a : list) {
+    if (ApplyLabelAttribute(*l, a)) continue;
     switch (a.id) {
-      case attr::kClassValue:
-        l->SetHAlign(static_cast<Align>(std::min<uint8_t>(a.U8(), 3)));
-        break;
-      case attr::kVAlign:
-        l->SetVAlign(static_cast<Align>(std::min<uint8_t>(a.U8(), 3)));
-        break;
       case attr::kAutoHeight:
         l->SetAutoHeight(a.Flag());
-        break;
-      case attr::kAutoSize:
-        l->SetAutoSizeOn(a.Flag());
-        break;
-      case attr::kContentX:
-        l->SetX(a.I32());
         break;
       case 349:
         text_->SetAutoSizeOn(a.Flag());
@@ -76,16 +66,8 @@ void ListItemButton::ApplyAttributes(AttributeList list) {
         break;
     }
   }
-  auto given = [this](int slot) { return image_data[slot].has_value() || image_refs[slot].id != 0; };
-  image_flags[kFocusedPicture] = given(kFocusedSet);
-  image_flags[kDisabledPicture] = given(kDisabledSet);
-  image_flags[kHoverPicture] = given(kHoverSet);
-  image_flags[kHoverFocusedPicture] = given(kHoverFocusedSet);
-  if (font_id) label_->font_id = &*font_id;
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    l->Invalidate();
-  }
+  StateLook::SetPictureFlags(*this);
+  GiveFontTo(*label_);
   if (background_colors[kNormalSet] == 0) background_colors[kNormalSet] = v->background_color();
   if (normal_label_bg_ == 0) normal_label_bg_ = l->background_color();
   captured_alpha_ = text_->alpha();
@@ -237,106 +219,22 @@ void ListItemButton::SetState(WidgetState s) {
 void ListItemButton::UpdateColors() {
   View* v = view();
   if (v == nullptr) return;
-  View* l = label_->view();
-  auto bg = [v](Color c, bool even_zero) {
-    if (c != v->background_color() && (even_zero || c != 0)) v->SetBackgroundColor(c);
-  };
-  auto fg = [l](Color c) {
-    if (c != 0 && c != l->foreground_color()) l->SetForegroundColor(c);
-  };
-  auto lbg = [l](Color c, bool even_zero) {
-    if (c != l->background_color() && (even_zero || c != 0)) l->SetBackgroundColor(c);
-  };
-  auto alpha = [this](uint8_t a) {
-    if (text_->alpha() != a) text_->SetAlpha(a);
-  };
-  // The state's picture on the text view; false when the state has none.
-  auto picture = [this](int slot) {
-    if (!image_data[slot] && image_refs[slot].id == 0) return false;
-    text_->SetBackgroundImageOn(true);
-    if (!ShowFile(text_, image_data[slot])) ShowImage(text_, image_refs[slot]);
-    return true;
-  };
-  // A state away from the pointer without a picture of its own shows the normal one, or none: a hover picture
-  // goes away on leaving.
-  auto plain = [&] {
-    if (!picture(kNormalSet)) text_->SetBackgroundImageOn(false);
-  };
-  auto marker = [this](bool on) {
-    if (marker_id_ == 0 || marker_hover_id_ == 0) return;
-    marker_->SetBackgroundImageOn(on);
-    if (on) ShowImage(marker_, ImageRef{on_marker_ ? marker_hover_id_ : marker_id_, image_refs[7].package});
-  };
-  // The icon of the state, with an icon layout and a reference set (10 disabled, 8 hover, 7 focused, 6 normal).
-  auto icon = [this](size_t index) {
-    if ((placement_ != kIconLeft && placement_ != kIconRight) || image_refs[index].id == 0) return;
-    icon_->SetBackgroundImageOn(true);
-    ShowImage(icon_, image_refs[index]);
-  };
-  if (state() == WidgetState::kDisabled) {
-    if (image_flags[kDisabledPicture]) {
-      picture(kDisabledSet);
-    } else {
-      plain();
-      bg(background_colors[kDisabledSet], false);
-    }
-    alpha(captured_alpha_);
-    fg(text_colors[kDisabledSet]);
-    icon(9);
-    return;
-  }
-  if (hovered()) {
-    icon(7);
-  } else if (focused() || focus_highlighted()) {
-    icon(6);
-  } else {
-    icon(5);
-  }
-  if (hovered() && focused()) {
-    if (image_flags[kHoverFocusedPicture]) {
-      picture(kHoverFocusedSet);
-    } else {
-      bg(background_colors[kHoverFocusedSet], false);
-    }
-    alpha(captured_alpha_);
-    fg(text_colors[kHoverFocusedSet]);
-    lbg(focused_label_bg_, false);
-    marker(true);
-  } else if (hovered()) {
-    if (image_flags[kHoverPicture]) {
-      picture(kHoverSet);
-    } else {
-      bg(background_colors[kHoverSet], false);
-    }
-    alpha(captured_alpha_);
-    fg(text_colors[kHoverSet]);
-    lbg(normal_label_bg_, true);
-    marker(true);
-  } else if (focused() || focus_highlighted()) {
-    if (image_flags[kFocusedPicture]) {
-      picture(kFocusedSet);
-    } else {
-      plain();
-      if (focused()) {
-        bg(background_colors[kFocusedSet], false);
-      } else if (background_colors[kFocusedSet] != 0) {
-        bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
-      }
-    }
-    alpha(focused() ? captured_alpha_ : kHighlightAlpha);
-    fg(text_colors[kFocusedSet]);
-    lbg(focused_label_bg_, false);
-    marker(false);
-  } else {
-    if (!picture(kNormalSet)) {
-      text_->SetBackgroundImageOn(false);
-      bg(background_colors[kNormalSet], true);
-    }
-    alpha(captured_alpha_);
-    fg(text_colors[kNormalSet]);
-    lbg(normal_label_bg_, true);
-    marker(false);
-  }
+  StateLook look;
+  look.picture = text_;
+  look.text = label_->view();
+  look.icon = placement_ == kIconLeft || placement_ == kIconRight ? icon_ : nullptr;
+  look.normal_text_background = normal_label_bg_;
+  look.focused_text_background = focused_label_bg_;
+  look.highlighted_text = text_colors[kFocusedSet];
+  look.picture_alpha = captured_alpha_;
+  look.highlighted_alpha = kHighlightAlpha;
+  look.hover_focused_icon = 7;  // the hover icon
+  const StateLook::Kind kind = StateLook::Choose(*this, false);
+  look.Apply(*this, kind);
+  if (kind == StateLook::Kind::kDisabled || marker_id_ == 0 || marker_hover_id_ == 0) return;
+  const bool on = kind == StateLook::Kind::kHover || kind == StateLook::Kind::kHoverFocused;
+  marker_->SetBackgroundImageOn(on);
+  if (on) ShowImage(marker_, ImageRef{on_marker_ ? marker_hover_id_ : marker_id_, image_refs[7].package});
 }
 
 // ---- Curve chart ----

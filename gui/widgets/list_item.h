@@ -67,8 +67,6 @@ class ListItemButton : public Widget {
   int32_t item_width_ = 200;
   uint32_t placement_ = 0;
   Color focused_label_bg_ = 0, normal_label_bg_ = 0;
-  // The image flags: which states have a picture of their own behind the text.
-  enum PictureFlag : int { kFocusedPicture = 0, kDisabledPicture = 1, kHoverPicture = 2, kHoverFocusedPicture = 3 };
   // The text view's opacity while the item is only focus-highlighted.
   static constexpr uint8_t kHighlightAlpha = 100;
   uint8_t captured_alpha_ = 255;

@@ -71,14 +71,6 @@ bool PageContainer::Search(bool forward, bool wrap) {
   return Take(found);
 }
 
-void PageContainer::FocusInNotice(bool highlight) {
-  View* v = view();
-  v->SetFocusDelegate(FocusRecord());
-  SetFocusRecord(v);
-  v->NotifyAncestors(msg::kFocusIn);
-  if (highlight) v->UpdateFocusHighlight();
-}
-
 bool PageContainer::IsTopLevel() const {
   // The main view has no owner: a container with no owned ancestor sits right under it.
   return NearestAncestorElement(view()) == nullptr;
@@ -165,7 +157,7 @@ void PageContainer::OnNotify(WidgetMessage m) {
         v->NotifyAncestors(m);
         return;
       case msg::kFocusIn:
-        FocusInNotice(true);
+        PassFocusNotice(FocusHighlight::kUpdate);
         return;
       case msg::kListClosed:
         v->Invalidate();
@@ -184,7 +176,7 @@ void PageContainer::OnNotify(WidgetMessage m) {
       Search(true, true);
       return;
     case msg::kFocusIn:
-      FocusInNotice(false);
+      PassFocusNotice(FocusHighlight::kKeep);
       return;
     case msg::kListClosed:
       v->Invalidate();
@@ -293,7 +285,7 @@ void SlidePageContainer::OnNotify(WidgetMessage m) {
       Search(true, false) || Search(true, true);
       return;
     case msg::kFocusIn:
-      FocusInNotice(true);
+      PassFocusNotice(FocusHighlight::kUpdate);
       return;
     default:
       return;
@@ -323,7 +315,7 @@ void SetupPageContainer::OnNotify(WidgetMessage m) {
       v->NotifyAncestors(m);
       return;
     case msg::kFocusIn: {
-      FocusInNotice(true);
+      PassFocusNotice(FocusHighlight::kUpdate);
       View* d = v->focus_delegate();
       if (d == nullptr || !IsPageContainer(d->owner()) || d->focus_delegate() == nullptr) return;
       while (d->focus_delegate()) d = d->focus_delegate();

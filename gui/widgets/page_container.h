@@ -45,7 +45,6 @@ class PageContainer : public Widget, private TimerCallback {
  protected:
   // The searches of every container: from the focus delegate, backward or forward, wrapping once when asked.
   bool Search(bool forward, bool wrap);
-  void FocusInNotice(bool highlight);
   bool IsTopLevel() const;
   bool ReportKey(KeyActionCode action);
 

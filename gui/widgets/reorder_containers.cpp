@@ -40,10 +40,7 @@ FlowContainer::FlowContainer(View* parent) : Widget(parent) {
 void FlowContainer::ApplyAttributes(AttributeList list) {
   Widget::ApplyAttributes(list);
   if (view() == nullptr) return;
-  layout_->SetLeftMargin(ScaledX(layout_params[2]));
-  layout_->SetTopMargin(ScaledY(layout_params[3]));
-  layout_->SetColumnSpacing(ScaledX(layout_params[4]));
-  layout_->SetRowSpacing(ScaledY(layout_params[5]));
+  ApplyLayoutMargins(*layout_);
   layout_->Arrange(*content_);
 }
 
@@ -293,10 +290,7 @@ void StackContainer::OnNotify(WidgetMessage m) {
       }
       return;
     case msg::kFocusIn:
-      w->SetFocusDelegate(FocusRecord());
-      SetFocusRecord(w);
-      w->NotifyAncestors(msg::kFocusIn);
-      w->UpdateFocusHighlight();
+      PassFocusNotice(FocusHighlight::kUpdate);
       return;
     case msg::kPageUp:
     case msg::kPageDown:

@@ -145,9 +145,7 @@ void SlidePanel::OnNotify(WidgetMessage m) {
       OnKey(key::kDown);
       return;
     case msg::kFocusIn:
-      v->SetFocusDelegate(FocusRecord());
-      SetFocusRecord(v);
-      v->NotifyAncestors(msg::kFocusIn);
+      PassFocusNotice(FocusHighlight::kKeep);
       return;
     default:
       v->NotifyAncestors(m);

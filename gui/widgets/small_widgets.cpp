@@ -139,19 +139,15 @@ bool ToggleSwitch::OnKey(KeyActionCode action) {
 }
 
 void ToggleSwitch::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
   Ref<ToggleSwitch> keep(this);
-  Widget::OnPointerEnter(e);
-  UpdateColors();
+  if (!HoverAndRecolour(e)) return;
   uint32_t zero = 0;
   if (reports_activation()) Fire(cb::kPointerIn, &zero);
 }
 
 void ToggleSwitch::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
   Ref<ToggleSwitch> keep(this);
-  Widget::OnPointerLeave(e);
-  UpdateColors();
+  if (!UnhoverAndRecolour(e)) return;
   uint32_t one = 1;
   if (reports_activation()) Fire(cb::kPointerOut, &one);
 }

@@ -135,10 +135,7 @@ void HorizontalList::OnNotify(WidgetMessage m) {
       OnKey(key::kRight);
       return;
     case msg::kFocusIn:
-      w->SetFocusDelegate(FocusRecord());
-      SetFocusRecord(w);
-      w->NotifyAncestors(msg::kFocusIn);
-      w->UpdateFocusHighlight();
+      PassFocusNotice(FocusHighlight::kUpdate);
       return;
     default:
       w->NotifyAncestors(m);
@@ -163,10 +160,7 @@ void RowContainer::ApplyAttributes(AttributeList list) {
   for (const WidgetAttribute& a : list) {
     if (a.id == attr::kRowMode) layout_->mode = static_cast<int32_t>(a.U32());
   }
-  layout_->SetLeftMargin(ScaledX(layout_params[2]));
-  layout_->SetTopMargin(ScaledY(layout_params[3]));
-  layout_->SetColumnSpacing(ScaledX(layout_params[4]));
-  layout_->SetRowSpacing(ScaledY(layout_params[5]));
+  ApplyLayoutMargins(*layout_);
   layout_->Arrange(*row_);
   if (v->auto_height()) {
     row_->SetAutoHeight(true);
@@ -249,15 +243,7 @@ void RowContainer::OnNotify(WidgetMessage m) {
   Ref<RowContainer> keep(this);
   switch (m) {
     case msg::kRelayout:
-      if (View* p = w->parent(); p && p->layout()) {
-        p->layout()->ApplyOrder(*p);
-        for (View* a = p; a; a = a->parent()) {
-          if (a->owner()) {
-            a->NotifyOwner(msg::kRelayout);
-            break;
-          }
-        }
-      }
+      PassRelayoutUp();
       return;
     case msg::kLeft:
     case msg::kRight:
@@ -275,9 +261,7 @@ void RowContainer::OnNotify(WidgetMessage m) {
       }
       return;
     case msg::kFocusIn:
-      w->SetFocusDelegate(FocusRecord());
-      SetFocusRecord(w);
-      w->NotifyAncestors(msg::kFocusIn);
+      PassFocusNotice(FocusHighlight::kKeep);
       if (!Fire(cb::kRowFocus, nullptr)) return;
       focused_ = true;
       if (HasFocusedImage()) {

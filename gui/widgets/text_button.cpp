@@ -1,5 +1,6 @@
 #include "gui/widgets/text_button.h"
 
+#include "gui/widgets/state_look.h"
 #include "gui/widgets/widget_env.h"
 
 namespace gui {
@@ -52,19 +53,15 @@ bool TextButton::OnKey(KeyActionCode action) {
 }
 
 void TextButton::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
   Ref<TextButton> keep(this);
-  Widget::OnPointerEnter(e);
-  UpdateColors();
+  if (!HoverAndRecolour(e)) return;
   if (view() && view()->parent()) view()->parent()->OnPointerEnter(e);
   ReportPointer(cb::kPointerIn, 0);
 }
 
 void TextButton::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
   Ref<TextButton> keep(this);
-  Widget::OnPointerLeave(e);
-  UpdateColors();
+  if (!UnhoverAndRecolour(e)) return;
   if (view() && view()->parent()) view()->parent()->OnPointerLeave(e);
   ReportPointer(cb::kPointerOut, 1);
 }
@@ -120,36 +117,17 @@ void TextButton::SetState(WidgetState s) {
 
 // ---- Attributes ----
 
-void TextButton::SetImageFlags() {
-  auto given = [this](int slot) { return image_data[slot].has_value() || image_refs[slot].id != 0; };
-  image_flags[0] = given(1);
-  image_flags[1] = given(2);
-  image_flags[2] = given(3);
-  image_flags[3] = given(4);
-}
-
 void TextButton::ApplyAttributes(AttributeList list) {
   Widget::ApplyAttributes(list);
   View* v = view();
   if (v == nullptr) return;
   View* l = label_->view();
   for (const WidgetAttribute& a : list) {
+    if (ApplyLabelAttribute(*l, a)) continue;
     switch (a.id) {
-      case attr::kClassValue:
-        l->SetHAlign(static_cast<Align>(a.U8() > 2 ? 3 : a.U8()));
-        break;
-      case attr::kVAlign:
-        l->SetVAlign(static_cast<Align>(a.U8() > 2 ? 3 : a.U8()));
-        break;
       case attr::kAutoHeight:
         l->SetAutoSizeOn(false);
         holder_->SetAutoHeight(true);
-        break;
-      case attr::kAutoSize:
-        l->SetAutoSizeOn(a.Flag());
-        break;
-      case attr::kContentX:
-        l->SetX(a.I32());
         break;
       case attr::kHolderAutoSize:
         holder_->SetAutoSizeOn(a.Flag());
@@ -188,12 +166,8 @@ void TextButton::ApplyAttributes(AttributeList list) {
         break;
     }
   }
-  SetImageFlags();
-  if (font_id) label_->font_id = &*font_id;
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    l->Invalidate();
-  }
+  StateLook::SetPictureFlags(*this);
+  GiveFontTo(*label_);
   if (background_colors[kNormalSet] == 0) background_colors[kNormalSet] = v->background_color();
   if (normal_text_background == 0) normal_text_background = l->background_color();
   holder_alpha_ = holder_->alpha();
@@ -203,12 +177,12 @@ void TextButton::ApplyAttributes(AttributeList list) {
 
 void TextButton::SetHoverImage(base::Bytes data, uint16_t id) {
   SetImageSlot(4, data, id);
-  SetImageFlags();
+  StateLook::SetPictureFlags(*this);
 }
 
 void TextButton::SetFocusedImage(base::Bytes data, uint16_t id) {
   SetImageSlot(2, data, id);
-  SetImageFlags();
+  StateLook::SetPictureFlags(*this);
 }
 
 // ---- Text and layout ----
@@ -311,109 +285,18 @@ void TextButton::Layout(bool from_value) {
 
 // ---- Looks ----
 
-TextButton::Look TextButton::ChosenLook() const {
-  if (state() == WidgetState::kDisabled || selected) return Look::kDisabled;
-  if (hovered() && !focused()) return Look::kHover;
-  if (hovered() && focused()) return Look::kHoverFocused;
-  if (!focused() && !focus_highlighted()) return Look::kNormal;
-  return focused() ? Look::kFocused : Look::kHighlighted;
-}
-
 void TextButton::UpdateColors() {
   Widget::UpdateColors();
-  View* v = view();
-  if (v == nullptr) return;
-  View* l = label_->view();
-  auto set_bg = [v](Color c, bool even_zero) {
-    if (c != v->background_color() && (even_zero || c != 0)) v->SetBackgroundColor(c);
-  };
-  auto set_text = [l](Color c) {
-    if (c != 0 && c != l->foreground_color()) l->SetForegroundColor(c);
-  };
-  auto set_text_bg = [l](Color c, bool even_zero) {
-    if (c != l->background_color() && (even_zero || c != 0)) l->SetBackgroundColor(c);
-  };
-  auto show = [this](int slot) {
-    holder_->SetBackgroundImageOn(true);
-    if (!ShowFile(holder_, image_data[slot])) ShowImage(holder_, image_refs[slot]);
-  };
-  // A look without a picture of its own shows the normal picture, or none: a hover picture never outstays the
-  // pointer.
-  auto show_plain = [this, &show] {
-    if (image_data[0] || image_refs[0].id != 0) {
-      show(0);
-    } else {
-      holder_->SetBackgroundImageOn(false);
-    }
-  };
-  auto set_icon = [this](int index) {
-    if (icon_mode == IconMode::kNone || image_refs[index].id == 0) return;
-    icon_->SetBackgroundImageOn(true);
-    ShowImage(icon_, image_refs[index]);
-  };
-  const Look look = ChosenLook();
-  if (look != Look::kHighlighted && holder_->alpha() != holder_alpha_) holder_->SetAlpha(holder_alpha_);
-  switch (look) {
-    case Look::kDisabled:
-      if (image_flags[1]) {
-        show(2);
-      } else {
-        show_plain();
-        set_bg(background_colors[kDisabledSet], false);
-      }
-      set_text(text_colors[kDisabledSet]);
-      set_icon(9);
-      break;
-    case Look::kHover:
-      if (image_flags[2]) {
-        show(3);
-      } else {
-        show_plain();
-        set_bg(background_colors[kHoverSet], false);
-      }
-      set_text(text_colors[kHoverSet]);
-      set_text_bg(normal_text_background, true);
-      set_icon(7);
-      break;
-    case Look::kHoverFocused:
-      if (image_flags[3]) {
-        show(4);
-      } else {
-        show_plain();
-        set_bg(background_colors[kHoverFocusedSet], false);
-      }
-      set_text(text_colors[kHoverFocusedSet]);
-      set_text_bg(focused_text_background, false);
-      set_icon(8);
-      break;
-    case Look::kNormal:
-      if (image_data[0] || image_refs[0].id != 0) {
-        show(0);
-      } else {
-        holder_->SetBackgroundImageOn(false);
-        set_bg(background_colors[kNormalSet], true);
-      }
-      set_text(text_colors[kNormalSet]);
-      set_text_bg(normal_text_background, true);
-      set_icon(5);
-      break;
-    case Look::kFocused:
-    case Look::kHighlighted:
-      if (image_flags[0]) {
-        show(1);
-      } else {
-        show_plain();
-        if (look == Look::kFocused) {
-          set_bg(background_colors[kFocusedSet], false);
-        } else if (background_colors[kFocusedSet] != 0) {
-          set_bg((background_colors[kFocusedSet] & 0x00ffffff) | 0x14000000, false);
-        }
-      }
-      set_text(look == Look::kFocused ? text_colors[kFocusedSet] : plain_text_color);
-      set_text_bg(focused_text_background, false);
-      set_icon(6);
-      break;
-  }
+  if (view() == nullptr) return;
+  StateLook look;
+  look.picture = holder_;
+  look.text = label_->view();
+  look.icon = icon_mode == IconMode::kNone ? nullptr : icon_;
+  look.normal_text_background = normal_text_background;
+  look.focused_text_background = focused_text_background;
+  look.highlighted_text = plain_text_color;
+  look.picture_alpha = holder_alpha_;
+  look.Apply(*this, StateLook::Choose(*this, true));
 }
 
 }  // namespace gui

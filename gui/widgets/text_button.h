@@ -64,11 +64,8 @@ class TextButton : public Widget {
   Color normal_text_background = 0;
 
  private:
-  enum class Look : uint8_t { kDisabled, kHover, kHoverFocused, kNormal, kFocused, kHighlighted };
-  Look ChosenLook() const;
   void Layout(bool from_value);
   bool HasIconImages() const;
-  void SetImageFlags();
   void ReportPointer(uint32_t code, uint32_t detail);
 
   std::u16string text_;  // what the label points at

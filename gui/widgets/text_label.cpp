@@ -20,17 +20,9 @@ void TextLabel::OnClick(const PointerEvent&) {
   Fire(cb::kLabelClicked, nullptr);
 }
 
-void TextLabel::OnPointerEnter(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal || hovered()) return;
-  Widget::OnPointerEnter(e);
-  UpdateColors();
-}
+void TextLabel::OnPointerEnter(const PointerEvent& e) { HoverAndRecolour(e); }
 
-void TextLabel::OnPointerLeave(const PointerEvent& e) {
-  if (state() != WidgetState::kNormal) return;
-  Widget::OnPointerLeave(e);
-  UpdateColors();
-}
+void TextLabel::OnPointerLeave(const PointerEvent& e) { UnhoverAndRecolour(e); }
 
 void TextLabel::OnFocusIn() {
   Widget::OnFocusIn();
@@ -72,11 +64,7 @@ void TextLabel::ApplyAttributes(AttributeList list) {
       minimum_height_ = a.U16();
     }
   }
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    t->Invalidate();
-  }
-  if (font_id) label_->font_id = &*font_id;
+  GiveFontTo(*label_);
   if (background_colors[kNormalSet] != 0) {
     t->SetBackgroundColor(background_colors[kNormalSet]);
   } else {

@@ -119,19 +119,8 @@ void TreeNode::ApplyAttributes(AttributeList list) {
   if (v == nullptr) return;
   View* l = label_->view();
   for (const WidgetAttribute& a : list) {
+    if (ApplyLabelAttribute(*l, a)) continue;
     switch (a.id) {
-      case attr::kClassValue:
-        l->SetHAlign(static_cast<Align>(std::min<uint8_t>(a.U8(), 3)));
-        break;
-      case attr::kVAlign:
-        l->SetVAlign(static_cast<Align>(std::min<uint8_t>(a.U8(), 3)));
-        break;
-      case attr::kAutoSize:
-        l->SetAutoSizeOn(a.Flag());
-        break;
-      case attr::kContentX:
-        l->SetX(a.I32());
-        break;
       case attr::kHasExpander:
         has_expander = a.Flag();
         break;
@@ -151,16 +140,8 @@ void TreeNode::ApplyAttributes(AttributeList list) {
         break;
     }
   }
-  if (font_id) label_->font_id = &*font_id;
-  if (font_size != 0) {
-    label_->font_size = static_cast<int32_t>(font_size);
-    l->Invalidate();
-    l->SetHeight(kRowHeight);
-  }
-  layout_->SetLeftMargin(ScaledX(layout_params[2]));
-  layout_->SetTopMargin(ScaledY(layout_params[3]));
-  layout_->SetColumnSpacing(ScaledX(layout_params[4]));
-  layout_->SetRowSpacing(ScaledY(layout_params[5]));
+  if (GiveFontTo(*label_)) l->SetHeight(kRowHeight);
+  ApplyLayoutMargins(*layout_);
   layout_->Arrange(*holder_);
   if (v->auto_height()) {
     holder_->SetAutoHeight(true);
@@ -443,13 +424,7 @@ void TreeNode::OnNotify(WidgetMessage m) {
   Ref<TreeNode> keep(this);
   switch (m) {
     case msg::kRelayout:
-      if (View* p = v->parent(); p && p->layout()) p->layout()->ApplyOrder(*p);
-      for (View* p = v->parent(); p; p = p->parent()) {
-        if (p->owner()) {
-          p->NotifyOwner(msg::kRelayout);
-          break;
-        }
-      }
+      PassRelayoutUp();
       return;
     case msg::kUp:
       OnKey(key::kUp);
@@ -476,9 +451,7 @@ void TreeNode::OnNotify(WidgetMessage m) {
       const auto& items = layout_->items();
       const auto it = std::find(items.begin(), items.end(), record);
       if (it != items.end()) layout_->current = static_cast<int32_t>(it - items.begin());
-      v->SetFocusDelegate(record);
-      SetFocusRecord(v);
-      v->NotifyAncestors(msg::kFocusIn);
+      PassFocusNotice(FocusHighlight::kKeep);
       return;
     }
     default:

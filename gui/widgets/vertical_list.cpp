@@ -159,11 +159,8 @@ void VerticalList::OnNotify(WidgetMessage m) {
   if (w == nullptr) return;
   switch (m) {
     case msg::kRelayout:
-      if (View* p = w->parent(); p && p->layout()) {
-        p->layout()->ApplyOrder(*p);
-        p->NotifyOwner(msg::kRelayout);
-      }
-      w->Invalidate();
+      PassRelayoutUp();
+      if (view()) view()->Invalidate();
       return;
     case msg::kUp:
       OnKey(key::kUp);
@@ -194,10 +191,7 @@ void VerticalList::OnNotify(WidgetMessage m) {
       return;
     }
     case msg::kFocusIn:
-      w->SetFocusDelegate(FocusRecord());
-      SetFocusRecord(w);
-      w->NotifyAncestors(msg::kFocusIn);
-      w->UpdateFocusHighlight();
+      PassFocusNotice(FocusHighlight::kUpdate);
       return;
     case msg::kFocusOut:
       return;

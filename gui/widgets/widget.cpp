@@ -4,6 +4,8 @@
 #include "gui/runtime/display_manager.h"
 #include "gui/runtime/focus.h"
 #include "gui/runtime/image_cache.h"
+#include "gui/widgets/layout.h"
+#include "gui/widgets/text_element.h"
 #include "gui/widgets/widget_env.h"
 #include "protocols/image_resource.h"
 
@@ -239,6 +241,40 @@ void Widget::ApplyAttributes(AttributeList list) {
   }
 }
 
+bool Widget::ApplyLabelAttribute(View& label, const WidgetAttribute& a) {
+  switch (a.id) {
+    case attr::kClassValue:
+      label.SetHAlign(static_cast<Align>(std::min<uint8_t>(a.U8(), 3)));
+      return true;
+    case attr::kVAlign:
+      label.SetVAlign(static_cast<Align>(std::min<uint8_t>(a.U8(), 3)));
+      return true;
+    case attr::kAutoSize:
+      label.SetAutoSizeOn(a.Flag());
+      return true;
+    case attr::kContentX:
+      label.SetX(a.I32());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Widget::GiveFontTo(TextElement& label) const {
+  if (font_id) label.font_id = &*font_id;
+  if (font_size == 0) return false;
+  label.font_size = static_cast<int32_t>(font_size);
+  label.view()->Invalidate();
+  return true;
+}
+
+void Widget::ApplyLayoutMargins(Layout& layout) const {
+  layout.SetLeftMargin(ScaledX(layout_params[2]));
+  layout.SetTopMargin(ScaledY(layout_params[3]));
+  layout.SetColumnSpacing(ScaledX(layout_params[4]));
+  layout.SetRowSpacing(ScaledY(layout_params[5]));
+}
+
 void Widget::SetImageSlot(int slot, base::Bytes data, uint16_t id) {
   if (slot < 1 || slot > 5) return;
   if (id == 0) {
@@ -330,6 +366,24 @@ void Widget::OnPointerLeave(const PointerEvent&) {
   if (reports_activation()) ShowPointerImage(kArrowImage);
 }
 
+bool Widget::HoverAndRecolour(const PointerEvent& e) {
+  if (state_ != WidgetState::kNormal || hover_) return false;
+  Ref<Widget> keep(this);
+  Widget::OnPointerEnter(e);
+  if (view() == nullptr) return false;
+  UpdateColors();
+  return true;
+}
+
+bool Widget::UnhoverAndRecolour(const PointerEvent& e) {
+  if (state_ != WidgetState::kNormal) return false;
+  Ref<Widget> keep(this);
+  Widget::OnPointerLeave(e);
+  if (view() == nullptr) return false;
+  UpdateColors();
+  return true;
+}
+
 bool Widget::OnKey(KeyActionCode action) {
   WidgetMessage m;
   switch (action) {
@@ -381,6 +435,28 @@ void Widget::OnFocusOut() {
 void Widget::OnNotify(WidgetMessage message) {
   if (message == msg::kReveal || message == msg::kFocusIn || message == msg::kFocusOut) {
     if (View* v = view()) v->NotifyAncestors(message);
+  }
+}
+
+void Widget::PassFocusNotice(FocusHighlight highlight) {
+  View* v = view();
+  if (v == nullptr) return;
+  v->SetFocusDelegate(FocusRecord());
+  SetFocusRecord(v);
+  v->NotifyAncestors(msg::kFocusIn);
+  if (highlight == FocusHighlight::kUpdate && view()) view()->UpdateFocusHighlight();
+}
+
+void Widget::PassRelayoutUp() {
+  View* v = view();
+  View* p = v ? v->parent() : nullptr;
+  if (p == nullptr || p->layout() == nullptr) return;
+  Ref<View> keep(p);
+  p->layout()->ApplyOrder(*p);
+  if (p->owner()) {
+    p->NotifyOwner(msg::kRelayout);
+  } else {
+    p->NotifyAncestors(msg::kRelayout);
   }
 }
 

@@ -23,6 +23,8 @@
 namespace gui {
 
 struct KeyRecord;
+class Layout;
+class TextElement;
 
 enum class WidgetState : uint32_t { kNormal = 0, kDisabled = 1, kHidden = 2 };
 
@@ -166,6 +168,9 @@ class Widget : public StyledElement, public AnimationTarget {
 
   // Image slots filled by the classes (no attribute names them).
   void SetImageSlot(int slot, base::Bytes data, uint16_t id);
+  // Shows an image reference or a state file on a view; false when there is nothing to show.
+  bool ShowImage(View* on, const ImageRef& ref);
+  bool ShowFile(View* on, const std::optional<uefi::Guid>& file);
 
   bool hovered() const { return hover_; }
   bool focused() const { return focused_; }
@@ -190,13 +195,30 @@ class Widget : public StyledElement, public AnimationTarget {
   explicit Widget(View* parent);
 
  protected:
+  // The label attributes of the classes that carry a text element: its view's horizontal (312) and vertical (328)
+  // alignment, sizing to its content (332) and x (333). False for any other id.
+  static bool ApplyLabelAttribute(View& label, const WidgetAttribute& a);
+  // The font and size of the attribute list go to the label; a new size repaints it. True when a size was given.
+  bool GiveFontTo(TextElement& label) const;
+  // Layout parameters 3 to 6 as the layout's left and top margins and its column and row spacings, scaled.
+  void ApplyLayoutMargins(Layout& layout) const;
+  // A container that the focus notice passes: it takes the widget that recorded itself last as its focus
+  // delegate, records itself and passes the notice on.
+  enum class FocusHighlight : bool { kKeep, kUpdate };
+  void PassFocusNotice(FocusHighlight highlight);
+  // A relayout request from a child: the layout of this widget's parent puts its children back in order, and the
+  // nearest view from the parent upward that has an owner is told. Nothing without a layout on the parent.
+  void PassRelayoutUp();
+
+  // The pointer entering or leaving a widget that recolours for it: the base operation, then UpdateColors; nothing
+  // while disabled or hidden, nor on a second entry. False when nothing was done or the widget left the screen.
+  bool HoverAndRecolour(const PointerEvent& e);
+  bool UnhoverAndRecolour(const PointerEvent& e);
+
   // The state set chosen by the base's precedence: disabled, hover with focus, hover, focused, normal.
   int ChosenSet() const;
   void SetHover(bool on) { hover_ = on; }
   void SetFocused(bool on) { focused_ = on; }
-  // Shows an image reference or a state file on a view; false when there is nothing to show.
-  bool ShowImage(View* on, const ImageRef& ref);
-  bool ShowFile(View* on, const std::optional<uefi::Guid>& file);
   void ShowPointerImage(uint16_t id);
 
   base::Buffer value_;

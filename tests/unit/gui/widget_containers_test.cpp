@@ -4,6 +4,7 @@
 
 #include "gui/runtime/focus.h"
 #include "gui/widgets/reorder_containers.h"
+#include "gui/widgets/scroll_view.h"
 #include "gui/widgets/text_button.h"
 #include "gui/widgets/vertical_list.h"
 #include "tests/unit/gui/screenshot.h"
@@ -40,6 +41,29 @@ class Containers : public WidgetTest {
   }
   AttributeBuilder attrs_;
 };
+
+// A list's relayout request puts its parent's children back in order and reaches the nearest owner above, past a
+// view that has none.
+TEST_F(Containers, ARelayoutRequestFromAListReachesTheNearestOwnerAbove) {
+  struct Listener : Widget {
+    using Widget::Widget;
+    void OnNotify(WidgetMessage m) override { heard.push_back(m); }
+    std::vector<WidgetMessage> heard;
+  };
+  Listener* top = Make<Listener>(main());
+  View* plain = View::Create(top->inner());
+  Ref<ListLayout> layout = MakeRef<ListLayout>();
+  plain->SetLayout(layout.get());
+  VerticalList* a = Make<VerticalList>(plain);
+  VerticalList* b = Make<VerticalList>(plain);
+  for (VerticalList* l : {a, b}) l->view()->SetHeight(40);
+  b->view()->SendToBack();  // out of the layout's order
+  a->OnNotify(msg::kRelayout);
+  EXPECT_EQ(plain->first_child(), a->view());
+  EXPECT_EQ(b->view()->y(), 40);
+  ASSERT_EQ(top->heard.size(), 1u);
+  EXPECT_EQ(top->heard[0], msg::kRelayout);
+}
 
 TEST_F(Containers, AStackPlacesItemsAndMeasuresToTheLastVisibleOne) {
   StackContainer* s = Stack(100, 100, 200, 300);

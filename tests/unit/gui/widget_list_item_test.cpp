@@ -64,7 +64,7 @@ TEST_F(ItemPictures, TheIconIsPlacedBesideTheTextAndFollowsTheState) {
 }
 
 // The row's picture behind the text follows the state; a state without a picture of its own falls back to the
-// normal picture, so a hover picture goes away when the pointer leaves a focused item.
+// normal picture, so a hover picture goes away when the item takes the focus or the pointer leaves.
 TEST_F(ItemPictures, TheStatePictureFollowsTheStateAndTheHoverPictureGoesOnLeaving) {
   View* tracker = View::Create(main());
   tracker->SetBounds(0, 0, 1024, 768);
@@ -83,7 +83,7 @@ TEST_F(ItemPictures, TheStatePictureFollowsTheStateAndTheHoverPictureGoesOnLeavi
   Move(150, 115);
   EXPECT_EQ(shown(), picture(4));
   session->focus().SetFocus(b->view());
-  EXPECT_EQ(shown(), picture(4));  // hovered with focus has no picture of its own: it stays
+  EXPECT_EQ(shown(), picture(1));  // hovered with focus has no picture of its own
   Move(600, 600);
   EXPECT_EQ(shown(), picture(1));  // focused without a picture of its own
   // Only highlighted (the focus elsewhere): the text view is dimmed.

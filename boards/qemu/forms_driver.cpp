@@ -37,7 +37,6 @@ namespace browser_action {
 inline constexpr uefi::BrowserAction kChanging = 0;
 inline constexpr uefi::BrowserAction kChanged = 1;
 inline constexpr uefi::BrowserAction kRetrieve = 2;
-inline constexpr uefi::BrowserAction kFormOpen = 3;
 }  // namespace browser_action
 
 namespace action_request {
@@ -65,7 +64,6 @@ constexpr Stores kFactoryStores = {{5, 1, 0, 30, 0, 0, 0, 0}, 80, 0};
 
 Stores stores = kFactoryStores;
 bool exercise = false;
-bool exercise_edited = false;
 uefi::Handle driver_handle = nullptr;
 
 VendorPath path = {
@@ -234,7 +232,6 @@ void EditThroughBrowser() {
   edit[digits + 1] = u"0123456789abcdef"[kExercisedSpinUp & 0xF];
   size = sizeof edit;
   status = (*browser)->BrowserCallback(*browser, &size, edit, 0, &kDeviceStoreGuid, kDeviceStoreName);
-  exercise_edited = status == 0;
   LogLine("board")
       .Text("forms exercise: fan spin-up edited to ")
       .Decimal(kExercisedSpinUp)
@@ -262,16 +259,10 @@ uefi::EfiStatus EFIAPI Callback(const uefi::HiiConfigAccess*, uefi::BrowserActio
       .Decimal(question_id)
       .Text(" value ")
       .Decimal(number);
-  if (exercise && action == browser_action::kFormOpen && question_id == questions::kWakeOnLan) {
+  // The retrieve pass runs once the current values are loaded: the browser then holds a copy to edit.
+  if (exercise && action == browser_action::kRetrieve && question_id == questions::kWakeOnLan) {
     EditThroughBrowser();
-    return 0;
-  }
-  if (exercise && exercise_edited && action == browser_action::kRetrieve &&
-      question_id == questions::kApplyBoardSettings && action_request != nullptr) {
-    exercise_edited = false;
-    LogLine("board").Text("forms exercise: asking the browser to apply the page");
-    *action_request = action_request::kFormApply;
-    return 0;
+    return uefi::ToRaw(base::kUnsupported);
   }
   switch (question_id) {
     case questions::kWakeOnLan:

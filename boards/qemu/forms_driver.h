@@ -7,9 +7,8 @@
 // below 20 and ask the browser to apply or to undo the page's edits from the two actions. Every request,
 // configuration and callback is logged.
 //
-// With `forms-driver=exercise` it also drives the engine while setup loads its forms: on the form-open pass it
-// edits BoardDevice through Form Browser 2's BrowserCallback, and on the retrieve pass it asks for the edits to be
-// applied.
+// With `forms-driver=exercise` it also edits BoardDevice through Form Browser 2's BrowserCallback on the retrieve
+// pass that loading setup's forms makes, and says what its own store holds then.
 #pragma once
 
 #include "base/result.h"

@@ -184,6 +184,21 @@ void EngineForms::ReportForms() {
             tables.page_count(), tables.control_count(), tables.variable_count(), tables.state.dynamic_page_count,
             consistent ? "consistent" : "INCONSISTENT");
 
+  // Template rows: a control whose condition compares a list variable with 0xFFFF stands for one row per entry of
+  // that list, as many as the variable's first word counts.
+  for (uint32_t index = 0; index < tables.control_count(); ++index) {
+    const FormControl& control = tables.control_at(index);
+    if (control.record().hii_handle == 0 || control.record().page_index >= tables.page_count()) continue;
+    SpecialVariableRecord special;
+    if (walk_.GetConditionValue(control, special) != 0xFFFF || special.kind == special_kind::kNone) continue;
+    const uint32_t variable = walk_.FindConditionVarIndex(control);
+    uint16_t entries = 0;
+    const bool read = store_->Read(variable, 0, 2, reinterpret_cast<uint8_t*>(&entries)).ok();
+    DebugLine(u"Forms: template row on page %d (form %d): list of kind %d in variable %d, %d entries%a\n",
+              control.record().page_index, (**tables.GetPage(control.record().page_index)).record().form_id,
+              special.kind, variable, entries, read ? "" : " (unread)");
+  }
+
   // Parsed again from the same forms, the tables come out the same.
   const uint32_t pages = tables.page_count(), controls = tables.control_count(), variables = tables.variable_count();
   const base::Status again = rebuilder_.RebuildFormTables();

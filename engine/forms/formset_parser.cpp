@@ -233,6 +233,7 @@ class FormsetParser {
   std::optional<uint32_t> VarStoreIdToVariableIndex(uint16_t varstore_id, Bytes question, uint16_t width);
   uint32_t PrivateVariable(uint32_t end);
   Status AppendPage(FormPage page);
+  bool ReusePageSlot(FormPage& page);
 
   const uint8_t* base() const { return record_.package.data(); }
 
@@ -527,8 +528,87 @@ Status FormsetParser::StartPage(const IfrOpcode& op, Bytes rest, size_t& consume
   return base::kSuccess;
 }
 
+// A page parsed while a removal is pending may take back the removed slot of its form: a driver that replaces its
+// forms keeps its page indexes. With another number of controls the page is new, but the formset's links to the
+// form lead to it.
+bool FormsetParser::ReusePageSlot(FormPage& page) {
+  LiveTables& out = build_.out;
+  const uint32_t own = page.record().own_index;
+  const uint16_t form_id = page.record().form_id;
+  uint32_t slot = 0;
+  for (uint32_t i = 1; i < out.pages.size() && slot == 0; ++i) {
+    const SetupPage& candidate = out.pages[i].record();
+    if (candidate.hii_handle == kRemovedPageHandle && candidate.form_id == form_id) slot = i;
+  }
+  if (slot == 0) return false;
+  const uint16_t target = FormIdToPageIndex(form_id);
+  // Controls of this formset's pages, the root page's link to it included.
+  const auto each_control = [&](auto&& change) {
+    for (uint32_t p = 0; p < out.pages.size(); ++p) {
+      FormPage& other = out.pages[p];
+      if (p != 0 && other.record().hii_handle != handle_) continue;
+      for (uint32_t c = 0; c < other.control_count(); ++c) {
+        const uint32_t index = other.control_index(c);
+        if (index >= out.controls.size() || !out.controls[index].exists()) continue;
+        SetupControl& control = out.controls[index].record();
+        if (control.hii_handle == handle_) change(control);
+      }
+    }
+  };
+  if (out.pages[slot].control_count() != page.control_count()) {
+    each_control([&](SetupControl& control) {
+      if (control.destination_page == target) control.destination_page = static_cast<uint16_t>(own);
+    });
+    return false;
+  }
+
+  // The page moves into the slot.
+  for (uint32_t c = 0; c < page.control_count(); ++c) {
+    const uint32_t index = page.control_index(c);
+    if (index >= out.controls.size()) continue;
+    SetupControl& control = out.controls[index].record();
+    if (control.destination_page == own) control.destination_page = static_cast<uint16_t>(slot);
+    control.page_index = static_cast<uint16_t>(slot);
+  }
+  each_control([&](SetupControl& control) {
+    if (control.destination_page == target) control.destination_page = static_cast<uint16_t>(slot);
+  });
+  for (uint32_t p = 1; p < out.pages.size(); ++p) {
+    SetupPage& other = out.pages[p].record();
+    if (other.hii_handle == handle_ && other.parent_index == own) other.parent_index = static_cast<uint16_t>(slot);
+  }
+  page.record().own_index = static_cast<uint16_t>(slot);
+  out.pages[slot] = std::move(page);
+
+  // Every index the formset handed out above the page's own moves down by one, as the page took none.
+  const auto lower = [&](uint16_t& index) {
+    if (index == own) {
+      index = static_cast<uint16_t>(slot);
+    } else if (index > own && index != 0xFFFF) {
+      --index;
+    }
+  };
+  for (FormIdEntry& e : form_ids_) {
+    if (e.form_id == form_id) {
+      e.page = static_cast<uint16_t>(slot);
+    } else if (e.page > own) {
+      --e.page;
+    }
+    lower(e.parent);
+  }
+  for (uint32_t p = 1; p < out.pages.size(); ++p) {
+    SetupPage& other = out.pages[p].record();
+    if (other.hii_handle == handle_ && p != slot) lower(other.parent_index);
+  }
+  each_control([&](SetupControl& control) {
+    if (control.destination_page > own && control.destination_page != 0xFFFF) --control.destination_page;
+  });
+  return true;
+}
+
 Status FormsetParser::AppendPage(FormPage page) {
   const uint32_t controls = page.control_count();
+  if (build_.live_reparse && ReusePageSlot(page)) return base::kSuccess;
   TRY(build_.out.pages.Append(std::move(page)));
   if (controls >= kPageControlWarning)
     build_.services.ShowUnrecoverableError(u"Reached Zeb Maximum supported Controls");

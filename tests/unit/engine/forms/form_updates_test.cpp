@@ -125,11 +125,12 @@ TEST_F(FormUpdatesTest, AFormsetAddedReplacedAndRemovedLeavesTheTablesConsistent
                                           reinterpret_cast<const uefi::HiiPackageListHeader*>(longer.data())),
             0u);
   Updates().DrainPendingUpdates();
-  EXPECT_EQ(PagesOf(late).size(), 3u);
-  for (uint32_t p : added) {
-    const SetupPage& old = **Tables().GetPageRecord(p);
-    EXPECT_TRUE(old.hii_handle == 0 || old.hii_handle == HandleValue(late)) << p;
-  }
+  const std::vector<uint32_t> replaced = PagesOf(late);
+  ASSERT_EQ(replaced.size(), 3u);
+  // The two forms that came back with their controls take their old slots; the third is new.
+  EXPECT_EQ(replaced[0], added[0]);
+  EXPECT_EQ(replaced[1], added[1]);
+  EXPECT_EQ(replaced[2], Tables().page_count() - 1);
   ExpectConsistent();
 
   // Removed: no page keeps its handle, no link on the root page points at it, the count goes back.
@@ -142,6 +143,42 @@ TEST_F(FormUpdatesTest, AFormsetAddedReplacedAndRemovedLeavesTheTablesConsistent
     const SetupControl& link = Tables().control(root.record(), c);
     if (link.kind == EngineKind::kRef) EXPECT_NE(link.hii_handle, HandleValue(late));
   }
+  ExpectConsistent();
+}
+
+TEST_F(FormUpdatesTest, AReplacedFormsetGoesBackIntoItsOldPageSlots) {
+  const std::vector<uint8_t> list = LateFormset();
+  uefi::HiiHandle late = nullptr;
+  ASSERT_EQ(Database()->NewPackageList(Database(), reinterpret_cast<const uefi::HiiPackageListHeader*>(list.data()),
+                                       nullptr, &late),
+            0u);
+  Updates().DrainPendingUpdates();
+  const std::vector<uint32_t> added = PagesOf(late);
+  ASSERT_EQ(added.size(), 2u);
+  const uint32_t pages = Tables().page_count();
+
+  ASSERT_EQ(
+      Database()->UpdatePackageList(Database(), late, reinterpret_cast<const uefi::HiiPackageListHeader*>(list.data())),
+      0u);
+  Updates().DrainPendingUpdates();
+  EXPECT_EQ(PagesOf(late), added);
+  EXPECT_EQ(Tables().page_count(), pages) << "no page is appended";
+  // The first form's link leads to the second form's old slot, and the root page's link to the first's.
+  const FormPage& first = **Tables().GetPage(added[0]);
+  bool linked = false;
+  for (uint32_t c = 0; c < first.control_count(); ++c) {
+    const SetupControl& control = Tables().control(first.record(), c);
+    if (control.kind == EngineKind::kRef) linked = control.destination_page == added[1];
+  }
+  EXPECT_TRUE(linked);
+  const FormPage& root = **Tables().GetPage(0);
+  bool rooted = false;
+  for (uint32_t c = 0; c < root.control_count(); ++c) {
+    const SetupControl& link = Tables().control(root.record(), c);
+    if (link.kind == EngineKind::kRef && link.hii_handle == HandleValue(late))
+      rooted = link.destination_page == added[0];
+  }
+  EXPECT_TRUE(rooted);
   ExpectConsistent();
 }
 

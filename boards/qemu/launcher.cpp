@@ -35,6 +35,7 @@
 #include "protocols/image_resource.h"
 #include "protocols/key_code.h"
 #include "protocols/post_services.h"
+#include "protocols/setup_pictures.h"
 #include "uefi/device_path.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
@@ -48,6 +49,10 @@ extern "C" const uint8_t QuorPictureCursorArrow[], QuorPictureCursorArrow_end[];
 extern "C" const uint8_t QuorPictureCursorHand[], QuorPictureCursorHand_end[];
 extern "C" const uint8_t QuorPictureChip[], QuorPictureChip_end[];
 extern "C" const uint8_t QuorPictureFan[], QuorPictureFan_end[];
+extern "C" const uint8_t QuorPictureSetupMark[], QuorPictureSetupMark_end[];
+extern "C" const uint8_t QuorPictureSetupHelp[], QuorPictureSetupHelp_end[];
+extern "C" const uint8_t QuorPictureSetupSubmenu[], QuorPictureSetupSubmenu_end[];
+extern "C" const uint8_t QuorPictureSetupBack[], QuorPictureSetupBack_end[];
 extern "C" const uint8_t QuorMainFormset[], QuorMainFormset_end[];
 
 namespace board {
@@ -65,6 +70,13 @@ const BoardPicture kPictures[] = {
      Embedded(QuorPictureCursorHand, QuorPictureCursorHand_end)},
     {kBoardPicturePackage, kPictureChip, Embedded(QuorPictureChip, QuorPictureChip_end)},
     {kBoardPicturePackage, kPictureFan, Embedded(QuorPictureFan, QuorPictureFan_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupMark, Embedded(QuorPictureSetupMark, QuorPictureSetupMark_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupHelpIcon,
+     Embedded(QuorPictureSetupHelp, QuorPictureSetupHelp_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupSubmenuArrow,
+     Embedded(QuorPictureSetupSubmenu, QuorPictureSetupSubmenu_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupBackArrow,
+     Embedded(QuorPictureSetupBack, QuorPictureSetupBack_end)},
 };
 
 struct DriverProtocol {

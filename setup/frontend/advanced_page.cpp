@@ -78,6 +78,8 @@ constexpr PageRow kFrameRows[] = {
 // Style entries: {style id, attribute, value}; a run ends with attribute 0.
 constexpr StyleEntry E(uint32_t style, uint32_t attribute, uint64_t value) { return {style, attribute, value}; }
 constexpr StyleEntry End(uint32_t style) { return {style, 0, 0}; }
+// A picture of the setup's package: its package and id entries.
+constexpr StyleEntry Package(uint32_t style) { return {style, gui::attr::kPackage1, 0, theme::kPicturePackage.data()}; }
 
 namespace a = gui::attr;
 
@@ -120,12 +122,13 @@ constexpr StyleEntry kFrameStyles[] = {
     End(StyleOf(row::kFooterBand)),
     // The accent mark left of the title.
     E(StyleOf(row::kLogo), a::kX, 22),
-    E(StyleOf(row::kLogo), a::kY, 14),
-    E(StyleOf(row::kLogo), a::kWidth, 6),
-    E(StyleOf(row::kLogo), a::kHeight, 24),
-    E(StyleOf(row::kLogo), a::kBackgroundColor, color::kAccent),
+    E(StyleOf(row::kLogo), a::kY, 10),
+    E(StyleOf(row::kLogo), a::kWidth, 28),
+    E(StyleOf(row::kLogo), a::kHeight, 28),
+    Package(StyleOf(row::kLogo)),
+    E(StyleOf(row::kLogo), a::kImageId1, protocols::kSetupMark),
     End(StyleOf(row::kLogo)),
-    E(StyleOf(row::kTitle), a::kX, 38),
+    E(StyleOf(row::kTitle), a::kX, 60),
     E(StyleOf(row::kTitle), a::kY, 10),
     E(StyleOf(row::kTitle), a::kWidth, 600),
     E(StyleOf(row::kTitle), a::kHeight, 28),
@@ -166,15 +169,16 @@ constexpr StyleEntry kFrameStyles[] = {
     E(advanced_style::kFormHost, gui::attr::kClipChildren, 1),
     End(advanced_style::kFormHost),
     // The help line under the form host, behind a thin accent mark.
-    E(advanced_style::kHelpIcon, a::kX, 24),
-    E(advanced_style::kHelpIcon, a::kY, geo::kHelpTop + 4),
-    E(advanced_style::kHelpIcon, a::kWidth, 3),
-    E(advanced_style::kHelpIcon, a::kHeight, 40),
-    E(advanced_style::kHelpIcon, a::kBackgroundColor, color::kPanelEdge),
+    E(advanced_style::kHelpIcon, a::kX, 20),
+    E(advanced_style::kHelpIcon, a::kY, geo::kHelpTop + 14),
+    E(advanced_style::kHelpIcon, a::kWidth, 20),
+    E(advanced_style::kHelpIcon, a::kHeight, 20),
+    Package(advanced_style::kHelpIcon),
+    E(advanced_style::kHelpIcon, a::kImageId1, protocols::kSetupHelpIcon),
     End(advanced_style::kHelpIcon),
-    E(advanced_style::kHelpLine, a::kX, 36),
+    E(advanced_style::kHelpLine, a::kX, 50),
     E(advanced_style::kHelpLine, a::kY, geo::kHelpTop),
-    E(advanced_style::kHelpLine, a::kWidth, geo::kHostWidth - 48),
+    E(advanced_style::kHelpLine, a::kWidth, geo::kHostWidth - 62),
     E(advanced_style::kHelpLine, a::kHeight, 48),
     E(advanced_style::kHelpLine, a::kFontSize, theme::type::kHelp),
     E(advanced_style::kHelpLine, a::kTextColor, color::kTextQuiet),

@@ -15,6 +15,7 @@ namespace a = gui::attr;
 
 constexpr StyleEntry E(uint32_t style, uint32_t attribute, uint64_t value) { return {style, attribute, value}; }
 constexpr StyleEntry End(uint32_t style) { return {style, 0, 0}; }
+constexpr StyleEntry Package(uint32_t style) { return {style, gui::attr::kPackage1, 0, theme::kPicturePackage.data()}; }
 
 constexpr int32_t kPageWidth = 837;
 constexpr int32_t kPageHeight = 470;
@@ -40,13 +41,14 @@ constexpr StyleEntry kFormStyles[] = {
     E(form_style::kBackRow, a::kWidth, kRowWidth),
     E(form_style::kBackRow, a::kHeight, theme::space::kRowHeight),
     E(form_style::kBackRow, a::kLayoutFirst + 2, 8),
-    E(form_style::kBackRow, a::kLayoutFirst + 4, 8),
+    E(form_style::kBackRow, a::kLayoutFirst + 4, 4),
     End(form_style::kBackRow),
-    E(form_style::kBackArrow, a::kWidth, 3),
+    E(form_style::kBackArrow, a::kWidth, 10),
     E(form_style::kBackArrow, a::kHeight, theme::space::kRowHeight),
-    E(form_style::kBackArrow, a::kBackgroundColor, color::kAccent),
+    Package(form_style::kBackArrow),
+    E(form_style::kBackArrow, a::kImageId1, protocols::kSetupBackArrow),
     End(form_style::kBackArrow),
-    E(form_style::kBackButton, a::kWidth, 794),
+    E(form_style::kBackButton, a::kWidth, 790),
     E(form_style::kBackButton, a::kHeight, theme::space::kRowHeight),
     E(form_style::kBackButton, a::kFontSize, theme::type::kRow),
     E(form_style::kBackButton, a::kVAlign, 1),

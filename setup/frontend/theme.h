@@ -3,7 +3,11 @@
 // for a 1024 x 768 screen; the style tables scale it to the real one.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "protocols/setup_pictures.h"
+#include "uefi/guid.h"
 
 namespace setup::theme {
 
@@ -44,5 +48,26 @@ inline constexpr int32_t kRowHeight = 8 * kUnit;  // one setup row
 inline constexpr int32_t kButtonGap = 4 * kUnit;  // between bar buttons
 inline constexpr int32_t kTabGap = 6 * kUnit;     // between menu tabs
 }  // namespace space
+
+// The package of the setup's pictures as the 16 bytes that a style entry names it by.
+constexpr std::array<uint8_t, 16> GuidBytes(const uefi::Guid& g) {
+  return {static_cast<uint8_t>(g.data1),
+          static_cast<uint8_t>(g.data1 >> 8),
+          static_cast<uint8_t>(g.data1 >> 16),
+          static_cast<uint8_t>(g.data1 >> 24),
+          static_cast<uint8_t>(g.data2),
+          static_cast<uint8_t>(g.data2 >> 8),
+          static_cast<uint8_t>(g.data3),
+          static_cast<uint8_t>(g.data3 >> 8),
+          g.data4[0],
+          g.data4[1],
+          g.data4[2],
+          g.data4[3],
+          g.data4[4],
+          g.data4[5],
+          g.data4[6],
+          g.data4[7]};
+}
+inline constexpr std::array<uint8_t, 16> kPicturePackage = GuidBytes(protocols::kSetupPicturePackage);
 
 }  // namespace setup::theme

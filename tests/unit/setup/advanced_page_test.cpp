@@ -14,10 +14,12 @@
 #include "engine/forms/form_tables.h"
 #include "engine/forms/setup_data.h"
 #include "gui/runtime/focus.h"
+#include "gui/runtime/image_cache.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/text_button.h"
 #include "gui/widgets/text_label.h"
 #include "gui/widgets/view.h"
+#include "protocols/setup_pictures.h"
 #include "setup/frontend/widget_factory.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
@@ -73,11 +75,36 @@ class PositionRows : public FormRowSource {
   std::vector<std::unique_ptr<PageItemNode[]>> nodes;
 };
 
+// The setup's pictures as the build rendered them, by their ids in the setup's package.
+class SetupPictures : public gui::ImageSources {
+ public:
+  base::Result<base::Buffer> ReadFile(std::string_view) override { return base::kNotFound; }
+  base::Result<base::Buffer> ReadFirmwareFile(const uefi::Guid&) override { return base::kNotFound; }
+  base::Result<base::Bytes> ReadResource(const uefi::Guid& package, uint16_t id) override {
+    if (package != protocols::kSetupPicturePackage) return base::kNotFound;
+    const char* name = id == protocols::kSetupMark           ? "setup_mark"
+                       : id == protocols::kSetupHelpIcon     ? "setup_help"
+                       : id == protocols::kSetupSubmenuArrow ? "setup_chevron_right"
+                       : id == protocols::kSetupBackArrow    ? "setup_chevron_left"
+                                                             : nullptr;
+    if (name == nullptr) return base::kNotFound;
+    std::ifstream file(std::string(QUOR_PICTURE_DIR) + "/" + name + ".png", std::ios::binary);
+    png_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (png_.empty()) return base::kNotFound;
+    return base::Bytes(png_.data(), png_.size());
+  }
+
+ private:
+  std::vector<uint8_t> png_;
+};
+
 // The engine on the board's own setup data and forms, and a GUI session on the same fake firmware.
 class AdvancedPageTest : public gui::testing::WidgetTest, public AdvancedPageHost {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
+    images = std::make_unique<gui::ImageCache>(decoders, setup_pictures_);
+    gui::SetEnv(gui::WidgetEnv::ForSession(*session, images.get(), &host));
     std::vector<uint8_t> section(sizeof engine::kSetupDataSectionGuid);
     std::memcpy(section.data(), &engine::kSetupDataSectionGuid, sizeof engine::kSetupDataSectionGuid);
     const std::vector<uint8_t> image = ReadGenerated("setup_data.bin");
@@ -182,6 +209,7 @@ class AdvancedPageTest : public gui::testing::WidgetTest, public AdvancedPageHos
   std::unique_ptr<AdvancedModePage> page_;
   WidgetFactoryContext context_;
   PositionRows rows_;
+  SetupPictures setup_pictures_;
   bool rows_rebuilt = false;
   uint32_t current_index = 0;
 };

@@ -9,6 +9,7 @@
 #include "base/buffer.h"
 #include "base/result.h"
 #include "engine/popups/message_box_control.h"
+#include "resources/strings/string_ids.h"
 #include "setup/frontend/dialog_host.h"
 #include "setup/frontend/page_rows.h"
 
@@ -63,8 +64,8 @@ inline constexpr Template kNoFile = Make(71, 176);
 inline constexpr Template kSecureBootShell = Make(72, 73);
 inline constexpr Template kHelp = Make(177, 179);
 // Our own: what setup says when the values could not be saved or a password could not be stored.
-inline constexpr Template kSaveFailed = Make(71, 180);
-inline constexpr Template kPasswordNotStored = Make(71, 181);
+inline constexpr Template kSaveFailed = Make(71, strings::kSaveFailed);
+inline constexpr Template kPasswordNotStored = Make(71, strings::kPasswordNotStored);
 }  // namespace question
 
 // Strings of the engine's package that the dialogs use besides the templates.

@@ -135,13 +135,16 @@ base::Status SetupSession::Start() {
   items_.reset(new (std::nothrow) NoItemBehaviours());
   display_.reset(new (std::nothrow) PageDisplay(*gui_, factory_, *items_));
   pages_.reset(new (std::nothrow) SetupPages(*this));
-  if (!items_ || !display_ || !pages_) return base::kOutOfResources;
+  dialogs_.reset(new (std::nothrow) SetupDialogs(*this));
+  if (!items_ || !display_ || !pages_ || !dialogs_) return base::kOutOfResources;
   current_session = this;
   return base::kSuccess;
 }
 
 SetupSession::~SetupSession() {
-  // The pages go before the toolkit's session, whose views their widgets are.
+  // The pages go before the toolkit's session, whose views their widgets are; the dialogs, which return to the
+  // pages, before them.
+  dialogs_.reset();
   pages_.reset();
   display_.reset();
   items_.reset();
@@ -153,6 +156,7 @@ base::Status SetupSession::Run() {
   engine_.post().state = engine::PostState::kInSetup;
   const base::Status started = pages_->StartSetupPages();
   if (started.IsError()) return started;
+  dialogs_->Start();
   engine::DebugLine(u"Setup: ready\n");
   gui_->app().RunMainLoop();
   return base::kSuccess;

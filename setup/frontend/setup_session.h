@@ -20,6 +20,7 @@
 #include "gui/runtime/image_cache.h"
 #include "protocols/pointer_device.h"
 #include "setup/frontend/page_display.h"
+#include "setup/frontend/setup_dialogs.h"
 #include "setup/frontend/setup_pages.h"
 #include "setup/frontend/style_table.h"
 #include "setup/frontend/widget_factory.h"
@@ -93,6 +94,7 @@ class SetupSession final : private gui::LoopDuties {
   gui::GuiSession& gui() { return *gui_; }
   PageDisplay& display() { return *display_; }
   SetupPages& pages() { return *pages_; }
+  DialogSession& dialogs() { return dialogs_->dialogs(); }
   gui::ImageCache& images() { return images_; }
   const WidgetFactoryContext& factory() const { return factory_; }
   ScaleFactors scale() const { return scale_; }
@@ -126,6 +128,7 @@ class SetupSession final : private gui::LoopDuties {
   std::unique_ptr<ItemReader> items_;
   std::unique_ptr<PageDisplay> display_;
   std::unique_ptr<SetupPages> pages_;
+  std::unique_ptr<SetupDialogs> dialogs_;
 };
 
 }  // namespace setup

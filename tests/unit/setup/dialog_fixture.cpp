@@ -64,7 +64,7 @@ void DialogTest::SetUp() {
            {75, u"Choose one of the entries below."},
            {120, u"Select a File System"},
            {176, u"No Valid File Available in the Selected File System"},
-           {180, u"The settings could not be saved."},
+           {strings::kSaveFailed, u"The settings could not be saved."},
            {200, u"Advanced"},
            {201, u"A setting"},
        }) {

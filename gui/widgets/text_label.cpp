@@ -87,17 +87,19 @@ void TextLabel::SetValue(base::Buffer value) {
       std::u16string previous;
       previous.swap(display_text_);
       display_text_ = std::move(*s);
+      text_length_ = static_cast<uint16_t>(std::min<size_t>(display_text_.size(), UINT16_MAX));
       if (minimum_height_ != 0) {
         if (!t->auto_height()) t->SetHeight(minimum_height_);
         v->SetHeight(minimum_height_);
       }
       label_->SetText(display_text_);
     } else {
-      // No text to show: what the element shows stays, and the sizes collapse below.
-      display_text_.clear();
+      // No text to show: the sizes collapse below, and the element keeps showing the text it has, which the label
+      // keeps for it.
+      text_length_ = 0;
     }
   }
-  const bool has_text = !display_text_.empty();
+  const bool has_text = text_length_ != 0;
   if (t->auto_height()) {
     const int32_t h = t->height() + 2 * v_padding;
     v->SetHeight(!has_text ? 0 : (h > minimum_height_ ? h : minimum_height_));

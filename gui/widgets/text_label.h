@@ -41,7 +41,8 @@ class TextLabel : public Widget {
   // Text and background colours by the chosen set; shared by the three label classes.
   void ApplyTextColors();
 
-  std::u16string display_text_;
+  std::u16string display_text_;  // what the element shows
+  uint16_t text_length_ = 0;     // of the last value's text: 0 when it gave none
   uint16_t minimum_height_ = 0;
   TextElement* label_ = nullptr;  // held by its view
 };

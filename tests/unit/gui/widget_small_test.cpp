@@ -4,6 +4,7 @@
 
 #include "gui/widgets/dial_gauge.h"
 #include "gui/widgets/small_widgets.h"
+#include "gui/widgets/text_label.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
 
@@ -98,6 +99,52 @@ TEST_F(Small, ABusyIndicatorStepsThroughItsSequence) {
   EXPECT_EQ(b->PictureId(), stopped);
   b->still_picture = 1837;
   EXPECT_EQ(b->PictureId(), 1837);
+}
+
+// A label sizes itself to its text, at least to its minimum height; a value without text collapses it and leaves
+// the element showing the old text, which the label still holds.
+TEST_F(Small, ALabelSizesToItsTextAndKeepsTheOldTextForAnEmptyValue) {
+  TextLabel* l = TextLabel::Create(main());
+  AttributeBuilder b;
+  b.U32(attr::kX, 100).U32(attr::kY, 100).U8(attr::kAutoHeight, 1).U8(attr::kAutoWidth, 1);
+  b.U16(attr::kMinimumHeight, 60);
+  l->ApplyAttributes(b.list());
+  l->SetValueType(ValueType::kText);
+  l->SetValue(TextValue(u"Fan").ReleaseValue());
+  EXPECT_EQ(l->view()->height(), 60);  // the text is lower than the minimum
+  EXPECT_EQ(l->view()->width(), l->label()->view()->width());
+  EXPECT_GT(l->view()->width(), 0);
+  l->SetValue(TextValue(u"").ReleaseValue());
+  EXPECT_EQ(l->view()->width(), 0);
+  EXPECT_EQ(l->view()->height(), 0);
+  EXPECT_EQ(l->shown_text(), u"Fan");
+  l->SetValue(TextValue(u"CPU fan").ReleaseValue());
+  EXPECT_EQ(l->shown_text(), u"CPU fan");
+  EXPECT_EQ(l->view()->height(), 60);
+}
+
+// Clicks report code 32 with or without a context, but not while disabled; leaving the hover brings back the
+// normal background even when that is clear; a full-width label reports Enter and lets Tab pass.
+TEST_F(Small, LabelsReportClicksAndEnterAndRestoreTheirPlainLook) {
+  TextLabel* l = TextLabel::Create(main());
+  l->view()->SetBounds(100, 100, 200, 40);
+  l->background_colors[kHoverSet] = 0xff336699;
+  Bind(l, 0);
+  Click(150, 120);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].code, cb::kLabelClicked);
+  EXPECT_EQ(l->view()->background_color(), 0xff336699u);  // still under the pointer
+  Move(600, 600);
+  EXPECT_EQ(l->view()->background_color(), 0u);
+  l->SetState(WidgetState::kDisabled);
+  Click(150, 120);
+  EXPECT_EQ(reports().size(), 1u);
+  FullWidthLabel* f = FullWidthLabel::Create(main());
+  Bind(f);
+  EXPECT_FALSE(f->OnKey(key::kTab));
+  EXPECT_TRUE(f->OnKey(key::kEnter));
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_EQ(reports()[1].code, cb::kActivated);
 }
 
 TEST_F(Small, ASeparatorIsATwoPixelLineAcrossItsInnerView) {

@@ -15,6 +15,8 @@ namespace {
 // Picture slots: normal on, focused on, normal off, focused off, disabled on and off, hover on and off, hover
 // with focus on and off. The image ids run in a different order from the data and package ids.
 constexpr uint32_t kIdOfSlot[10] = {549, 557, 550, 558, 551, 552, 555, 556, 553, 554};
+// The slot of each data id (501-510) and, in the same order, of each package id (539-548).
+constexpr int kSlotOfData[10] = {0, 2, 4, 5, 6, 7, 1, 3, 8, 9};
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(View* parent) : Widget(parent) {
@@ -76,16 +78,16 @@ void ToggleSwitch::ApplyAttributes(AttributeList list) {
   for (const WidgetAttribute& a : list) {
     if (a.id == attr::kToggleTextMode) text_mode = a.U8();
     if (a.id >= attr::kTogglePictureData && a.id < attr::kTogglePictureData + 10) {
-      pictures_[a.id - attr::kTogglePictureData].data = a.Guid();
+      pictures_[kSlotOfData[a.id - attr::kTogglePictureData]].data = a.Guid();
     }
     if (a.id >= attr::kTogglePicturePackage && a.id < attr::kTogglePicturePackage + 10) {
-      pictures_[a.id - attr::kTogglePicturePackage].package = a.Guid();
+      pictures_[kSlotOfData[a.id - attr::kTogglePicturePackage]].package = a.Guid();
     }
     for (int s = 0; s < 10; ++s) {
       if (a.id == kIdOfSlot[s]) pictures_[s].id = a.U16();
     }
   }
-  image_flags[2] = pictures_[6].given() && pictures_[7].given();
+  image_flags[2] = pictures_[6].given() && pictures_[7].given();  // hover pictures
   image_flags[1] = pictures_[4].given() && pictures_[5].given();
   if (text_mode == 0) {
     on_text_->view()->SetVisible(false);
@@ -162,22 +164,44 @@ void ToggleSwitch::OnFocusOut() {
   UpdateColors();
 }
 
+bool ToggleSwitch::HasPair(int on_slot, int off_slot) const {
+  const Picture& on = pictures_[on_slot];
+  const Picture& off = pictures_[off_slot];
+  return (on.data && off.data) || (on.id != 0 && off.id != 0);
+}
+
 bool ToggleSwitch::ShowSlot(int on_slot, int off_slot, bool need_both_data) {
   const Picture& p = pictures_[on_ ? on_slot : off_slot];
   const bool both = pictures_[on_slot].data && pictures_[off_slot].data;
-  halves_->SetBackgroundImageOn(true);
-  if ((!need_both_data || both) && p.data) return ShowFile(halves_, p.data);
+  if ((!need_both_data || both) && p.data) {
+    halves_->SetBackgroundImageOn(true);
+    return ShowFile(halves_, p.data);
+  }
   if (p.id == 0) return false;
+  halves_->SetBackgroundImageOn(true);
   return ShowImage(halves_, ImageRef{p.id, p.package});
+}
+
+bool ToggleSwitch::ShowNormal() {
+  if (on_ && !pictures_[0].data && pictures_[2].data) {
+    halves_->SetBackgroundImageOn(true);
+    return ShowFile(halves_, pictures_[2].data);
+  }
+  return ShowSlot(0, 2, false);
 }
 
 void ToggleSwitch::UpdateColors() {
   if (view() == nullptr) return;
+  // A state away from the pointer without a picture of its own shows the normal picture, or none: a hover
+  // picture goes away when the pointer leaves.
+  auto plain = [this] {
+    if (!ShowNormal()) halves_->SetBackgroundImageOn(false);
+  };
   int colour = kNormalSet;
   if (state() == WidgetState::kDisabled || selected) {
     if (image_flags[1]) ShowSlot(4, 5, true);
     colour = kDisabledSet;
-  } else if (hovered() && focused() && pictures_[8].id != 0 && pictures_[9].id != 0) {
+  } else if (hovered() && focused() && HasPair(8, 9)) {
     ShowSlot(8, 9, true);
     colour = kHoverFocusedSet;
   } else if (hovered()) {
@@ -185,13 +209,10 @@ void ToggleSwitch::UpdateColors() {
     if (image_flags[2]) ShowSlot(6, 7, true);
     colour = focused() ? kHoverFocusedSet : kHoverSet;
   } else if (focused()) {
-    ShowSlot(1, 3, true);
+    if (!ShowSlot(1, 3, true)) plain();
     colour = kFocusedSet;
-  } else if (on_ && !pictures_[0].data && pictures_[2].data) {
-    halves_->SetBackgroundImageOn(true);
-    ShowFile(halves_, pictures_[2].data);
   } else {
-    ShowSlot(0, 2, false);
+    plain();
   }
   const Color c = text_colors[colour];
   for (TextElement* t : {on_text_, off_text_}) {

@@ -14,7 +14,7 @@ namespace gui {
 
 namespace attr {
 inline constexpr uint32_t kToggleTextMode = 398;
-inline constexpr uint32_t kTogglePictureData = 501;     // 501-510 by picture slot
+inline constexpr uint32_t kTogglePictureData = 501;     // 501-510, not in slot order
 inline constexpr uint32_t kTogglePicturePackage = 539;  // 539-548
 inline constexpr uint32_t kTogglePictureId = 549;       // 549-558, in the order of the table below
 }  // namespace attr
@@ -56,7 +56,11 @@ class ToggleSwitch : public Widget {
   };
   void MakeTexts();
   void Place();
+  // The picture of the slot for the current value (its data, or its package and id); false when it has none.
   bool ShowSlot(int on_slot, int off_slot, bool need_both_data);
+  bool ShowNormal();
+  // Both slots have their data, or both their ids.
+  bool HasPair(int on_slot, int off_slot) const;
 
   View* halves_ = nullptr;
   TextElement* on_text_ = nullptr;

@@ -5,6 +5,7 @@
 #include "gui/widgets/dial_gauge.h"
 #include "gui/widgets/small_widgets.h"
 #include "gui/widgets/text_label.h"
+#include "protocols/image_resource.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
 
@@ -68,6 +69,57 @@ TEST_F(Small, ASwitchReportsTheOtherValueForAClickOnTheOtherHalf) {
   t->OnKey(key::kEnter);
   EXPECT_EQ(toggles().size(), 2u);  // a disabled switch ignores Enter too
   EXPECT_SCREENSHOT(ScreenPart(90, 90, 140, 52), "toggle_off");
+}
+
+class SmallPictures : public WidgetTest {
+ protected:
+  SmallPictures() { with_pictures = true; }
+};
+
+// The halves show the picture of the state and value; a hover picture goes when the pointer leaves, also from a
+// focused switch, which has no picture of its own here; hover-with-focus pictures given as files are shown.
+TEST_F(SmallPictures, ASwitchsHoverPictureGoesWhenThePointerLeaves) {
+  ToggleSwitch* t = ToggleSwitch::Create(main());
+  AttributeBuilder b;
+  b.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 120).U32(attr::kHeight, 32);
+  b.U8(attr::kFocusable, 1).U16(549, 1).U16(550, 2).U16(555, 3).U16(556, 4);  // normal and hover, on and off
+  t->ApplyAttributes(b.list());
+  t->SetValue(Of<uint8_t>(1));
+  t->RegisterFocus();
+  View* halves = t->GetContentView();
+  auto shown = [&]() -> Picture* { return halves->background_image_on() ? halves->image() : nullptr; };
+  auto picture = [&](uint16_t id) { return images->GetById(protocols::kCursorImagePackage, id).get(); };
+  EXPECT_EQ(shown(), picture(1));
+  session->focus().SetFocus(t->view());
+  Move(150, 116);
+  EXPECT_EQ(shown(), picture(3));
+  EXPECT_TRUE(t->focused());
+  Move(600, 600);
+  EXPECT_EQ(shown(), picture(1));
+  ToggleSwitch* files = ToggleSwitch::Create(main());
+  AttributeBuilder f;
+  f.U32(attr::kX, 300).U32(attr::kY, 100).U32(attr::kWidth, 120).U32(attr::kHeight, 32);
+  f.U8(attr::kFocusable, 1).U16(555, 3).U16(556, 4);
+  f.Guid(509, uefi::MakeGuid("33333333-3333-3333-3333-333333333333"));
+  f.Guid(510, uefi::MakeGuid("33333333-3333-3333-3333-333333333334"));
+  files->ApplyAttributes(f.list());
+  files->SetValue(Of<uint8_t>(0));
+  files->RegisterFocus();
+  session->focus().SetFocus(files->view());
+  Move(350, 116);
+  EXPECT_TRUE(files->hovered() && files->focused());
+  EXPECT_EQ(files->GetContentView()->image(),
+            images->GetById(uefi::MakeGuid("33333333-3333-3333-3333-333333333334"), 0).get());
+  Move(600, 600);
+  EXPECT_FALSE(files->GetContentView()->background_image_on());  // no normal picture
+  // The focused pictures' files come from 507 (on) and 508 (off).
+  AttributeBuilder g;
+  g.U8(attr::kFocusable, 1).Guid(507, uefi::MakeGuid("44444444-4444-4444-4444-444444444444"));
+  g.Guid(508, uefi::MakeGuid("44444444-4444-4444-4444-444444444445"));
+  files->ApplyAttributes(g.list());
+  files->SetValue(Of<uint8_t>(1));
+  EXPECT_EQ(files->GetContentView()->image(),
+            images->GetById(uefi::MakeGuid("44444444-4444-4444-4444-444444444444"), 0).get());
 }
 
 TEST_F(Small, ALevelBarShowsItsShareOfTheMaximum) {

@@ -8,14 +8,18 @@
 #include "gui/runtime/focus.h"
 #include "gui/widgets/clock_display.h"
 #include "gui/widgets/combo_box.h"
+#include "gui/widgets/date_time_editor.h"
 #include "gui/widgets/dial_gauge.h"
 #include "gui/widgets/edit_box.h"
 #include "gui/widgets/fan_curve.h"
 #include "gui/widgets/image_widgets.h"
+#include "gui/widgets/list_box.h"
 #include "gui/widgets/list_item.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/reorder_containers.h"
+#include "gui/widgets/slide_panel.h"
 #include "gui/widgets/small_widgets.h"
+#include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/tree_node.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
@@ -167,6 +171,7 @@ class Gallery : public WidgetTest {
     SeparatorLine* line = Place<SeparatorLine>(p, 40, 470, 220, 10);
     line->ApplyAttributes({});
     BuildPictures(p);
+    BuildEditorsAndStrips(p);
     session->focus().FocusFirst();
   }
   // The picture widgets and the list items over the tests' own pictures.
@@ -202,6 +207,56 @@ class Gallery : public WidgetTest {
       item->SetValue(TextValue(i == 0 ? u"USB stick" : u"Network").ReleaseValue());
       item->UpdateColors();
     }
+  }
+  // The date and time editors, a list box, a tab strip, a setup row and the slide-out panel.
+  void BuildEditorsAndStrips(View* p) {
+    uefi::Time t{};
+    t.Year = 2026, t.Month = 12, t.Day = 29, t.Hour = 9, t.Minute = 30;
+    AttributeBuilder da;
+    da.U32(attr::kTextColor, 0xffe8e8e8).U32(attr::kFocusedTextColor, 0xfff2b700);
+    da.U32(attr::kBackgroundColor, 0xff2d3440).U8(attr::kAutoHeight, 1);
+    da.U32(attr::kWidth, 180).U32(attr::kHeight, 30).U32(attr::kFieldWidth, 52);
+    keep_.push_back(da);
+    DateEditor* date = Place<DateEditor>(p, 830, 260, 180, 30);
+    date->ApplyAttributes(keep_.back().list());
+    date->SetValueType(ValueType::kDate);
+    date->SetValue(Of(t));
+    date->SetState(WidgetState::kNormal);
+    TimeEditor* time = Place<TimeEditor>(p, 830, 300, 180, 30);
+    time->ApplyAttributes(keep_.back().list());
+    time->SetValueType(ValueType::kTime);
+    time->SetValue(Of(t));
+    time->SetState(WidgetState::kNormal);
+    ListBox* list = Place<ListBox>(p, 830, 345, 180, 150);
+    list->SetValueFormat(ValueFormat::kOptionList);
+    auto options = std::make_unique<OptionListData>();
+    for (int i = 0; i < 6; ++i) options->options.push_back({ValueType::kText, u"Drive " + std::u16string(1, u'A' + i)});
+    list->SetData(std::move(options));
+    list->SetValueType(ValueType::kOption);
+    list->SetValue(Of<int16_t>(0));
+    HorizontalList* strip = Place<HorizontalList>(p, 300, 410, 340, 40);
+    for (int i = 0; i < 5; ++i) Button(strip->content(), u"Tab " + std::u16string(1, u'1' + i), 100, 40);
+    AttributeBuilder ha;
+    ha.U32(attr::kLayoutFirst + 7, 8);
+    keep_.push_back(ha);
+    strip->ApplyAttributes(keep_.back().list());
+    RowContainer* row = Place<RowContainer>(p, 830, 560, 180, 40);
+    AttributeBuilder ra;
+    ra.U32(attr::kX, 830).U32(attr::kY, 560).U32(attr::kWidth, 180).U8(attr::kAutoHeight, 1);
+    ra.U32(attr::kFocusedBackground, 0xff3a4250).U32(attr::kLayoutFirst + 4, 10);
+    keep_.push_back(ra);
+    row->ApplyAttributes(keep_.back().list());
+    Button(row->row(), u"Mode", 80, 36)->SetFocusable(false);
+    Button(row->row(), u"Auto", 80, 36);
+    SlidePanel* panel = Place<SlidePanel>(p, 830, 640, 180, 60);
+    AttributeBuilder pa;
+    pa.U32(attr::kX, 830).U32(attr::kY, 640).U32(attr::kWidth, 180).U32(attr::kHeight, 60);
+    pa.U32(attr::kBackgroundColor, 0xff262c35).U32(attr::kLayoutFirst, 1).U32(attr::kLayoutFirst + 6, 6);
+    pa.U32(attr::kLayoutFirst + 7, 6);
+    keep_.push_back(pa);
+    panel->ApplyAttributes(keep_.back().list());
+    for (int i = 0; i < 2; ++i)
+      Button(panel->items(), u"Tool " + std::u16string(1, u'1' + i), 80, 36)->view()->SetY(12);
   }
   std::deque<AttributeBuilder> keep_;  // stable: widgets keep the lists they were given
   std::array<uint8_t, FanCurveTable::kSize> fan_table_{};

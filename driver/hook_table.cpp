@@ -2,6 +2,7 @@
 // absent from the table runs its caller's default; one listed with no handlers runs nothing.
 #include "driver/hook_table.h"
 
+#include "engine/boot/legacy_boot.h"
 #include "engine/boot/os_indications.h"
 #include "engine/boot/post_key_query.h"
 #include "engine/hooks/key_action.h"
@@ -24,6 +25,7 @@ constexpr HookHandler kBootLogo[] = {engine::DrawBootLogo, engine::HideSetupHint
 constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
 constexpr HookHandler kPostPassword[] = {engine::PostPasswordHook};
 constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
+constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
 constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
 
 constexpr HookGroup kGroups[] = {
@@ -35,7 +37,7 @@ constexpr HookGroup kGroups[] = {
     {Hook::kMainStartBegins, kEmpty},
     {Hook::kKeyAction, kKeyAction},
     {Hook::kBeforeLegacyBoot, kBeforeBootModes},
-    {Hook::kLegacyBootReturned, kEmpty},
+    {Hook::kLegacyBootReturned, kLegacyBootReturned},
     {Hook::kBeforeEfiBoot, kBeforeBootModes},
     {Hook::kEfiBootReturned, kEmpty},
     {Hook::kVariablesSaved, kEmpty},

@@ -18,6 +18,7 @@
 #include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
+#include "boards/qemu/legacy_bios_device.h"
 #include "boards/qemu/mouse_keypad.h"
 #include "boards/qemu/network.h"
 #include "boards/qemu/nvram_defaults.h"
@@ -364,6 +365,10 @@ void ApplyBootSwitches() {
   if (std::optional<std::u16string_view> cmos = Switches::Find(u"cmos")) {
     LogResult("cmos check", CmosCheckDevice::Install(*cmos).status());
   }
+  if (Switches::Find(u"legacy") == std::u16string_view(u"on")) {
+    LogResult("legacy bios", LegacyBiosDevice::Install().status());
+    LegacyBiosDevice::WriteLegacyVariables(Switches::Find(u"legacy-order").value_or(u""));
+  }
 }
 
 // The driver's boot phase takes over from here; it returns only when a boot flow hands booting elsewhere.
@@ -457,6 +462,7 @@ base::Status Launch(uefi::Handle image) {
   if (found == std::size(kDriverProtocols) && UpdateProbe::Wanted()) ProbeUpdates(image);
   RunMainStart();
   CmosCheckDevice::Uninstall();
+  LegacyBiosDevice::Uninstall();
   RemoveDevices();
   LogLine("board").Text("launcher done");
   return base::kSuccess;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/buffer.h"
+#include "engine/boot/legacy_groups.h"
 #include "engine/boot/load_option.h"
 #include "engine/core/engine.h"
 #include "engine/variables/variable_cache.h"
@@ -34,7 +35,7 @@ bool OrderHolds(const Buffer& order, size_t entries, uint16_t number) {
 
 // The cached BootOrder with every position from the first placeholder on given, in list order, to the options it
 // does not name; the rest of the value is left as it is.
-Result<Buffer> EntryOrder(Engine& engine) {
+Result<Buffer> CachedEntryOrder(Engine& engine) {
   const BootOptions& options = engine.boot().options;
   Buffer order = TRY(engine.variables().GetCachedVariable(var_index::kBootOrder, 0));
   const size_t entries = order.size() / 2;
@@ -48,19 +49,38 @@ Result<Buffer> EntryOrder(Engine& engine) {
   return order;
 }
 
-const BootOptionRecord* FindEntry(Engine& engine, size_t n, bool from_boot_order) {
+// The options in the order the entries are taken in.
+size_t EntriesOf(const BootOptionRecord& record) { return record.legacy() ? record.devices.size() : 1; }
+
+}  // namespace
+
+std::optional<BootEntry> FindBootEntry(Engine& engine, size_t n, EntryOrder order) {
   const BootOptions& options = engine.boot().options;
-  if (!from_boot_order) return n < options.boot().size() ? &options.boot()[n] : nullptr;
-  Result<Buffer> order = EntryOrder(engine);
-  if (!order.ok()) return nullptr;
-  // The walk ends at the first number that names no option.
-  for (size_t i = 0; i < order->size() / 2; ++i) {
-    const BootOptionRecord* record = options.FindBootOption(WordAt(*order, i));
-    if (record == nullptr) return nullptr;
-    if (i == n) return record;
+  size_t first = 0;  // the number of the option's first entry
+  const auto take = [&](const BootOptionRecord& record) -> std::optional<BootEntry> {
+    const size_t count = EntriesOf(record);
+    if (n < first + count) return BootEntry{&record, n - first};
+    first += count;
+    return std::nullopt;
+  };
+  if (order == EntryOrder::kList) {
+    for (const BootOptionRecord& record : options.boot().records()) {
+      if (std::optional<BootEntry> found = take(record)) return found;
+    }
+    return std::nullopt;
   }
-  return nullptr;
+  Result<Buffer> entries = CachedEntryOrder(engine);
+  if (!entries.ok()) return std::nullopt;
+  // The walk ends at the first number that names no option.
+  for (size_t i = 0; i < entries->size() / 2; ++i) {
+    const BootOptionRecord* record = options.FindBootOption(WordAt(*entries, i));
+    if (record == nullptr) return std::nullopt;
+    if (std::optional<BootEntry> found = take(*record)) return found;
+  }
+  return std::nullopt;
 }
+
+namespace {
 
 struct DeleteTexts {
   const char16_t* message;
@@ -110,11 +130,34 @@ Status DeleteOption(Engine& engine, OptionList& list, OptionList& deleted, uint1
 
 }  // namespace
 
-uint16_t CountBootEntries(const BootOptions& options) { return static_cast<uint16_t>(options.boot().size()); }
+uint16_t CountBootEntries(const BootOptions& options) {
+  size_t count = 0;
+  for (const BootOptionRecord& record : options.boot().records()) count += EntriesOf(record);
+  return static_cast<uint16_t>(count);
+}
 
 const char16_t* GetBootEntryName(Engine& engine, size_t n, bool from_boot_order) {
-  const BootOptionRecord* record = FindEntry(engine, n, from_boot_order);
-  return record != nullptr ? record->description.c_str() : nullptr;
+  const std::optional<BootEntry> entry =
+      FindBootEntry(engine, n, from_boot_order ? EntryOrder::kBootOrder : EntryOrder::kList);
+  if (!entry) return nullptr;
+  if (entry->record->legacy()) return entry->record->devices[entry->device].name.c_str();
+  return entry->record->description.c_str();
+}
+
+bool IsBbsDeviceDisabled(Engine& engine, const BootOptionRecord& record, size_t position, bool by_order) {
+  if (IsBootOptionDisabled(engine, record, by_order) || position >= record.devices.size()) return true;
+  Result<Buffer> cached = engine.variables().GetCachedVariable(var_index::kLegacyDevOrder, 0);
+  if (!cached.ok()) return true;
+  Result<LegacyGroup> group = ReadLegacyGroup(cached->span(), record.group_offset);
+  if (!group.ok()) return true;
+  if (by_order) {
+    const size_t words = std::min(group->count, record.devices.size());
+    for (size_t i = 0; i < words; ++i) {
+      if (group->word(i) == record.devices[position].index) return false;
+    }
+    return true;
+  }
+  return position < group->count && group->word(position) == engine.boot().options.boot_placeholder();
 }
 
 bool IsBootOptionDisabled(Engine& engine, const BootOptionRecord& record, bool by_order) {
@@ -127,8 +170,11 @@ bool IsBootOptionDisabled(Engine& engine, const BootOptionRecord& record, bool b
 
 bool IsBootEntryDisabled(Engine& engine, size_t n, bool from_boot_order, bool by_order) {
   if (from_boot_order && !engine.variables().GetCachedVariable(var_index::kBootOrder, 0).ok()) return true;
-  const BootOptionRecord* record = FindEntry(engine, n, from_boot_order);
-  return record != nullptr && IsBootOptionDisabled(engine, *record, by_order);
+  const std::optional<BootEntry> entry =
+      FindBootEntry(engine, n, from_boot_order ? EntryOrder::kBootOrder : EntryOrder::kList);
+  if (!entry) return false;
+  if (entry->record->legacy()) return IsBbsDeviceDisabled(engine, *entry->record, entry->device, by_order);
+  return IsBootOptionDisabled(engine, *entry->record, by_order);
 }
 
 Status DeleteBootOption(Engine& engine, uint16_t number) {

@@ -1,10 +1,11 @@
 // Boot-menu entries and option deletion in setup. An entry is a boot option taken in an order: the option list's
-// own order, or the cached BootOrder. Legacy options count as one entry each here: their group's devices are not
-// read in this build.
+// own order, or the cached BootOrder. A legacy option gives one entry for each device of its group, any other
+// option one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/status.h"
@@ -15,7 +16,18 @@ namespace engine {
 class Engine;
 
 uint16_t CountBootEntries(const BootOptions& options);
-// The n-th entry's name (the option's description), or null when there is no such entry.
+
+enum class EntryOrder { kList, kBootOrder };
+struct BootEntry {
+  const BootOptionRecord* record = nullptr;
+  size_t device = 0;  // the device's position in a legacy option's group
+};
+// The n-th entry, or nothing. In BootOrder order the walk ends at the first number without an option.
+std::optional<BootEntry> FindBootEntry(Engine& engine, size_t n, EntryOrder order);
+// A device of a legacy option is disabled with its option, with a malformed group, and otherwise: by order, when
+// its index is not among the group's words; else when its word shows the placeholder.
+bool IsBbsDeviceDisabled(Engine& engine, const BootOptionRecord& record, size_t position, bool by_order);
+// The n-th entry's name (a legacy device's name, else the option's description), or null when there is no such entry.
 const char16_t* GetBootEntryName(Engine& engine, size_t n, bool from_boot_order);
 // With `by_order` an option is disabled when its number is not among the first (option count) numbers of the
 // cached BootOrder; otherwise when it is inactive. An entry that does not exist is not disabled.

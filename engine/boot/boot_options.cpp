@@ -3,7 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/boot/boot_entries.h"
 #include "engine/boot/boot_variables.h"
+#include "engine/boot/legacy_devices.h"
 #include "engine/boot/post_hot_keys.h"
 #include "engine/core/engine.h"
 #include "engine/support/format_string.h"
@@ -42,22 +44,6 @@ bool IsDiskNode(const uefi::DevicePathNode& node) {
     return node.SubType == 1 || node.SubType == 5 || node.SubType == 18 || node.SubType == 23;
   }
   return node.Type == dp::kBbs && node.SubType == 9;
-}
-
-// The text to append to a boot option's description, when its path leads through a disk.
-Result<base::Text> NameFromDevicePath(Bytes path) {
-  size_t at = 0;
-  while (path.size() - at >= 4) {
-    const auto& node = *reinterpret_cast<const uefi::DevicePathNode*>(path.data() + at);
-    const size_t length = uefi::NodeLength(node);
-    if (uefi::IsEndNode(node) || length < 4 || length > path.size() - at) break;
-    if (IsDiskNode(node)) {
-      Result<base::Text> text = DiskSizeText(path.first(at + length));
-      if (text.ok()) return text;
-    }
-    at += length;
-  }
-  return base::kNotFound;
 }
 
 Result<base::Text> AppendName(std::u16string_view description, const base::Text& name) {
@@ -110,6 +96,21 @@ uint16_t OptionList::Placeholder() const {
     if (Find(candidate) == nullptr || candidate == 0) return candidate;
     --candidate;
   }
+}
+
+Result<base::Text> NameFromDevicePath(Bytes path) {
+  size_t at = 0;
+  while (path.size() - at >= 4) {
+    const auto& node = *reinterpret_cast<const uefi::DevicePathNode*>(path.data() + at);
+    const size_t length = uefi::NodeLength(node);
+    if (uefi::IsEndNode(node) || length < 4 || length > path.size() - at) break;
+    if (IsDiskNode(node)) {
+      Result<base::Text> text = DiskSizeText(path.first(at + length));
+      if (text.ok()) return text;
+    }
+    at += length;
+  }
+  return base::kNotFound;
 }
 
 Result<base::Text> DiskSizeText(Bytes disk_path) {
@@ -266,11 +267,11 @@ Status BootOptions::BuildBootOptionList(Engine& engine) {
   const Bytes old = stored.ok() ? stored->bytes.span().first(stored->size) : Bytes();
   Buffer order = TRY(RebuildOrder(boot_, old));
   uefi::Runtime().SetVariable(u"BootOrder", &uefi::kGlobalVariableGuid, var_attr::kOrder, order.size(), order.data());
+  (void)SyncLegacyDevOrder(engine, boot_);
   engine.variables().RefreshCachedVariable(var_index::kBootOrder);
   engine.variables().RefreshCachedVariable(var_index::kLegacyDevOrder);
   WriteWord(u"BootManager", kBootManagerGuid, static_cast<uint16_t>(boot_.size()));
-  // Without legacy devices every boot option is one boot-menu entry.
-  return WriteWord(u"BootNowCount", kBootNowCountGuid, static_cast<uint16_t>(boot_.size()));
+  return WriteWord(u"BootNowCount", kBootNowCountGuid, CountBootEntries(*this));
 }
 
 Status BootOptions::BuildDriverOptionList(Engine& engine) {

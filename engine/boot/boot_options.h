@@ -7,6 +7,7 @@
 
 #include "base/array.h"
 #include "base/buffer.h"
+#include "base/list.h"
 #include "base/result.h"
 #include "base/text.h"
 #include "engine/boot/load_option.h"
@@ -17,12 +18,21 @@ namespace engine {
 class Engine;
 class PostHotKeys;
 
+// One device of a legacy option's group: its index in the BBS table and the name it is shown by.
+struct BbsDevice {
+  uint16_t index = 0;
+  base::Text name;
+};
+
 struct BootOptionRecord {
   uint16_t number = 0;
   uint32_t attributes = 0;
   base::Text description;      // for a boot option of a disk, its size text is appended
   base::Buffer path;           // the whole file-path list, checked when it was read
   base::Buffer optional_data;  // empty when there is none
+  // Legacy options: the byte offset of the option's group in LegacyDevOrder, and its devices in group order.
+  size_t group_offset = 0;
+  base::List<BbsDevice> devices;
 
   bool active() const { return (attributes & load_option::kActive) != 0; }
   // A legacy option's path starts with a BBS node.
@@ -54,6 +64,9 @@ class OptionList {
   base::Array<BootOptionRecord> records_;
   size_t count_ = 0;
 };
+
+// The size text of the first disk that the path leads through, for the name of an option or legacy device.
+base::Result<base::Text> NameFromDevicePath(base::Bytes path);
 
 // The size text of a disk whose path (without an end node) is given: " (%dMB) ", or nothing without present media.
 base::Result<base::Text> DiskSizeText(base::Bytes disk_path);

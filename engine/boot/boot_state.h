@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/boot/boot_options.h"
 #include "engine/boot/post_hot_keys.h"
@@ -19,6 +20,9 @@ struct BootState {
   void* shell_registrations[2] = {nullptr, nullptr};
   uefi::Handle post_key_query_handle = nullptr;
   bool setup_entry_prepared = false;
+  // The legacy option whose devices the legacy priority page shows, by number, and the one kept across a reload.
+  std::optional<uint16_t> selected_bbs_option;
+  std::optional<uint16_t> remembered_bbs_option;
 };
 
 }  // namespace engine

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "base/scope.h"
+#include "engine/boot/boot_entries.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
+#include "engine/boot/legacy_boot.h"
 #include "engine/boot/post_key_query.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
@@ -319,21 +321,21 @@ Status LaunchBootOption(Engine& engine, Bytes path, Bytes optional_data, ReportF
 
   (void)engine.text().SetScreenSize(kLoadScreenSize.columns, kLoadScreenSize.rows);
   if (IsLegacyPath(path)) {
-    // This platform has no Legacy BIOS protocol, so a legacy option cannot start here.
-    engine.hooks().Call(engine, Hook::kBeforeLegacyBoot, nullptr);
-    RemoveBgrtTable(engine);
+    const Status booted = LaunchLegacyDevice(engine, path);
     engine.hooks().Call(engine, Hook::kLegacyBootReturned, nullptr);
+    post.state = kept;
     SignalGuidEvent(kAfterBootAttempt);
-    return base::kUnsupported;
+    return booted;
   }
   return LaunchUefiImage(engine, path, optional_data, report);
 }
 
-Status BootOptionByNumber(Engine& engine, uint16_t number) {
+Status BootOptionByNumber(Engine& engine, uint16_t number, std::span<const uint16_t> order) {
   const BootOptionRecord* record = engine.boot().options.FindBootOption(number);
   if (record == nullptr) return base::kNotFound;
   uefi::Runtime().SetVariable(u"BootCurrent", &uefi::kGlobalVariableGuid, var_attr::kVolatile, sizeof number, &number);
   DebugLine(u"Boot: Boot%04X \"%s\"\n", number, record->description.c_str());
+  if (engine.post().pending_boot_flow != boot_flow::kStop) (void)SetBbsPrioritiesForBoot(engine, *record, order);
   const Status status = LaunchBootOption(engine, record->path, record->optional_data, ReportFailure::kYes);
   uefi::Runtime().SetVariable(u"BootCurrent", &uefi::kGlobalVariableGuid, 0, 0, nullptr);
   return status;
@@ -344,9 +346,10 @@ Status BootEntryByIndex(Engine& engine, uint16_t n) {
   engine.hooks().Call(engine, Hook::kBeforeBootMenuBoot, nullptr);
   const OptionList& list = engine.boot().options.boot();
   if (list.empty()) return base::kNotFound;
-  // Without legacy devices every option is one entry of the boot menu.
-  if (n >= list.size()) return base::kOutOfResources;
-  const BootOptionRecord& record = list[n];
+  const std::optional<BootEntry> entry = FindBootEntry(engine, n, EntryOrder::kList);
+  if (!entry) return base::kOutOfResources;
+  const BootOptionRecord& record = *entry->record;
+  if (record.legacy() && SetBbsPrioritiesForDevice(engine, record, entry->device).IsError()) return base::kUnsupported;
   uefi::Runtime().SetVariable(u"BootCurrent", &uefi::kGlobalVariableGuid, var_attr::kVolatile, sizeof record.number,
                               &record.number);
   uefi::Handle marker = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/bytes.h"
 #include "base/result.h"
@@ -20,8 +21,10 @@ enum class ReportFailure { kNo, kYes };
 // default boot file of the path's file system. PostState is booting for the launch and restored afterwards.
 base::Status LaunchBootOption(Engine& engine, base::Bytes path, base::Bytes optional_data, ReportFailure report);
 
-// Boots the option with that number, with BootCurrent set while it runs; EFI_NOT_FOUND when there is none.
-base::Status BootOptionByNumber(Engine& engine, uint16_t number);
+// Boots the option with that number, with BootCurrent set while it runs; EFI_NOT_FOUND when there is none. `order`
+// is what is left of the order being booted, from this option on (empty for BootNext): the legacy groups in it take
+// the BBS priorities.
+base::Status BootOptionByNumber(Engine& engine, uint16_t number, std::span<const uint16_t> order = {});
 
 // Boots the n-th boot-menu entry in list order, with BootCurrent set and the boot-menu marker installed while it
 // runs: EFI_NOT_FOUND without boot options, EFI_OUT_OF_RESOURCES when there is no n-th entry.

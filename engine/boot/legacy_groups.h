@@ -12,6 +12,7 @@
 
 #include "base/buffer.h"
 #include "base/bytes.h"
+#include "base/list.h"
 #include "base/result.h"
 
 namespace engine {
@@ -44,6 +45,15 @@ void ArrangeGroupWords(std::span<uint16_t> words, StaysDisabled stays_disabled);
 // malformed; when the fitted groups do not fill the stored size, a copy of the stored value.
 template <typename Matches>
 base::Result<base::Buffer> FitLegacyDevOrder(base::Bytes stored, base::Bytes defaults, Matches matches);
+
+// The stored form of one cached group: its header and words for `devices`, where each device not among the
+// words takes the first placeholder word as a disabled word. Touches no firmware; false for a group too short.
+struct BbsGroupSave {
+  size_t size = 0;                      // bytes written to `stored` and `shown`
+  base::List<uint16_t> newly_disabled;  // BBS indexes given a disabled word
+};
+base::Result<BbsGroupSave> StoreBbsGroup(base::Bytes cached, size_t offset, std::span<const uint16_t> devices,
+                                         uint16_t placeholder, base::MutableBytes stored, base::MutableBytes shown);
 
 // --- Implementation ---
 

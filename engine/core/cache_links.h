@@ -3,6 +3,8 @@
 // caches behave as the engine does before those lists exist.
 #pragma once
 
+#include "engine/boot/boot_state.h"
+#include "engine/boot/legacy_order.h"
 #include "engine/boot/priority_choice.h"
 #include "engine/core/engine.h"
 #include "engine/variables/config_route.h"
@@ -22,9 +24,12 @@ class CacheLinks final : public CacheNeighbours {
   }
   size_t LanguageCount() override { return engine_.languages().count(); }
   std::string_view LanguageCode(size_t index) override { return engine_.languages().code(index); }
-  // A boot or driver priority control's choice becomes the whole new order; the legacy device order has no
-  // conversion in this build.
+  // A boot, driver or legacy-device priority control's choice becomes the whole new order.
   base::Result<base::Buffer> ConvertOrder(uint32_t index, uint32_t offset, base::Bytes value) override {
+    if (index == var_index::kLegacyDevOrder) {
+      if (value.size() < 2) return base::kInvalidParameter;
+      return ApplyBbsPriorityChoice(engine_, offset, static_cast<uint16_t>(value[0] | (value[1] << 8)));
+    }
     const bool drivers = index == var_index::kDriverOrder;
     if (!drivers && index != var_index::kBootOrder) return base::kNotReady;
     if (value.size() < 2) return base::kInvalidParameter;
@@ -34,8 +39,14 @@ class CacheLinks final : public CacheNeighbours {
     return ApplyPriorityChoice(order, offset, chosen, drivers ? options.drivers().size() : options.boot().size(),
                                drivers ? options.driver_placeholder() : options.boot_placeholder());
   }
-  std::optional<uint16_t> DisabledPlaceholder(uint32_t, uint16_t) override { return std::nullopt; }
-  base::Result<base::Buffer> RebuildLegacyDevOrder(base::Bytes) override { return base::kNotReady; }
+  // A disabled legacy device shows as the boot placeholder.
+  std::optional<uint16_t> DisabledPlaceholder(uint32_t index, uint16_t) override {
+    if (index == var_index::kLegacyDevOrder) return engine_.boot().options.boot_placeholder();
+    return std::nullopt;
+  }
+  base::Result<base::Buffer> RebuildLegacyDevOrder(base::Bytes defaults) override {
+    return engine::RebuildLegacyDevOrder(engine_, defaults);
+  }
   uint32_t QuestionOffset(const SetupControl&) override { return 0; }
 
  private:

@@ -2,11 +2,14 @@
 // setup is the way the steps point back to each other.
 #include "engine/core/main_start.h"
 
+#include "base/list.h"
 #include "base/scope.h"
 #include "engine/boot/boot_flow.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
+#include "engine/boot/legacy_boot.h"
+#include "engine/boot/legacy_groups.h"
 #include "engine/core/engine.h"
 #include "engine/core/setup_front_end.h"
 #include "engine/core/signals.h"
@@ -68,6 +71,14 @@ enum class Step {
   kNothingToBoot,
   kDone,
 };
+
+// A legacy option boots when its group is sound and starts with an enabled device (what setup shows counts).
+bool LegacyGroupBootable(Engine& engine, const BootOptionRecord& record) {
+  Result<base::Buffer> order = engine.variables().ReadVariableCachedFirst(var_index::kLegacyDevOrder);
+  if (!order.ok()) return false;
+  Result<LegacyGroup> group = ReadLegacyGroup(order->span(), record.group_offset);
+  return group.ok() && group->count > 0 && (group->word(0) & kDisabledDeviceMark) == 0;
+}
 
 uint64_t CheckHotKeysHook(Engine& engine, uint64_t a, uint64_t b) { return CheckPostHotKeys(engine, a, b); }
 
@@ -443,16 +454,24 @@ class BootPhase {
       if (fallback == base::kNotStarted) return Step::kNothingToBoot;
       return EndBootLoop();
     }
+    base::List<uint16_t> numbers;
+    if (numbers.Reserve(count).ok()) {
+      for (size_t i = 0; i < count; ++i) (void)numbers.Append(number_at(i));
+    }
     for (;;) {
       for (size_t i = 0; i < count; ++i) {
         const BootOptionRecord* record = engine_.boot().options.FindBootOption(number_at(i));
         if (record == nullptr) continue;
-        // A legacy option boots only with a Legacy BIOS, which this platform lacks; it is passed over.
-        if (record->legacy()) {
+        // A legacy option whose group is malformed or starts with a disabled device is passed over.
+        if (record->legacy() && !LegacyGroupBootable(engine_, *record)) {
           if (i + 1 == count) return EndBootLoop();
           continue;
         }
-        const Status booted = BootOptionByNumber(engine_, record->number);
+        // The rest of the order, from this option on, as far as the list to boot goes.
+        const std::span<const uint16_t> rest = numbers.size() == count
+                                                   ? std::span<const uint16_t>(numbers.begin() + i, count - i)
+                                                   : std::span<const uint16_t>();
+        const Status booted = BootOptionByNumber(engine_, record->number, rest);
         DebugLine(u"Boot: Boot%04X returned %r\n", record->number, booted.raw());
         if (!first_attempt_returned_) {
           first_attempt_returned_ = true;
@@ -474,7 +493,8 @@ class BootPhase {
   }
 
   Step EndBootLoop() {
-    // At the user level a legacy boot would come next, which this platform cannot do.
+    // At the user level the Legacy BIOS may still find something to boot.
+    if (post_.access_level == AccessLevel::kUser) BootAnyLegacyDevice();
     setup_wanted_ = post_.access_level != AccessLevel::kUser || post_.setup_requested != 0;
     return Step::kSetupDecision;
   }

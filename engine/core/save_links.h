@@ -1,8 +1,9 @@
 // How the exit actions reach the engine's other parts. Each link answers from the part that serves it; a part that
-// this build does not contain answers that it has nothing: no removed options and no legacy groups.
+// this build does not contain answers that it has nothing.
 #pragma once
 
 #include "engine/boot/boot_state.h"
+#include "engine/boot/legacy_order.h"
 #include "engine/core/engine.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/question_callbacks.h"
@@ -51,10 +52,12 @@ class SaveLinks final : public SaveNeighbours {
   uint16_t DeletedNumber(OrderKind kind, size_t position) override { return Deleted(kind)[position].number; }
   void ForgetDeleted(OrderKind kind) override { Deleted(kind).Clear(); }
 
-  base::Status SaveLegacyDevOrder(CacheEntry&) override { return base::kSuccess; }
-  base::Status ApplyDefaultLegacyDevOrder(const CacheEntry&, CacheEntry&) override { return base::kSuccess; }
-  void RememberSelectedGroup() override {}
-  void RestoreSelectedGroup() override {}
+  base::Status SaveLegacyDevOrder(CacheEntry& entry) override { return engine::SaveLegacyDevOrder(engine_, entry); }
+  base::Status ApplyDefaultLegacyDevOrder(const CacheEntry& defaults, CacheEntry& current) override {
+    return engine::ApplyDefaultLegacyDevOrder(engine_, defaults, current);
+  }
+  void RememberSelectedGroup() override { RememberSelectedBbsGroup(engine_); }
+  void RestoreSelectedGroup() override { RestoreSelectedBbsGroup(engine_); }
 
   void CallAllQuestionCallbacks(uint32_t action) override {
     engine_.questions().CallAllQuestionCallbacks(static_cast<CallbackAction>(action));

@@ -413,7 +413,8 @@ TEST_F(BootPhaseTest, DeletingAnOptionMovesItToTheDeletedListAndShortensTheCache
   EXPECT_EQ(options.deleted_boot()[0].number, 2);
   EXPECT_EQ(Cached(engine, var_index::kBootOrder), Words({4, 1}));
   EXPECT_EQ(Cached(engine, var_index::kBootOptionCount), Words({2}));
-  EXPECT_EQ(Cached(engine, var_index::kBootMenuCount), Words({2}));
+  // Without a Legacy BIOS the legacy option has no devices, so no boot-menu entries.
+  EXPECT_EQ(Cached(engine, var_index::kBootMenuCount), Words({1}));
   // NVRAM changes only when setup saves.
   EXPECT_EQ(Stored(u"BootOrder").size(), 6u);
 

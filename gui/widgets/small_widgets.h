@@ -96,6 +96,7 @@ class LevelBar : public Widget {
   // The value as a share of the maximum (0: of 100).
   void SetLevel(base::Buffer value, uint32_t maximum);
   void SetValue(base::Buffer value) override { SetLevel(std::move(value), 0); }
+  View* GetContentView() override { return view(); }
   void OnWidthChanged() override;
   void OnHeightChanged() override;
   View* bar() const { return view() ? bar_ : nullptr; }
@@ -115,6 +116,7 @@ class BusyIndicator : public Widget {
   void Paint(Canvas& canvas) override;
   void AnimationEnded(uint32_t id) override;
   void AnimationStep(uint32_t, double) override {}
+  View* GetContentView() override { return view(); }
   void SetStyle(uint8_t style);
   void SetRunning(bool on);
   uint16_t PictureId() const;

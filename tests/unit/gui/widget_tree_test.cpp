@@ -96,5 +96,20 @@ TEST_F(Tree, ClicksOnTheExpanderZoneToggleAndTheEdgeZoneActivates) {
   EXPECT_FALSE(root1->expanded());
 }
 
+// A relayout request keeps the label first among the holder's children; an item that is no tree node is passed
+// over, so a node whose last item is such a one is itself the item before its next sibling.
+TEST_F(Tree, ARelayoutKeepsTheLabelFirstAndOnlyNodesAreStepsInTreeOrder) {
+  Widget* plain = Make<Widget>(root1->holder());
+  plain->view()->SetBounds(0, 0, 300, 23);
+  Key(key::kRight);
+  Run(2);
+  disk->OnNotify(msg::kRelayout);
+  EXPECT_EQ(root1->holder()->first_child(), root1->label()->view());
+  EXPECT_EQ(root1->holder()->last_child(), plain->view());
+  session->focus().SetFocus(root2->view());
+  Key(key::kUp);
+  EXPECT_EQ(Focused(), root1->view());
+}
+
 }  // namespace
 }  // namespace gui

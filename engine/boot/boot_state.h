@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/boot/boot_now.h"
 #include "engine/boot/boot_options.h"
 #include "engine/boot/post_hot_keys.h"
 #include "uefi/types.h"
@@ -13,6 +14,7 @@ namespace engine {
 struct BootState {
   BootOptions options;
   PostHotKeys hot_keys;
+  BootNowList boot_now;  // the boot pop-up's entries, kept until the next build
   uefi::Handle last_boot_image = nullptr;
   uint32_t logo_width = 0;  // the resolution the logo was drawn at; 0 when no logo was drawn
   uint32_t logo_height = 0;

@@ -8,6 +8,7 @@
 
 #include "boards/qemu/key_code.h"
 #include "engine/boot/boot_entries.h"
+#include "engine/boot/boot_now.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
@@ -463,6 +464,57 @@ TEST(MoveHiddenOptionsLast, EachHiddenPositionSwapsWithTheNextVisibleOption) {
   uint16_t order[] = {1, 3, 2, 4};
   MoveHiddenOptionsLast(list, order);
   EXPECT_EQ(std::vector<uint16_t>(std::begin(order), std::end(order)), (std::vector<uint16_t>{2, 4, 1, 3}));
+}
+
+TEST_F(BootPhaseTest, TheBootNowListCopiesEachEntrysNameAndFallsBackToTwoEntries) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Named(1, OptionPath(1), u'A'));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Named(0, OptionPath(2), u'B'));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Named(1, OptionPath(3), u'C'));
+  Engine& engine = Enumerated(Words({1, 2, 3}));
+  BootNowList list;
+  ASSERT_EQ(list.Build(engine), base::kSuccess);
+  EXPECT_EQ(Stored(u"BootNowCount", kBootNowCountGuid), Words({3}));
+  ASSERT_EQ(list.count(), 3u);
+  std::u16string names;
+  for (const BootNowEntry& entry : list.entries()) names += std::u16string(entry.name.view());
+  EXPECT_EQ(names, u"ABC");
+  EXPECT_EQ(list.entries()[2].index, 2u);
+  // The list keeps its own copies: a menu may shorten them, and a renamed option leaves them.
+  engine.boot().options.boot()[0].description = *base::Text::Copy(u"Z");
+  EXPECT_EQ(std::u16string(list.entries()[0].name.view()), u"A");
+
+  // A count that cannot be written, and so not read back either, gives two entries, the second of them no option.
+  firmware.variables().Seed(u"BootNowCount", kBootNowCountGuid, 2, {});
+  firmware.variables().FailSetsOf(u"BootNowCount", kBootNowCountGuid, base::kDeviceError);
+  ASSERT_EQ(list.Build(engine), base::kSuccess);
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(std::u16string(list.entries()[1].name.view()), u"B");
+}
+
+TEST_F(BootPhaseTest, AChosenEntryBootsFirstThenTheOthersThatAreNotDisabled) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Option(1, OptionPath(1)));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Option(0, OptionPath(2)));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Option(1, OptionPath(3)));
+  for (uint8_t tag : {1, 2, 3}) AddImage(tag, uefi::ToRaw(base::kLoadError));
+  Engine& engine = Enumerated(Words({1, 2, 3}));
+  BootNowList list;
+  ASSERT_EQ(list.Build(engine), base::kSuccess);
+  std::vector<uint8_t> numbers;
+  const OptionList& options = engine.boot().options.boot();
+  for (size_t i = 0; i < options.size(); ++i) numbers.push_back(static_cast<uint8_t>(options[i].number));
+  ASSERT_EQ(numbers, (std::vector<uint8_t>{1, 2, 3}));
+
+  list.choice = 2;
+  BootChosenThenOthers(engine, list);
+  std::vector<uint8_t> tags;
+  for (const Started& s : started_) tags.push_back(s.tag);
+  EXPECT_EQ(tags, (std::vector<uint8_t>{3, 1})) << "the inactive option is not tried";
+
+  // Once setup has been asked for, nothing boots.
+  started_.clear();
+  engine.post().setup_requested = 1;
+  BootChosenThenOthers(engine, list);
+  EXPECT_TRUE(started_.empty());
 }
 
 }  // namespace

@@ -151,9 +151,13 @@ Status FormTables::CopyImage() {
   return base::kSuccess;
 }
 
-Status FormTables::Reset() { return CopyImage(); }
+Status FormTables::Reset() {
+  ++generation_;
+  return CopyImage();
+}
 
 void FormTables::Replace(LiveTables tables) {
+  ++generation_;
   live_ = std::move(tables);
   ready_ = true;
   rebuilt_ = true;
@@ -187,6 +191,23 @@ Result<FormControl*> FormTables::PageControl(uint32_t page, uint32_t position) {
   if (position >= at->control_count()) return base::kInvalidParameter;
   const uint32_t index = at->control_index(position);
   if (index >= live_.controls.size()) return base::kNotFound;
+  return &live_.controls[index];
+}
+
+Result<uint32_t> FormTables::ResolveIndex(const ControlHandle& handle) {
+  if (handle.empty() || handle.generation != generation_) return base::kNotFound;
+  const FormPage* page = TRY(GetPage(handle.page));
+  const uint64_t owner = page->record().hii_handle;
+  // The root page has no formset of its own; any other page without one was emptied.
+  if (owner == kRemovedPageHandle || (owner == 0 && handle.page != 0)) return base::kNotFound;
+  if (handle.position >= page->control_count()) return base::kNotFound;
+  const uint32_t index = page->control_index(handle.position);
+  if (index >= live_.controls.size()) return base::kNotFound;
+  return index;
+}
+
+Result<FormControl*> FormTables::Resolve(const ControlHandle& handle) {
+  const uint32_t index = TRY(ResolveIndex(handle));
   return &live_.controls[index];
 }
 

@@ -110,6 +110,17 @@ struct FormsetRecord {
   bool parsed = false;  // its pages are in the live tables, from the image or parsed
 };
 
+// A control as a front end keeps it from one call to the next: the page that lists it and its position there, in
+// one generation of the tables. Replacing or resetting the tables starts a new generation; an older handle then
+// resolves to nothing until its holder rebinds it, so no front end reads a control that was freed.
+struct ControlHandle {
+  static constexpr uint32_t kNoPage = 0xFFFFFFFF;
+  uint32_t page = kNoPage;
+  uint32_t position = 0;
+  uint64_t generation = 0;
+  bool empty() const { return page == kNoPage; }
+};
+
 // Everything one rebuild makes; swapped in whole.
 struct LiveTables {
   base::List<FormPage> pages;  // entry 0 is the root page
@@ -170,6 +181,14 @@ class FormTables {
   // The control at a page's position: kNotReady, kInvalidParameter (page or position out of range).
   base::Result<FormControl*> PageControl(uint32_t page, uint32_t position);
 
+  // Handles of controls. The generation counts the replacements and resets of the tables.
+  uint64_t generation() const { return generation_; }
+  ControlHandle HandleAt(uint32_t page, uint32_t position) const { return {page, position, generation_}; }
+  // The control and its control index; kNotFound for an empty handle, a handle of another generation, or a page
+  // whose formset was removed; the errors of PageControl otherwise.
+  base::Result<FormControl*> Resolve(const ControlHandle& handle);
+  base::Result<uint32_t> ResolveIndex(const ControlHandle& handle);
+
   // Variables.
   uint32_t variable_count() const { return static_cast<uint32_t>(live_.variables.size()); }
   SetupVariable& variable(uint32_t index) { return live_.variables[index]; }
@@ -210,6 +229,7 @@ class FormTables {
   LiveTables live_;
   bool ready_ = false;
   bool rebuilt_ = false;
+  uint64_t generation_ = 1;
 };
 
 // Every index that a page or control holds names something that exists, and every page knows its own index.

@@ -14,7 +14,7 @@ std::unique_ptr<ItemRecord> ItemRecord::Gui(uint32_t kind) {
   return record;
 }
 
-std::unique_ptr<ItemRecord> ItemRecord::Engine(uint32_t kind, engine::SetupControl* control) {
+std::unique_ptr<ItemRecord> ItemRecord::Engine(uint32_t kind, engine::ControlHandle control) {
   auto record = std::make_unique<ItemRecord>();
   record->origin = ItemOrigin::kEngine;
   record->kind = kind;
@@ -51,6 +51,44 @@ void AppendChildItem(PageItemNode& parent, PageItemNode& child) {
   while (last->next != nullptr) last = last->next;
   last->next = &child;
   child.prev = last;
+}
+
+void InsertChildItemAfter(PageItemNode& parent, PageItemNode* after, PageItemNode& child) {
+  child.parent = &parent;
+  if (after == nullptr) {
+    PageItemNode* head = parent.first_child;
+    while (head != nullptr && head->prev != nullptr) head = head->prev;
+    child.prev = nullptr;
+    child.next = head;
+    if (head != nullptr) head->prev = &child;
+    parent.first_child = &child;
+    return;
+  }
+  child.prev = after;
+  child.next = after->next;
+  if (after->next != nullptr) after->next->prev = &child;
+  after->next = &child;
+}
+
+PageItemNode& AddOwnedChild(PageItemNode& parent, PageItemNode* after) {
+  parent.owned_children.push_back(std::make_unique<PageItemNode>());
+  PageItemNode& child = *parent.owned_children.back();
+  if (after == &parent) {
+    AppendChildItem(parent, child);
+  } else {
+    InsertChildItemAfter(parent, after, child);
+  }
+  return child;
+}
+
+void DropOwnedChild(PageItemNode& parent, PageItemNode& child) {
+  RemoveChildItem(parent, child);
+  for (auto it = parent.owned_children.begin(); it != parent.owned_children.end(); ++it) {
+    if (it->get() != &child) continue;
+    FreeItemTree(child);
+    parent.owned_children.erase(it);
+    return;
+  }
 }
 
 void RemoveChildItem(PageItemNode& parent, PageItemNode& child) {

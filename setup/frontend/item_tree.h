@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "base/buffer.h"
+#include "engine/forms/form_tables.h"
 #include "gui/widgets/widget.h"
 #include "gui/widgets/widget_attribute.h"
 #include "gui/widgets/widget_values.h"
-
-namespace engine {
-struct SetupControl;
-}
 
 namespace setup {
 
@@ -81,8 +78,11 @@ struct ItemRecord {
   ItemOrigin origin = ItemOrigin::kGui;
   uint32_t kind = 0;
   std::unique_ptr<ItemOptionList> options;
-  // Engine items point at the engine's control, which the engine owns; GUI items own their payload.
-  engine::SetupControl* control = nullptr;
+  // Engine items name the engine's control by handle: the engine owns it and may rebuild its tables. An entry of
+  // an expanded special control also holds its own copy of the template, which its row and cells share; the handle
+  // then names the template. GUI items own their payload.
+  engine::ControlHandle control;
+  std::shared_ptr<engine::FormControl> control_copy;
   std::unique_ptr<GuiItemPayload> gui;
   ConditionState condition = ConditionState::kNormal;
   base::Buffer value;  // the value last read, to see changes
@@ -95,7 +95,7 @@ struct ItemRecord {
   uint16_t form_id = 0;
 
   static std::unique_ptr<ItemRecord> Gui(uint32_t kind);
-  static std::unique_ptr<ItemRecord> Engine(uint32_t kind, engine::SetupControl* control);
+  static std::unique_ptr<ItemRecord> Engine(uint32_t kind, engine::ControlHandle control);
 };
 
 // The factory's class codes.
@@ -168,6 +168,9 @@ struct PageItemNode {
   PageItemNode* first_child = nullptr;
   PageItemNode* next = nullptr;
   PageItemNode* prev = nullptr;
+  // Children made at run time (rows of engine controls) are owned by their parent; static pages own theirs in
+  // their row tree.
+  std::vector<std::unique_ptr<PageItemNode>> owned_children;
 
   void Own(std::unique_ptr<ItemRecord> r) {
     owned = std::move(r);
@@ -178,6 +181,12 @@ struct PageItemNode {
 };
 
 void AppendChildItem(PageItemNode& parent, PageItemNode& child);
+// Links the child after `after` (at the head when null) among the parent's children.
+void InsertChildItemAfter(PageItemNode& parent, PageItemNode* after, PageItemNode& child);
+// A new node owned by the parent and linked after `after` (at the end when `after` is the parent itself).
+PageItemNode& AddOwnedChild(PageItemNode& parent, PageItemNode* after);
+// Unlinks a child that the parent owns and frees it with its subtree (never what the engine owns).
+void DropOwnedChild(PageItemNode& parent, PageItemNode& child);
 // Unlinks the child from the parent's list; the child's own links stay as they were and nothing is freed.
 void RemoveChildItem(PageItemNode& parent, PageItemNode& child);
 // The first descendant (the node itself excluded) in pre-order with the style id.

@@ -85,7 +85,7 @@ TEST(ItemTreeTest, FreeingATreeReleasesOnlyWhatItsNodesOwn) {
   const uint8_t colour[4] = {1, 2, 3, 4};
   f.kids[0].attributes.Append(305, colour);
   // A password field and a popup list show records that belong to others: the engine's control, the page's list.
-  auto* control = reinterpret_cast<engine::SetupControl*>(0x5000);
+  const engine::ControlHandle control{3, 1, 7};
   auto field = ItemRecord::Engine(kind::kPasswordField, control);
   f.kids[1].record = field.get();
   ItemRecord shared_list;
@@ -95,7 +95,8 @@ TEST(ItemTreeTest, FreeingATreeReleasesOnlyWhatItsNodesOwn) {
   EXPECT_EQ(f.kids[0].record, nullptr);
   EXPECT_TRUE(f.kids[0].attributes.empty());
   EXPECT_EQ(f.kids[1].record, field.get());
-  EXPECT_EQ(field->control, control);
+  EXPECT_EQ(field->control.page, 3u);
+  EXPECT_EQ(field->control.position, 1u);
   EXPECT_EQ(f.kids[2].record, &shared_list);
   EXPECT_EQ(f.root.first_child, &f.kids[0]);  // the links stay; the nodes are the page's
 }

@@ -27,7 +27,7 @@ class WidgetFactoryTest : public gui::testing::WidgetTest {
     page.style_id = 1;
     page.Own(ItemRecord::Gui(kind::kDialogRoot));
     prompt.widget_type = WidgetType::kTextLabel;
-    prompt.Own(ItemRecord::Engine(kind::kPromptCell, nullptr));
+    prompt.Own(ItemRecord::Engine(kind::kPromptCell, {}));
     nothing.widget_type = WidgetType::kNothing;
     button.widget_type = WidgetType::kTextButton;
     button.active = true;

@@ -1,0 +1,417 @@
+// The behaviour of engine items, one class per engine kind of control: the kinds of its control cell, the data
+// record its widget edits with, where its value is read and written, and what activating it does. Prompts, help
+// texts and rows have behaviours of their own that pass activation on to their control's.
+#include <cstring>
+
+#include "engine/boot/boot_entries.h"
+#include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/forms/ifr_opcodes.h"
+#include "engine/forms/question_callbacks.h"
+#include "engine/forms/question_fields.h"
+#include "engine/variables/variable_cache.h"
+#include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_events.h"
+#include "setup/frontend/item_values.h"
+
+namespace setup {
+namespace {
+
+using engine::EngineKind;
+using engine::FormControl;
+using gui::ValueFormat;
+using gui::ValueType;
+
+// --- Shared pieces of the engine kinds ---
+
+CellKind Cell(ValueType type, ValueFormat format, WidgetType widget, uint32_t style, bool active,
+              DirtyLevel level = DirtyLevel::kClean) {
+  return {type, format, widget, style, active, level, true};
+}
+
+// The value write: the old value kept for the driver's callback, then the new bytes into the current values.
+base::Status WriteQuestion(ItemContext& context, ItemRecord& record, base::Bytes value) {
+  FormControl* control = ControlOf(context, record);
+  if (control == nullptr) return base::kNotFound;
+  const QuestionPlace place = PlaceOf(context, *control);
+  if (place.width == 0) return base::kUnsupported;
+  uint8_t bytes[8] = {};
+  const uint8_t* from = value.data();
+  // A number narrower than the question's width (widgets report 8-byte numbers too) is taken by its low bytes.
+  base::Buffer padded;
+  if (value.size() < place.width) {
+    base::Result<base::Buffer> made = base::Buffer::Allocate(place.width);
+    if (!made.ok()) return made.status();
+    padded = std::move(*made);
+    if (!value.empty()) std::memcpy(padded.data(), value.data(), value.size());
+    from = padded.data();
+  } else if (place.width <= sizeof bytes) {
+    std::memcpy(bytes, value.data(), place.width);
+    from = bytes;
+  }
+  const std::optional<uint32_t> index = ControlIndexOf(context, record);
+  context.engine->questions().SaveOldValue(index ? &*index : nullptr);
+  return context.engine->variables().SetCachedValue(control->record().variable_index, place.offset, place.width, from);
+}
+
+// The callback of a control that asks for one; a failure makes the item read its value again, so that the widget
+// shows what the engine kept.
+base::Status RunCallback(ItemContext& context, ItemRecord& record) {
+  FormControl* control = ControlOf(context, record);
+  if (control == nullptr || (control->record().flags & engine::control_flag::kCallback) == 0) return base::kSuccess;
+  const std::optional<uint32_t> index = ControlIndexOf(context, record);
+  if (!index) return base::kNotFound;
+  const base::Status status =
+      context.engine->questions().CallQuestionCallback(*index, engine::CallbackAction::kChanging);
+  if (status.IsError()) MarkItemForReread(context, record);
+  return status;
+}
+
+// After a successful change of a control that needs a reset to take effect, the system resets when setup ends.
+void NoteResetRequired(ItemContext& context, ItemRecord& record) {
+  FormControl* control = ControlOf(context, record);
+  if (control != nullptr && (control->record().flags & engine::control_flag::kResetRequired) != 0) {
+    context.engine->post().reset_on_exit = 1;
+  }
+}
+
+void RefreshOpenForm(ItemContext& context) {
+  if (context.pages == nullptr || context.state == nullptr || context.state->current_form_page == nullptr) return;
+  context.pages->RefreshItemTreeValues(*context.state->current_form_page);
+  context.pages->ApplyItemDirtyLevels(*context.state->current_form_page);
+}
+
+// --- The engine kinds ---
+
+class SubmenuBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kText, ValueFormat::kTextLengths, WidgetType::kTextLabel, 0x10002, true);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kActivated) ActivateSubmenu(context, record);
+    (void)detail;
+  }
+};
+
+class ActionBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kText, ValueFormat::kTextLengths, WidgetType::kTextLabel, 0x10002, true);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void*) const override {
+    if (code == gui::cb::kActivated) ActivateAction(context, record);
+  }
+};
+
+class LabelBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kText, ValueFormat::kTextLengths, WidgetType::kTextLabel, 0x10001, false);
+  }
+};
+
+class TextBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kText, ValueFormat::kNone, WidgetType::kTextLabel, 0x10007, false);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadTextTwo(context, record);
+  }
+};
+
+class DateTimeBehaviour final : public ControlBehaviour {
+ public:
+  explicit DateTimeBehaviour(bool date) : date_(date) {}
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return date_ ? Cell(ValueType::kDate, ValueFormat::kTextLengths, WidgetType::kDateEditor, 0x1000F, false)
+                 : Cell(ValueType::kTime, ValueFormat::kTextLengths, WidgetType::kTimeEditor, 0x10010, false);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadDateTime(context, record);
+  }
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    return WriteDateTime(context, record, value, date_);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kActivated) ChangeDateTime(context, record, detail, date_);
+    if (code == gui::cb::kClosed) RefreshAfterEvent(context, record);
+  }
+  bool Refresh(ItemContext&, ItemRecord&) const override { return true; }  // the clock moves on
+
+ private:
+  bool date_;
+};
+
+class OneOfBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kOption, ValueFormat::kOptionList, WidgetType::kComboBox, 0x1000A, true, DirtyLevel::kFull);
+  }
+  std::unique_ptr<gui::DataRecord> WidgetData(ItemContext& context, PageItemNode& node) const override {
+    return OptionListFor(context, node);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadOneOfIndex(context, record);
+  }
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    return WriteQuestion(context, record, value);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kActivated) ChooseOneOf(context, record, detail);
+  }
+};
+
+class CheckboxBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kBoolean, ValueFormat::kNone, WidgetType::kToggleSwitch, 0x10004, true, DirtyLevel::kFull);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadCachedQuestion(context, record);
+  }
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    return WriteQuestion(context, record, value);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code != gui::cb::kActivated || detail == nullptr) return;
+    const uint8_t byte = *static_cast<const uint8_t*>(detail) != 0 ? 1 : 0;
+    if (WriteValue(context, record, base::Bytes(&byte, 1)).IsError()) return;
+    if (RunCallback(context, record).IsError()) return;
+    NoteResetRequired(context, record);
+    RefreshOpenForm(context);
+  }
+};
+
+// Numbers and strings: the value written as the widget gives it, then the refresh after the change.
+class EditedValueBehaviour final : public ControlBehaviour {
+ public:
+  explicit EditedValueBehaviour(bool numeric) : numeric_(numeric) {}
+  CellKind ControlCell(ItemContext&, const FormControl& control) const override {
+    if (!numeric_) return Cell(ValueType::kText, ValueFormat::kTextLengths, WidgetType::kEditBox, 0x10012, true);
+    CellKind cell = Cell(ValueType::kNone, ValueFormat::kNone, WidgetType::kEditBox, 0x10012, true);
+    const base::Bytes op = control.question_opcode();
+    if (std::optional<NumericKind> kind = NumericCellKind(op, engine::GetQuestionWidth(op))) {
+      cell.value_type = kind->type;
+      cell.value_format = kind->format;
+    }
+    return cell;
+  }
+  std::unique_ptr<gui::DataRecord> WidgetData(ItemContext& context, PageItemNode& node) const override {
+    return numeric_ ? NumericLimitsFor(context, node) : TextLimitsFor(context, node);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadCachedQuestion(context, record);
+  }
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    return WriteQuestion(context, record, value);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code != gui::cb::kActivated || detail == nullptr) return;
+    FormControl* control = ControlOf(context, record);
+    if (control == nullptr) return;
+    const QuestionPlace place = PlaceOf(context, *control);
+    if (WriteValue(context, record, base::Bytes(static_cast<const uint8_t*>(detail), place.width)).IsError()) return;
+    if (RunCallback(context, record).IsError()) return;
+    if (context.pages != nullptr && context.state != nullptr && context.state->return_page != nullptr) {
+      if (PageItemNode* cell = FindItemByRecord(&record, *context.state->return_page)) {
+        context.pages->MarkNumericItemsStale(*cell);
+      }
+    }
+    NoteResetRequired(context, record);
+    RefreshAfterEvent(context, record);
+  }
+
+ private:
+  bool numeric_;
+};
+
+class PasswordBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kPassword, ValueFormat::kTextLengths, WidgetType::kEditBox, 0x1000C, true);
+  }
+  std::unique_ptr<gui::DataRecord> WidgetData(ItemContext& context, PageItemNode& node) const override {
+    return TextLimitsFor(context, node);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadBlankPassword(context, record);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kActivated) {
+      if (context.pages != nullptr) (void)context.pages->ShowPasswordDialog(record);
+      return;
+    }
+    if (IsPasswordKeyCode(code)) PasswordKey(context, code, detail);
+  }
+};
+
+// Kinds without cells of their own: their nodes keep the kinds they have; activation writes the value as for any
+// other question.
+class OtherBehaviour final : public ControlBehaviour {
+ public:
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    return WriteQuestion(context, record, value);
+  }
+};
+
+const SubmenuBehaviour kSubmenu;
+const ActionBehaviour kAction;
+const LabelBehaviour kLabel;
+const TextBehaviour kText;
+const DateTimeBehaviour kDate(true);
+const DateTimeBehaviour kTime(false);
+const OneOfBehaviour kOneOf;
+const CheckboxBehaviour kCheckbox;
+const EditedValueBehaviour kNumeric(true);
+const EditedValueBehaviour kString(false);
+const PasswordBehaviour kPassword;
+const OtherBehaviour kOther;
+
+// --- Prompts, help texts and rows of engine controls ---
+
+// Activation and keys of any cell of a row go to the control's behaviour.
+void PassToControl(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) {
+  FormControl* control = ControlOf(context, record);
+  if (control == nullptr) return;
+  ControlBehaviourOf(control->record().kind).OnEvent(context, record, code, detail);
+}
+
+class PromptBehaviour final : public ItemBehaviour {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadPrompt(context, record);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    PassToControl(context, record, code, detail);
+  }
+};
+
+class HelpBehaviour final : public ItemBehaviour {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadHelp(context, record);
+  }
+};
+
+class RowBehaviour final : public ItemBehaviour {
+ public:
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kRowFocus) {
+      if (record.row_focus != nullptr) {
+        record.row_focus(record, detail != nullptr ? *static_cast<const uint32_t*>(detail) : 0);
+      }
+      return;
+    }
+    PassToControl(context, record, code, detail);
+  }
+};
+
+class ControlCellBehaviour final : public ItemBehaviour {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    const FormControl* control = ControlOf(context, record);
+    if (control == nullptr) return std::nullopt;
+    return ControlBehaviourOf(control->record().kind).ReadValue(context, record);
+  }
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    const FormControl* control = ControlOf(context, record);
+    if (control == nullptr) return base::kNotFound;
+    return ControlBehaviourOf(control->record().kind).WriteValue(context, record, value);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    PassToControl(context, record, code, detail);
+  }
+  bool Refresh(ItemContext& context, ItemRecord& record) const override {
+    const FormControl* control = ControlOf(context, record);
+    if (control == nullptr) return false;
+    return ControlBehaviourOf(control->record().kind).Refresh(context, record);
+  }
+};
+
+class BoardInfoBehaviour final : public ItemBehaviour {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadBoardInfo(context, record);
+  }
+};
+
+const PromptBehaviour kPrompt;
+const HelpBehaviour kHelp;
+const RowBehaviour kRow;
+const ControlCellBehaviour kControlCell;
+const BoardInfoBehaviour kBoardInfo;
+
+class GuiRow final : public ItemBehaviour {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadSetupStringOfKind(context, record);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kActivated) RunPayloadHandler(record, detail);
+  }
+};
+const GuiRow kGuiRow;
+
+}  // namespace
+
+const ControlBehaviour& ControlBehaviourOf(EngineKind kind) {
+  switch (kind) {
+    case EngineKind::kRef:
+    case EngineKind::kSubmenuLink:
+      return kSubmenu;
+    case EngineKind::kAction:
+      return kAction;
+    case EngineKind::kLabel:
+      return kLabel;
+    case EngineKind::kText:
+      return kText;
+    case EngineKind::kDate:
+      return kDate;
+    case EngineKind::kTime:
+      return kTime;
+    case EngineKind::kOneOf:
+      return kOneOf;
+    case EngineKind::kCheckbox:
+    case EngineKind::kGuidTaggedCheckbox:
+      return kCheckbox;
+    case EngineKind::kNumeric:
+      return kNumeric;
+    case EngineKind::kString:
+      return kString;
+    case EngineKind::kPassword:
+      return kPassword;
+    default:
+      return kOther;
+  }
+}
+
+const ItemBehaviour& GuiRowBehaviour() { return kGuiRow; }
+
+const ItemBehaviour& BehaviourOf(const ItemContext& context, const ItemRecord& record) {
+  if (record.origin == ItemOrigin::kEngine) {
+    switch (record.kind) {
+      case kind::kPromptCell:
+        return kPrompt;
+      case kind::kHelpText:
+        return kHelp;
+      case kind::kControlCell:
+        return kControlCell;
+      case kind::kSetupRow:
+        return kRow;
+      case kind::kBoardInfo:
+        return kBoardInfo;
+      default:
+        break;
+    }
+    if (record.kind != 0) return kControlCell;
+  }
+  if (context.behaviours != nullptr) {
+    if (const ItemBehaviour* found = context.behaviours->Find(record.kind)) return *found;
+  }
+  if (const ItemBehaviour* built_in = BuiltInGuiBehaviour(record.kind)) return *built_in;
+  return kGuiRow;
+}
+
+}  // namespace setup

@@ -1,0 +1,237 @@
+#include "setup/frontend/engine_controls.h"
+
+#include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/forms/form_build.h"
+#include "engine/forms/ifr_opcodes.h"
+#include "engine/forms/question_fields.h"
+#include "engine/strings/hii_strings.h"
+
+namespace setup {
+namespace {
+
+using engine::EngineKind;
+using engine::FormControl;
+using gui::DisplayBase;
+using gui::ValueFormat;
+using gui::ValueType;
+
+// Options under a SUPPRESS_IF inside their question are left out when it holds now.
+class ShownOptions final : public engine::OptionConditions {
+ public:
+  ShownOptions(engine::Engine& engine, const engine::SetupControl& control)
+      : engine_(engine),
+        site_{engine::HandleOf(control.hii_handle), control.page_index, control.question_id, nullptr} {}
+  bool IsSuppressed(base::Bytes condition) override {
+    base::Result<engine::Evaluation> result = engine_.forms().evaluator().EvaluateIfrExpression(site_, condition);
+    return result.ok() && result->result.value[0] != 0;
+  }
+
+ private:
+  engine::Engine& engine_;
+  engine::ExpressionSite site_;
+};
+
+// Kinds that are checks or markers of the engine, not questions or statements: they get no row.
+bool IsCheckOrMarker(EngineKind kind) {
+  return kind == EngineKind::kFormLevelMarker || kind == EngineKind::kInconsistentIf ||
+         kind == EngineKind::kNoSubmitIf || kind == EngineKind::kRule;
+}
+
+bool IsSubmenu(EngineKind kind) { return kind == EngineKind::kRef || kind == EngineKind::kSubmenuLink; }
+
+uint32_t PromptStyle(EngineKind kind, base::Bytes op) {
+  if (!op.empty() && op[0] == engine::ifr::kSubtitle) return control_style::kSubtitle;
+  switch (kind) {
+    case EngineKind::kText:
+      return control_style::kTextPrompt;
+    case EngineKind::kCheckbox:
+    case EngineKind::kGuidTaggedCheckbox:
+      return control_style::kCheckboxPrompt;
+    case EngineKind::kOneOf:
+      return control_style::kChoicePrompt;
+    default:
+      return control_style::kPrompt;
+  }
+}
+
+// The node's control, whatever cell of its row the node is.
+FormControl* NodeControl(ItemContext& context, PageItemNode& node) {
+  return node.record != nullptr ? ControlOf(context, *node.record) : nullptr;
+}
+
+// A number of `width` bytes taken from a 64-bit field: sign-extended for the signed formats.
+int64_t Narrow(uint64_t v, uint32_t width, bool is_signed) {
+  if (width >= 8) return static_cast<int64_t>(v);
+  const unsigned bits = width * 8;
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  v &= mask;
+  if (is_signed && (v >> (bits - 1)) != 0) v |= ~mask;
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+QuestionPlace PlaceOf(const ItemContext& context, const FormControl& control) {
+  const base::Bytes op = control.question_opcode();
+  if (op.empty() || context.engine == nullptr) return {};
+  return {engine::GetQuestionOffset(op, context.engine->tables(), control.record().hii_handle),
+          engine::GetQuestionWidth(op)};
+}
+
+std::optional<NumericKind> NumericCellKind(base::Bytes op, uint32_t width) {
+  const bool numeric = !op.empty() && op[0] == engine::ifr::kNumeric;
+  const uint8_t display = numeric && op.size() > engine::question::kHeaderEnd
+                              ? static_cast<uint8_t>(op[engine::question::kHeaderEnd] & 0x30)
+                              : 0x20;
+  const bool hex = !numeric || display == 0x20;
+  const bool is_signed = !hex && display == 0x00;
+  const DisplayBase base = is_signed ? DisplayBase::kSigned : (hex ? DisplayBase::kHex : DisplayBase::kUnsigned);
+  switch (width) {
+    case 1:
+      return is_signed ? NumericKind{ValueType::kI8, ValueFormat::kSigned8, base}
+                       : NumericKind{ValueType::kU8, ValueFormat::kUnsigned8, base};
+    case 2:
+      return is_signed ? NumericKind{ValueType::kI16, ValueFormat::kSigned16, base}
+                       : NumericKind{ValueType::kU16, ValueFormat::kUnsigned16, base};
+    case 4:
+      return is_signed ? NumericKind{ValueType::kI32, ValueFormat::kSigned32, base}
+                       : NumericKind{ValueType::kU32, ValueFormat::kUnsigned32, base};
+    case 8:
+      return is_signed ? NumericKind{ValueType::kI64, ValueFormat::kSigned64, base}
+                       : NumericKind{ValueType::kU64, ValueFormat::kUnsigned64, base};
+    default:
+      return std::nullopt;
+  }
+}
+
+void SetControlItemTypes(ItemContext& context, PageItemNode& node, const FormControl& control) {
+  const CellKind cell = ControlBehaviourOf(control.record().kind).ControlCell(context, control);
+  if (!cell.known) return;
+  node.value_type = cell.value_type;
+  node.value_format = cell.value_format;
+  node.widget_type = cell.widget_type;
+  node.style_id = cell.style_id;
+  node.active = cell.active;
+  if (cell.level != DirtyLevel::kClean) RaiseDirty(node.dirty, cell.level);
+}
+
+PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine::ControlHandle handle,
+                              const RowOptions& options, std::shared_ptr<FormControl> copy) {
+  auto engine_record = [&](uint32_t item_kind) {
+    std::unique_ptr<ItemRecord> record = ItemRecord::Engine(item_kind, handle);
+    record->control_copy = copy;
+    return record;
+  };
+  std::unique_ptr<ItemRecord> row_record = engine_record(kind::kSetupRow);
+  const FormControl* control = ControlOf(context, *row_record);
+  if (control == nullptr) return nullptr;
+  const EngineKind engine_kind = control->record().kind;
+  const base::Bytes op = control->question_opcode();
+  if (IsCheckOrMarker(engine_kind) || op.empty()) return nullptr;
+
+  PageItemNode& row = AddOwnedChild(parent, options.at_head ? nullptr : (options.after ? options.after : &parent));
+  row_record->row_focus = options.row_focus;
+  row.Own(std::move(row_record));
+  row.widget_type = WidgetType::kRowContainer;
+  row.style_id = control_style::kRow;
+  row.active = true;
+  RaiseDirty(row.dirty, DirtyLevel::kFull);
+
+  PageItemNode& prompt = AddOwnedChild(row, &row);
+  prompt.Own(engine_record(kind::kPromptCell));
+  prompt.value_type = ValueType::kText;
+  prompt.value_format = ValueFormat::kTextLengths;
+  RaiseDirty(prompt.dirty, DirtyLevel::kFull);
+  if (IsSubmenu(engine_kind)) {
+    prompt.widget_type = WidgetType::kTextButton;
+    prompt.style_id = control_style::kLink;
+    prompt.active = true;
+    return &row;
+  }
+  prompt.widget_type = WidgetType::kTextLabel;
+  prompt.style_id = PromptStyle(engine_kind, op);
+  if (op[0] == engine::ifr::kSubtitle) return &row;
+
+  PageItemNode& cell = AddOwnedChild(row, &row);
+  cell.Own(engine_record(kind::kControlCell));
+  SetControlItemTypes(context, cell, *control);
+  RaiseDirty(cell.dirty, DirtyLevel::kFull);
+  return &row;
+}
+
+base::Status BuildItemOptionList(ItemContext& context, ItemRecord& record) {
+  FormControl* control = ControlOf(context, record);
+  if (control == nullptr) return base::kNotFound;
+  ShownOptions conditions(*context.engine, control->record());
+  base::Result<engine::ControlOptions> options = engine::GetControlOptions(control->question_code(), conditions);
+  if (!options.ok()) return options.status();
+  auto list = std::make_unique<ItemOptionList>();
+  list->hii_handle =
+      options->engine_strings ? engine::HandleValue(engine::kEngineStrings) : control->record().hii_handle;
+  list->entries.reserve(options->list.count);
+  for (size_t i = 0; i < options->list.count; ++i) {
+    list->entries.push_back({options->list.items[i].text, options->list.items[i].value});
+  }
+  record.options = std::move(list);
+  return base::kSuccess;
+}
+
+std::unique_ptr<gui::DataRecord> OptionListFor(ItemContext& context, PageItemNode& node) {
+  if (node.record == nullptr || BuildItemOptionList(context, *node.record).IsError()) return nullptr;
+  const ItemOptionList& list = *node.record->options;
+  auto data = std::make_unique<gui::OptionListData>();
+  // Every option is listed, however many there are.
+  data->options.reserve(list.entries.size());
+  for (const ItemOptionList::Entry& entry : list.entries) {
+    gui::OptionEntryData option;
+    if (entry.string_id != engine::kNoStringId) {
+      base::Result<base::Text> text =
+          context.engine->strings().GetHiiString(engine::HandleOf(list.hii_handle), entry.string_id);
+      if (text.ok()) option.text.assign(text->c_str(), text->length());
+    }
+    data->options.push_back(std::move(option));
+  }
+  return data;
+}
+
+std::unique_ptr<gui::DataRecord> NumericLimitsFor(ItemContext& context, PageItemNode& node) {
+  const FormControl* control = NodeControl(context, node);
+  if (control == nullptr) return nullptr;
+  const base::Bytes op = control->question_opcode();
+  const uint32_t width = engine::GetQuestionWidth(op);
+  const std::optional<NumericKind> kind = NumericCellKind(op, width);
+  if (!kind) return nullptr;
+  const bool is_signed = kind->base == DisplayBase::kSigned;
+  // The step field is as wide as the number up to two bytes, then half its width.
+  const uint32_t step_width = width <= 2 ? 1 : width / 2;
+  const uint64_t step = static_cast<uint64_t>(Narrow(engine::GetQuestionStep(op), step_width, false));
+  return std::make_unique<gui::NumericLimits>(kind->format, Narrow(engine::GetQuestionMinimum(op), width, is_signed),
+                                              Narrow(engine::GetQuestionMaximum(op), width, is_signed), step,
+                                              kind->base);
+}
+
+std::unique_ptr<gui::DataRecord> TextLimitsFor(ItemContext& context, PageItemNode& node) {
+  const FormControl* control = NodeControl(context, node);
+  if (control == nullptr) return nullptr;
+  const base::Bytes op = control->question_opcode();
+  return std::make_unique<gui::TextLimits>(static_cast<uint16_t>(engine::GetQuestionMinimum(op)),
+                                           static_cast<uint16_t>(engine::GetQuestionMaximum(op)));
+}
+
+std::unique_ptr<gui::DataRecord> BuildWidgetData(ItemContext& context, PageItemNode& node) {
+  if (node.record == nullptr || node.record->origin != ItemOrigin::kEngine) return nullptr;
+  const FormControl* control = ControlOf(context, *node.record);
+  if (control == nullptr) return nullptr;
+  const EngineKind engine_kind = control->record().kind;
+  if (node.record->kind == kind::kControlCell) {
+    return ControlBehaviourOf(engine_kind).WidgetData(context, node);
+  }
+  // The password dialog reads the lengths from the prompt.
+  if (node.record->kind == kind::kPromptCell && engine_kind == EngineKind::kPassword) {
+    return TextLimitsFor(context, node);
+  }
+  return nullptr;
+}
+
+}  // namespace setup

@@ -1,0 +1,53 @@
+#include "setup/frontend/hot_keys.h"
+
+#include "engine/hooks/key_action.h"
+
+namespace setup {
+namespace {
+
+// UEFI scan codes.
+constexpr uint16_t kF1 = 0x0B;
+constexpr uint16_t kF2 = 0x0C;
+constexpr uint16_t kF5 = 0x0F;
+constexpr uint16_t kF10 = 0x14;
+constexpr uint16_t kF11 = 0x15;
+constexpr uint16_t kEscape = 0x17;
+
+void SaveAndExit(ItemContext& context) {
+  if (context.pages != nullptr) context.pages->OnSaveAndExitKey();
+}
+void PreviousValues(ItemContext& context) {
+  if (context.pages != nullptr) context.pages->OnPreviousValuesKey();
+}
+void Defaults(ItemContext& context) {
+  if (context.pages != nullptr) context.pages->OnDefaultsKey();
+}
+void Help(ItemContext& context) {
+  if (context.pages != nullptr) context.pages->OnHelpKey();
+}
+void Escape(ItemContext& context) {
+  if (context.pages != nullptr) context.pages->OnEscapeKey();
+}
+void DoNothing(ItemContext&) {}
+
+// The keys of the tools (favourites, LED, mode toggle, boot menu, search, screenshot, fan control) join the table
+// with the tools that they open.
+constexpr GuiHotKeyEntry kTable[] = {
+    {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},
+    {kF1, 0, 0, Help, 1},         {kEscape, 0, 0, Escape, 0},     {kF11, 0, 0, DoNothing, 0},
+};
+
+}  // namespace
+
+std::span<const GuiHotKeyEntry> GuiHotKeyTable() { return kTable; }
+
+bool RunGuiHotKey(ItemContext& context, const gui::KeyRecord& key) {
+  for (const GuiHotKeyEntry& row : kTable) {
+    if (row.scan_code != key.scan_code || row.unicode_char != key.unicode_char) continue;
+    if (!engine::MatchShiftState(key.shift_state, row.shift_mask)) continue;
+    if (row.handler != nullptr) row.handler(context);
+  }
+  return false;
+}
+
+}  // namespace setup

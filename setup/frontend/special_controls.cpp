@@ -1,0 +1,258 @@
+// Special controls: a template stands for one row per entry of one of the engine's lists (boot options, driver
+// options, languages). Each entry gets its own copy of the template, whose condition tests the entry's index, and
+// is matched to its template by the handle that its rows keep.
+#include <cstring>
+
+#include "engine/boot/boot_choices.h"
+#include "engine/boot/boot_entries.h"
+#include "engine/boot/launch.h"
+#include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/forms/form_build.h"
+#include "engine/forms/ifr_opcodes.h"
+#include "engine/forms/question_fields.h"
+#include "engine/strings/hii_strings.h"
+#include "engine/variables/variable_cache.h"
+#include "setup/frontend/engine_controls.h"
+
+namespace setup {
+namespace {
+
+using engine::FormControl;
+
+constexpr uint16_t kTemplateValue = 0xFFFF;
+constexpr uint32_t kConfirmSaveAndReset = 9;  // the confirm dialog's action
+constexpr uint32_t kRoomForOptions = 64;      // generated choices that a copy's code has room for
+
+bool IsOneOf(const FormControl& control) {
+  const base::Bytes op = control.question_opcode();
+  return !op.empty() && op[0] == engine::ifr::kOneOf;
+}
+
+// The EQ_ID_VAL (or first EQ_ID_VAL_LIST value) of the copy's governing condition, in the copy's own code.
+uint8_t* TestedValue(ItemContext& context, FormControl& copy) {
+  engine::PageWalk& walk = context.engine->forms().walk();
+  const std::optional<engine::ConditionProbe> probe = walk.FindConditionOpcode(copy, walk.FindConditionVarIndex(copy));
+  if (!probe) return nullptr;
+  const base::Bytes op = engine::OpcodeBytes(probe->opcode);
+  const size_t at = !op.empty() && op[0] == engine::ifr::kEqIdVal ? 4 : 6;
+  if (op.size() < at + 2) return nullptr;
+  return const_cast<uint8_t*>(probe->opcode) + at;
+}
+
+void SetPromptId(FormControl& copy, uint16_t id) {
+  const base::Bytes op = copy.question_opcode();
+  if (op.size() < 4) return;
+  uint8_t* at = const_cast<uint8_t*>(op.data()) + engine::question::kPrompt;
+  at[0] = static_cast<uint8_t>(id);
+  at[1] = static_cast<uint8_t>(id >> 8);
+  copy.record().prompt = id;
+}
+
+// The string for an entry's prompt: the id the replaced row had when there is one, else a new one.
+uint16_t PromptString(ItemContext& context, const FormControl& copy, std::u16string_view text, uint16_t reuse) {
+  std::u16string terminated(text);
+  return context.engine->forms().walk().SetStringInAllLanguages(engine::HandleOf(copy.record().hii_handle), reuse,
+                                                                terminated.c_str());
+}
+
+// A copy of the template with its own code, its condition testing `index`.
+std::shared_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
+  base::Result<FormControl> made = FormControl::Create(source.bytes());
+  if (!made.ok()) return nullptr;
+  auto copy = std::make_shared<FormControl>(std::move(*made));
+  copy->set_package(source.package());
+  if (!context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, *copy).ok()) return nullptr;
+  uint8_t* tested = TestedValue(context, *copy);
+  if (tested == nullptr) return nullptr;
+  tested[0] = static_cast<uint8_t>(index);
+  tested[1] = static_cast<uint8_t>(index >> 8);
+  return copy;
+}
+
+uint16_t ListCount(ItemContext& context, const SpecialDescriptor& descriptor) {
+  if (descriptor.kind == special_kind::kLanguages) return 1;
+  engine::VariableCaches& caches = context.engine->variables();
+  if (descriptor.variable == engine::var_index::kFormLinks) (void)caches.RefreshCachedVariable(descriptor.variable);
+  uint8_t bytes[2] = {};
+  if (caches.ReadCachedValue(descriptor.variable, 0, 2, bytes, engine::Defaults::kCurrent).IsError()) return 0;
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// The prompt of a submenu entry: a boot entry is named by its option.
+void NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDescriptor& descriptor, uint16_t index,
+                      uint16_t reuse) {
+  if (descriptor.kind != special_kind::kBootEntries) return;
+  const char16_t* name = engine::GetBootEntryName(*context.engine, index, true);
+  if (name == nullptr) return;
+  const uint16_t id = PromptString(context, copy, name, reuse);
+  if (id != engine::kNoStringId) SetPromptId(copy, id);
+}
+
+// An order question's entry: "<prompt> n" and its choices.
+void BuildOrderEntry(ItemContext& context, const FormControl& source, FormControl& copy,
+                     const SpecialDescriptor& descriptor, uint16_t index, uint16_t number, uint16_t reuse) {
+  std::u16string prompt = u" ";
+  const uint16_t prompt_id = engine::GetQuestionPrompt(source.question_opcode());
+  if (prompt_id != 0) {
+    base::Result<base::Text> text =
+        context.engine->strings().GetHiiString(engine::HandleOf(source.record().hii_handle), prompt_id);
+    if (text.ok() && !text->empty()) prompt.assign(text->c_str(), text->length());
+  }
+  const uint16_t id = PromptString(context, copy, NumberedPrompt(prompt, number), reuse);
+  if (id != engine::kNoStringId) SetPromptId(copy, id);
+  const uint32_t own_variable = copy.record().variable_index;
+  if (descriptor.kind == special_kind::kBootEntries && own_variable == engine::var_index::kBootOrder) {
+    (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kBoot, copy, index);
+  } else if (descriptor.kind == special_kind::kDriverEntries && own_variable == engine::var_index::kDriverOrder) {
+    (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kDriver, copy, index);
+  } else if (descriptor.kind == special_kind::kLanguages) {
+    (void)engine::BuildLanguageChoices(*context.engine, copy);
+  }
+}
+
+bool IsEntryOf(const ItemRecord* record, const engine::ControlHandle& handle) {
+  return record != nullptr && record->control_copy && record->control.page == handle.page &&
+         record->control.position == handle.position;
+}
+
+}  // namespace
+
+std::u16string NumberedPrompt(std::u16string_view prompt, uint32_t number) {
+  std::u16string out;
+  const size_t at = prompt.find(u"%d");
+  if (at == std::u16string_view::npos) return std::u16string(prompt);
+  out.assign(prompt.substr(0, at));
+  char16_t digits[12];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0 && n < sizeof digits / sizeof digits[0]);
+  while (n > 0) out.push_back(digits[--n]);
+  out.append(prompt.substr(at + 2));
+  return out;
+}
+
+std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const FormControl& control) {
+  if (context.engine == nullptr || control.condition_code().empty()) return std::nullopt;
+  engine::PageWalk& walk = context.engine->forms().walk();
+  if (walk.GetConditionValue(control) != kTemplateValue) return std::nullopt;
+  const uint32_t variable = walk.FindConditionVarIndex(control);
+  switch (variable) {
+    case engine::var_index::kBootOptionCount:
+    case engine::var_index::kBootMenuCount:
+      return SpecialDescriptor{special_kind::kBootEntries, special_flag::kEntryAction, variable};
+    case engine::var_index::kDriverOptionCount:
+      return SpecialDescriptor{special_kind::kDriverEntries, 0, variable};
+    case engine::var_index::kLanguage:
+      return SpecialDescriptor{special_kind::kLanguages, 0, variable};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecord& record) {
+  if (record.origin != ItemOrigin::kEngine || !record.control_copy || !context.engine->has_tables()) {
+    return std::nullopt;
+  }
+  base::Result<FormControl*> source = context.engine->tables().Resolve(record.control);
+  if (!source.ok()) return std::nullopt;
+  const std::optional<SpecialDescriptor> descriptor = DescribeSpecial(context, **source);
+  if (!descriptor) return std::nullopt;
+  const uint16_t index = context.engine->forms().walk().GetConditionValue(*record.control_copy);
+  if (index == engine::PageWalk::kNoConditionValue || index == kTemplateValue) return std::nullopt;
+  return SpecialEntry{index, *descriptor};
+}
+
+bool RunSpecialEntry(ItemContext& context, ItemRecord& record, const SpecialEntry& entry) {
+  if ((entry.descriptor.flags & special_flag::kEntryAction) == 0) return false;
+  if (entry.descriptor.kind != special_kind::kBootEntries) return false;
+  if (context.engine->post().reset_on_exit != 0) {
+    if (context.pages != nullptr) (void)context.pages->ShowConfirmDialog(kConfirmSaveAndReset);
+    return true;
+  }
+  (void)engine::BootEntryByIndex(*context.engine, entry.index);
+  // Back from the boot (failed or finished): the page is shown again as it is now.
+  PageState* state = context.state;
+  if (context.pages != nullptr && state != nullptr && state->return_page != nullptr) {
+    context.pages->RefreshItemTreeValues(*state->return_page);
+    context.pages->ApplyItemDirtyLevels(*state->return_page);
+    (void)context.pages->ShowPage(*state->return_page, state->return_item);
+  }
+  (void)record;
+  return true;
+}
+
+size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::ControlHandle template_handle,
+                            const RowOptions& options, std::span<const uint16_t> reuse) {
+  base::Result<FormControl*> found = context.engine->tables().Resolve(template_handle);
+  if (!found.ok()) return 0;
+  const FormControl& source = **found;
+  const std::optional<SpecialDescriptor> descriptor = DescribeSpecial(context, source);
+  if (!descriptor) return 0;
+  const uint16_t count = ListCount(context, *descriptor);
+  const bool one_of = IsOneOf(source);
+  RowOptions place = options;
+  size_t made = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const bool boot_list = descriptor->variable == engine::var_index::kBootOptionCount ||
+                           descriptor->variable == engine::var_index::kBootMenuCount;
+    if (boot_list && !one_of && engine::IsBootEntryDisabled(*context.engine, i, true, true)) continue;
+    std::shared_ptr<FormControl> copy = CopyTemplate(context, source, i);
+    if (!copy) continue;
+    const uint16_t reused = made < reuse.size() ? reuse[made] : 0;
+    if (one_of) {
+      BuildOrderEntry(context, source, *copy, *descriptor, i, static_cast<uint16_t>(i + 1), reused);
+    } else {
+      NameSubmenuEntry(context, *copy, *descriptor, i, reused);
+    }
+    PageItemNode* row = BuildControlRow(context, parent, template_handle, place, std::move(copy));
+    if (row == nullptr) continue;
+    ++made;
+    place.after = row;
+    place.at_head = false;
+  }
+  return made;
+}
+
+void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t page_index) {
+  if (!context.engine->has_tables() || form_page.first_child == nullptr) return;
+  PageItemNode& list = *form_page.first_child;
+  base::Result<engine::FormPage*> page = context.engine->tables().GetPage(page_index);
+  if (!page.ok()) return;
+  bool replaced = false;
+  for (uint32_t position = 0; position < (*page)->control_count(); ++position) {
+    const engine::ControlHandle handle = context.engine->tables().HandleAt(page_index, position);
+    base::Result<FormControl*> control = context.engine->tables().Resolve(handle);
+    if (!control.ok() || !DescribeSpecial(context, **control)) continue;
+    // The run of rows of this template: their prompts' strings are used again, the rows go.
+    PageItemNode* before = nullptr;
+    bool at_head = false;
+    std::vector<uint16_t> prompts;
+    RowFocusHandler focus = nullptr;
+    for (PageItemNode* row = list.first_child; row != nullptr;) {
+      PageItemNode* next = row->next;
+      if (IsEntryOf(row->record, handle)) {
+        if (prompts.empty()) {
+          before = row->prev;
+          at_head = before == nullptr;
+          focus = row->record->row_focus;
+        }
+        prompts.push_back(row->record->control_copy->record().prompt);
+        DropOwnedChild(list, *row);
+      }
+      row = next;
+    }
+    if (prompts.empty()) continue;
+    RowOptions options;
+    options.after = before;
+    options.at_head = at_head;
+    options.row_focus = focus;
+    ExpandSpecialControl(context, list, handle, options, prompts);
+    replaced = true;
+  }
+  if (replaced) RaiseDirty(form_page.dirty, DirtyLevel::kRebuild);
+}
+
+}  // namespace setup

@@ -12,6 +12,7 @@
 #include "engine/variables/variable_cache.h"
 #include "gui/runtime/application.h"
 #include "gui/widgets/view.h"
+#include "setup/frontend/advanced_page.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/hot_keys.h"
 

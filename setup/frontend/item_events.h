@@ -10,11 +10,6 @@
 
 namespace setup {
 
-// Kinds of the pages' roots and lists that Escape reaches.
-namespace kind {
-inline constexpr uint32_t kAdvancedRoot = 0x10014;
-}  // namespace kind
-
 // The context that OnItemEvent hands to behaviours: the visit's session sets it when the pages start and clears it
 // (null) before they are freed. Without one, reports are dropped.
 void SetItemEventContext(ItemContext* context);

@@ -16,6 +16,8 @@ using gui::DisplayBase;
 using gui::ValueFormat;
 using gui::ValueType;
 
+constexpr uint16_t kTemplateValue = 0xFFFF;
+
 // Options under a SUPPRESS_IF inside their question are left out when it holds now.
 class ShownOptions final : public engine::OptionConditions {
  public:
@@ -129,6 +131,12 @@ PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine
   const EngineKind engine_kind = control->record().kind;
   const base::Bytes op = control->question_opcode();
   if (IsCheckOrMarker(engine_kind) || op.empty()) return nullptr;
+  // A special template stands for its list's entries: they get rows, it gets none of its own.
+  if (!copy && context.engine->forms().walk().GetConditionValue(*control) == kTemplateValue) {
+    const size_t before = parent.owned_children.size();
+    if (ExpandSpecialControl(context, parent, handle, options) == 0) return nullptr;
+    return parent.owned_children.size() > before ? parent.owned_children.back().get() : nullptr;
+  }
 
   PageItemNode& row = AddOwnedChild(parent, options.at_head ? nullptr : (options.after ? options.after : &parent));
   row_record->row_focus = options.row_focus;

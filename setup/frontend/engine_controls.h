@@ -54,8 +54,9 @@ void SetControlItemTypes(ItemContext& context, PageItemNode& node, const engine:
 
 // Appends one setup row for the control named by `handle` (and, for an entry of an expanded special control, its
 // own copy) under the parent: a row node, its prompt cell and, but for submenus and subtitles, its control cell.
-// Null when the control does not exist, or is a check (an INCONSISTENT_IF or NO_SUBMIT_IF without an opcode of
-// its own), which gets no row.
+// A special template is expanded instead, one row per entry, and the last of them returned. Null when the control
+// does not exist, is a check (an INCONSISTENT_IF or NO_SUBMIT_IF without an opcode of its own), or is a template of
+// a list that is not expanded or is empty: none of these gets a row.
 PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine::ControlHandle handle,
                               const RowOptions& options, std::shared_ptr<engine::FormControl> copy = nullptr);
 
@@ -81,14 +82,8 @@ std::unique_ptr<gui::DataRecord> NumericLimitsFor(ItemContext& context, PageItem
 std::unique_ptr<gui::DataRecord> TextLimitsFor(ItemContext& context, PageItemNode& node);
 
 // Special controls: a template whose condition tests 0xFFFF against one of the engine's list variables stands for
-// one row per entry of that list. Its kind says which list, its flags what an entry does when activated.
-namespace special_kind {
-inline constexpr uint32_t kBootEntries = 1;
-inline constexpr uint32_t kFormLinks = 3;
-inline constexpr uint32_t kLanguages = 5;
-inline constexpr uint32_t kLegacyGroups = 7;
-inline constexpr uint32_t kDriverEntries = 18;
-}  // namespace special_kind
+// one row per entry of that list. The setup data names the list's kind (engine::special_kind) and its flags, which
+// say what an entry does when activated.
 namespace special_flag {
 inline constexpr uint32_t kEntryAction = 0x1;
 inline constexpr uint32_t kNotifyFirst = 0x8;
@@ -99,8 +94,8 @@ struct SpecialDescriptor {
   uint32_t flags = 0;
   uint32_t variable = 0;  // the list variable that the condition tests
 };
-// The descriptor of a special template; nullopt for a control that is none (or of a list this setup does not
-// expand).
+// The descriptor of a special template; nullopt for a control that is none, or of a list that this setup does not
+// expand (boot entries, driver entries, languages and formset links are expanded).
 std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const engine::FormControl& control);
 
 // An expanded entry: its index in the list and its template's descriptor.

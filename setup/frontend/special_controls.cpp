@@ -19,6 +19,7 @@ namespace setup {
 namespace {
 
 using engine::FormControl;
+namespace special_kind = engine::special_kind;
 
 constexpr uint16_t kTemplateValue = 0xFFFF;
 constexpr uint32_t kConfirmSaveAndReset = 9;  // the confirm dialog's action
@@ -79,14 +80,41 @@ uint16_t ListCount(ItemContext& context, const SpecialDescriptor& descriptor) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-// The prompt of a submenu entry: a boot entry is named by its option.
-void NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDescriptor& descriptor, uint16_t index,
+// The i-th formset linked under the dynamic parent: its first page (the top page of its forms).
+std::optional<uint32_t> LinkedFormsetPage(ItemContext& context, uint16_t index) {
+  engine::FormTables& tables = context.engine->tables();
+  uint16_t seen = 0;
+  for (uint32_t p = 1; p < tables.page_count(); ++p) {
+    const engine::SetupPage& page = **tables.GetPageRecord(p);
+    if ((page.flags & engine::page_flag::kUnderDynamicParent) == 0 || page.hii_handle == 0 ||
+        page.hii_handle == engine::kRemovedPageHandle) {
+      continue;
+    }
+    if (seen++ == index) return p;
+  }
+  return std::nullopt;
+}
+
+// The prompt of a submenu entry: a boot entry is named by its option, a formset link by its formset's top page,
+// which the link then opens. False when the entry has nothing to stand for.
+bool NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDescriptor& descriptor, uint16_t index,
                       uint16_t reuse) {
-  if (descriptor.kind != special_kind::kBootEntries) return;
+  if (descriptor.kind == special_kind::kFormsetLinks) {
+    const std::optional<uint32_t> page = LinkedFormsetPage(context, index);
+    if (!page) return false;
+    const engine::SetupPage& target = **context.engine->tables().GetPageRecord(*page);
+    copy.record().hii_handle = target.hii_handle;
+    copy.record().destination_page = static_cast<uint16_t>(*page);
+    SetPromptId(copy, target.title);
+    (void)reuse;
+    return true;
+  }
+  if (descriptor.kind != special_kind::kBootEntries) return true;
   const char16_t* name = engine::GetBootEntryName(*context.engine, index, true);
-  if (name == nullptr) return;
+  if (name == nullptr) return true;
   const uint16_t id = PromptString(context, copy, name, reuse);
   if (id != engine::kNoStringId) SetPromptId(copy, id);
+  return true;
 }
 
 // An order question's entry: "<prompt> n" and its choices.
@@ -137,16 +165,14 @@ std::u16string NumberedPrompt(std::u16string_view prompt, uint32_t number) {
 std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const FormControl& control) {
   if (context.engine == nullptr || control.condition_code().empty()) return std::nullopt;
   engine::PageWalk& walk = context.engine->forms().walk();
-  if (walk.GetConditionValue(control) != kTemplateValue) return std::nullopt;
-  const uint32_t variable = walk.FindConditionVarIndex(control);
-  switch (variable) {
-    case engine::var_index::kBootOptionCount:
-    case engine::var_index::kBootMenuCount:
-      return SpecialDescriptor{special_kind::kBootEntries, special_flag::kEntryAction, variable};
-    case engine::var_index::kDriverOptionCount:
-      return SpecialDescriptor{special_kind::kDriverEntries, 0, variable};
-    case engine::var_index::kLanguage:
-      return SpecialDescriptor{special_kind::kLanguages, 0, variable};
+  engine::SpecialVariableRecord special;
+  if (walk.GetConditionValue(control, special) != kTemplateValue) return std::nullopt;
+  switch (special.kind) {
+    case special_kind::kBootEntries:
+    case special_kind::kDriverEntries:
+    case special_kind::kLanguages:
+    case special_kind::kFormsetLinks:
+      return SpecialDescriptor{special.kind, special.flags, walk.FindConditionVarIndex(control)};
     default:
       return std::nullopt;
   }
@@ -193,6 +219,10 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
   if (!descriptor) return 0;
   const uint16_t count = ListCount(context, *descriptor);
   const bool one_of = IsOneOf(source);
+  // Other drivers' formsets hang under the page that lists them.
+  if (descriptor->kind == special_kind::kFormsetLinks) {
+    context.engine->tables().state.dynamic_parent_page = source.record().page_index;
+  }
   RowOptions place = options;
   size_t made = 0;
   for (uint16_t i = 0; i < count; ++i) {
@@ -204,8 +234,8 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
     const uint16_t reused = made < reuse.size() ? reuse[made] : 0;
     if (one_of) {
       BuildOrderEntry(context, source, *copy, *descriptor, i, static_cast<uint16_t>(i + 1), reused);
-    } else {
-      NameSubmenuEntry(context, *copy, *descriptor, i, reused);
+    } else if (!NameSubmenuEntry(context, *copy, *descriptor, i, reused)) {
+      continue;
     }
     PageItemNode* row = BuildControlRow(context, parent, template_handle, place, std::move(copy));
     if (row == nullptr) continue;

@@ -83,6 +83,7 @@ class EngineItemsTest : public test::FirmwareTest {
     // Checkbox on, a one-of value that is no option (its upper bytes set), 500, the date 29 February 2024.
     firmware.variables().Seed(u"ItemsConfig", kItemsStore, 7,
                               {1, 9, 0, 0, 1, 0xF4, 0x01, 'a', 0, 'b', 0, 0xE8, 0x07, 2, 29, 0});
+    firmware.hii_database().Add(ReadGenerated("main.hiipkg"));
     firmware.hii_database().Add(ItemsFormset());
     auto started = engine::Engine::Start(kNoHooks, firmware.image());
     ASSERT_TRUE(started.ok());
@@ -334,6 +335,47 @@ TEST_F(EngineItemsTest, ChoicesReachTheVariableCache) {
   report(rows[6]->first_child->record, gui::cb::kActivated, nullptr);
   EXPECT_EQ(pages_.opened, std::vector<uint32_t>{second_});
   OnItemEvent(~uint64_t{0}, gui::cb::kActivated, nullptr);
+}
+
+TEST_F(EngineItemsTest, TheFormsetTemplateBecomesOneLinkPerOtherFormset) {
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto result = engine::FindPageByFormsetAndForm(tables, kMainFormset, 10010);
+  ASSERT_TRUE(result.ok());
+  const uint32_t advanced = *result;
+  SetItemEventContext(&context_);
+  for (uint32_t c = 0; c < (*tables.GetPage(advanced))->control_count(); ++c) {
+    BuildControlRow(context_, list_, tables.HandleAt(advanced, c), RowOptions{});
+  }
+  std::vector<PageItemNode*> links;
+  for (PageItemNode* row : Rows()) {
+    if (row->record->control_copy) links.push_back(row);
+  }
+  // The template itself gets no row; the formset of this test is among the links, named by its title.
+  ASSERT_FALSE(links.empty());
+  EXPECT_EQ(tables.state.dynamic_parent_page, advanced);
+  PageItemNode* ours = nullptr;
+  for (PageItemNode* row : links) {
+    EXPECT_EQ(row->first_child->widget_type, WidgetType::kTextButton);
+    if (Text(GetItemValue(context_, *row->first_child->record)) == u"Items") ours = row;
+  }
+  ASSERT_NE(ours, nullptr);
+  OnItemEvent(reinterpret_cast<uint64_t>(ours->first_child->record), gui::cb::kActivated, nullptr);
+  EXPECT_EQ(pages_.opened, std::vector<uint32_t>{page_});
+
+  // Made again, the links reuse their rows' places and add no row.
+  PageItemNode form_page;
+  PageItemNode& list = AddOwnedChild(form_page, &form_page);
+  for (uint32_t c = 0; c < (*tables.GetPage(advanced))->control_count(); ++c) {
+    BuildControlRow(context_, list, tables.HandleAt(advanced, c), RowOptions{});
+  }
+  size_t before = 0;
+  for (PageItemNode* r = list.first_child; r != nullptr; r = r->next) ++before;
+  RefreshSpecialRows(context_, form_page, advanced);
+  size_t after = 0;
+  for (PageItemNode* r = list.first_child; r != nullptr; r = r->next) ++after;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(form_page.dirty, DirtyLevel::kRebuild);
 }
 
 TEST_F(EngineItemsTest, HandlesGoStaleWhenTheTablesAreRebuilt) {

@@ -119,20 +119,24 @@ void SetControlItemTypes(ItemContext& context, PageItemNode& node, const FormCon
 }
 
 PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine::ControlHandle handle,
-                              const RowOptions& options, std::shared_ptr<FormControl> copy) {
+                              const RowOptions& options, std::unique_ptr<FormControl> copy) {
+  FormControl* const entry_copy = copy.get();
   auto engine_record = [&](uint32_t item_kind) {
     std::unique_ptr<ItemRecord> record = ItemRecord::Engine(item_kind, handle);
-    record->control_copy = copy;
+    record->control_copy = entry_copy;
     return record;
   };
   std::unique_ptr<ItemRecord> row_record = engine_record(kind::kSetupRow);
+  // The row owns the entry's copy; its cells point to it and go with it.
+  row_record->owned_copy = std::move(copy);
   const FormControl* control = ControlOf(context, *row_record);
   if (control == nullptr) return nullptr;
   const EngineKind engine_kind = control->record().kind;
   const base::Bytes op = control->question_opcode();
   if (IsCheckOrMarker(engine_kind) || op.empty()) return nullptr;
   // A special template stands for its list's entries: they get rows, it gets none of its own.
-  if (!copy && context.engine->forms().walk().GetConditionValue(*control) == kTemplateValue) {
+  if (row_record->control_copy == nullptr &&
+      context.engine->forms().walk().GetConditionValue(*control) == kTemplateValue) {
     const size_t before = parent.owned_children.size();
     if (ExpandSpecialControl(context, parent, handle, options) == 0) return nullptr;
     return parent.owned_children.size() > before ? parent.owned_children.back().get() : nullptr;

@@ -58,7 +58,7 @@ void SetControlItemTypes(ItemContext& context, PageItemNode& node, const engine:
 // does not exist, is a check (an INCONSISTENT_IF or NO_SUBMIT_IF without an opcode of its own), or is a template of
 // a list that is not expanded or is empty: none of these gets a row.
 PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine::ControlHandle handle,
-                              const RowOptions& options, std::shared_ptr<engine::FormControl> copy = nullptr);
+                              const RowOptions& options, std::unique_ptr<engine::FormControl> copy = nullptr);
 
 // The option list of the record's one-of (or checkbox) control into the record's slot; kNotFound without a control.
 base::Status BuildItemOptionList(ItemContext& context, ItemRecord& record);

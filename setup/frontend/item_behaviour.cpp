@@ -61,7 +61,7 @@ const ItemBehaviour* ItemBehaviours::Find(uint32_t kind) const {
 
 engine::FormControl* ControlOf(const ItemContext& context, const ItemRecord& record) {
   if (record.origin != ItemOrigin::kEngine) return nullptr;
-  if (record.control_copy) return record.control_copy.get();
+  if (record.control_copy != nullptr) return record.control_copy;
   if (context.engine == nullptr || !context.engine->has_tables()) return nullptr;
   base::Result<engine::FormControl*> found = context.engine->tables().Resolve(record.control);
   return found.ok() ? *found : nullptr;

@@ -79,10 +79,11 @@ struct ItemRecord {
   uint32_t kind = 0;
   std::unique_ptr<ItemOptionList> options;
   // Engine items name the engine's control by handle: the engine owns it and may rebuild its tables. An entry of
-  // an expanded special control also holds its own copy of the template, which its row and cells share; the handle
-  // then names the template. GUI items own their payload.
+  // an expanded special control also has its own copy of the template, which its row's record owns and its cells
+  // point to; the handle then names the template. GUI items own their payload.
   engine::ControlHandle control;
-  std::shared_ptr<engine::FormControl> control_copy;
+  engine::FormControl* control_copy = nullptr;
+  std::unique_ptr<engine::FormControl> owned_copy;
   std::unique_ptr<GuiItemPayload> gui;
   ConditionState condition = ConditionState::kNormal;
   base::Buffer value;  // the value last read, to see changes

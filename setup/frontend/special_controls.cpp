@@ -58,10 +58,10 @@ uint16_t PromptString(ItemContext& context, const FormControl& copy, std::u16str
 }
 
 // A copy of the template with its own code, its condition testing `index`.
-std::shared_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
+std::unique_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
   base::Result<FormControl> made = FormControl::Create(source.bytes());
   if (!made.ok()) return nullptr;
-  auto copy = std::make_shared<FormControl>(std::move(*made));
+  auto copy = std::make_unique<FormControl>(std::move(*made));
   copy->set_package(source.package());
   if (!context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, *copy).ok()) return nullptr;
   uint8_t* tested = TestedValue(context, *copy);
@@ -140,7 +140,7 @@ void BuildOrderEntry(ItemContext& context, const FormControl& source, FormContro
 }
 
 bool IsEntryOf(const ItemRecord* record, const engine::ControlHandle& handle) {
-  return record != nullptr && record->control_copy && record->control.page == handle.page &&
+  return record != nullptr && record->owned_copy && record->control.page == handle.page &&
          record->control.position == handle.position;
 }
 
@@ -179,7 +179,7 @@ std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const For
 }
 
 std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecord& record) {
-  if (record.origin != ItemOrigin::kEngine || !record.control_copy || !context.engine->has_tables()) {
+  if (record.origin != ItemOrigin::kEngine || record.control_copy == nullptr || !context.engine->has_tables()) {
     return std::nullopt;
   }
   base::Result<FormControl*> source = context.engine->tables().Resolve(record.control);
@@ -229,7 +229,7 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
     const bool boot_list = descriptor->variable == engine::var_index::kBootOptionCount ||
                            descriptor->variable == engine::var_index::kBootMenuCount;
     if (boot_list && !one_of && engine::IsBootEntryDisabled(*context.engine, i, true, true)) continue;
-    std::shared_ptr<FormControl> copy = CopyTemplate(context, source, i);
+    std::unique_ptr<FormControl> copy = CopyTemplate(context, source, i);
     if (!copy) continue;
     const uint16_t reused = made < reuse.size() ? reuse[made] : 0;
     if (one_of) {

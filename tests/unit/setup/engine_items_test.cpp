@@ -349,7 +349,7 @@ TEST_F(EngineItemsTest, TheFormsetTemplateBecomesOneLinkPerOtherFormset) {
   }
   std::vector<PageItemNode*> links;
   for (PageItemNode* row : Rows()) {
-    if (row->record->control_copy) links.push_back(row);
+    if (row->record->owned_copy) links.push_back(row);
   }
   // The template itself gets no row; the formset of this test is among the links, named by its title.
   ASSERT_FALSE(links.empty());

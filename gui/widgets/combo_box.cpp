@@ -277,10 +277,7 @@ void ComboBox::ApplyAttributes(AttributeList list) {
   const OptionListData* o = list_->options();
   const int32_t rows = o ? static_cast<int32_t>(std::min<size_t>(o->options.size(), ListBox::kMaxVisibleRows)) : 0;
   lv->SetHeight(l->height() * rows);
-  saved_text_[0] = text_colors[kNormalSet];
-  saved_text_[1] = text_colors[kFocusedSet];
-  saved_text_[2] = text_colors[kDisabledSet];
-  saved_text_[3] = text_colors[kHoverSet];
+  saved_text_ = text_colors;
   for (int i = 0; i < 5; ++i) saved_fill_[i] = fill_colors[i];
 }
 
@@ -331,10 +328,8 @@ void ComboBox::SetValue(base::Buffer value) {
   shown_ = o->fixed_text ? *o->fixed_text : chosen;
   // A colour tag sets colours for its option only: the next choice starts from the colours of the attributes.
   if (colour_tagged_) {
-    text_colors[kNormalSet] = saved_text_[0];
-    text_colors[kFocusedSet] = saved_text_[1];
-    text_colors[kHoverSet] = saved_text_[3];
-    text_colors[kHoverFocusedSet] = saved_text_[3];
+    // Hover with focus too: the tag set it, so its own colour comes back, not the hover one.
+    for (int k : {kNormalSet, kFocusedSet, kHoverSet, kHoverFocusedSet}) text_colors[k] = saved_text_[k];
     for (int i = 0; i < 5; ++i) fill_colors[i] = saved_fill_[i];
     colour_tagged_ = false;
   }
@@ -346,10 +341,7 @@ void ComboBox::SetValue(base::Buffer value) {
     SetStatusMode(true);
   } else {
     if (status_mode_) {
-      text_colors[kNormalSet] = saved_text_[0];
-      text_colors[kFocusedSet] = saved_text_[1];
-      text_colors[kDisabledSet] = saved_text_[2];
-      text_colors[kHoverSet] = saved_text_[3];
+      for (int k : {kNormalSet, kFocusedSet, kDisabledSet, kHoverSet}) text_colors[k] = saved_text_[k];
       SetStatusMode(false);
     }
     if (const std::optional<ColorTag> tag = ParseColorTag(chosen); tag && !o->fixed_text && !tag->text.empty()) {

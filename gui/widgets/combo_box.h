@@ -66,7 +66,7 @@ class ComboBox : public Widget {
   bool open_ = false;
   bool status_mode_ = false;
   bool colour_tagged_ = false;
-  Color saved_text_[4] = {};  // normal, focused, disabled, hover
+  ColorSet saved_text_{};  // the text colours of the attributes, restored when a tag's colours end
   Color saved_fill_[5] = {};
 };
 

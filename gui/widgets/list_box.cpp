@@ -139,12 +139,14 @@ void ListBox::SetData(std::unique_ptr<DataRecord> data) {
     l->view()->SetWidth(scroll_->viewport()->width());
     t->SetWidth(scroll_->viewport()->width() - 10);
     const std::optional<ColorTag> tag = ParseColorTag(e.text);
-    if (tag) {
-      if (!tag->text.empty()) {
-        l->text_colors[kNormalSet] = tag->text_color;
-        l->background_colors[kNormalSet] = tag->background;
-        l->SetValue(TextValue(tag->text).ValueOr(base::Buffer()));
-      }
+    if (tag && !tag->text.empty()) {
+      l->text_colors[kNormalSet] = tag->text_color;
+      l->background_colors[kNormalSet] = tag->background;
+      l->SetValue(TextValue(tag->text).ValueOr(base::Buffer()));
+    } else if (tag) {
+      // A tag of no characters shows none, also on a row that showed an option of an earlier list.
+      l->SetValue(TextValue(u"").ValueOr(base::Buffer()));
+      l->label()->SetText({});
     } else {
       l->SetValue(TextValue(e.text).ValueOr(base::Buffer()));
     }

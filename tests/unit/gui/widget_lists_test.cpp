@@ -146,6 +146,8 @@ TEST_F(Lists, TagsAreDecodedAndShortTextsArePlain) {
   EXPECT_EQ(l->item_count(), 30);
   Key(key::kEnd);
   EXPECT_EQ(l->current_index(), 29);
+  l->SetData(Texts({u"[:C?00?FF00FF00?FF000000?Hidden", u"Two"}));  // no characters: the reused row shows none
+  EXPECT_EQ(l->item(0)->shown_text(), u"");
 }
 
 TEST_F(Lists, AComboOpensChoosesAndChangesNothingOnEscape) {
@@ -209,6 +211,8 @@ TEST_F(Lists, PointerClicksAnItemAndAClickElsewhereCloses) {
 
 TEST_F(Lists, StatusTagTurnsTheComboIntoAStatusText) {
   ComboBox* c = MakeCombo(1, 120);
+  attrs_.U32(attr::kHoverTextColor, 0xffffffff).U32(attr::kHoverFocusedTextColor, 0xfff2b700);
+  c->ApplyAttributes(attrs_.list());
   c->SetData(Texts({u"Auto", u"Manual", u"[:S?0A?R????]Overheated"}));
   c->SetValue(Index(0));
   EXPECT_TRUE(c->status_mode());
@@ -221,7 +225,9 @@ TEST_F(Lists, StatusTagTurnsTheComboIntoAStatusText) {
   EXPECT_EQ(c->shown_text(), u"Hot");  // a colour tag among three options is decoded too
   c->SetValue(Index(0));
   EXPECT_EQ(c->shown_text(), u"Auto");
-  EXPECT_EQ(c->text_colors[kNormalSet], 0xffe8e8e8u);  // and its colour does not stay
+  EXPECT_EQ(c->text_colors[kNormalSet], 0xffe8e8e8u);  // and its colours do not stay
+  EXPECT_EQ(c->text_colors[kHoverSet], 0xffffffffu);
+  EXPECT_EQ(c->text_colors[kHoverFocusedSet], 0xfff2b700u);
   // A status of no characters shows nothing, not the freed text of the choice before.
   c->SetData(Texts({u"A choice long enough for the heap", u"Other"}));
   c->SetValue(Index(0));

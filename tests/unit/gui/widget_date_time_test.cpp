@@ -157,6 +157,17 @@ TEST_F(EditorPictures, TheArrowsAndButtonsShowThePicturesTheirAttributesName) {
   EXPECT_EQ(HolderColour(e->up_button(0)), TestPictures::ColorOf(14));
 }
 
+TEST_F(Editors, AShortTimeShowsHoursAndMinutesAndStillEditsTheSeconds) {
+  TimeEditor* e = Editor<TimeEditor>(TimeRecord(2024, 1, 1, 9, 30, 15), ValueType::kTimeNoSeconds);
+  EXPECT_EQ(e->shown_text(), u"09:30");
+  Key(key::kEnter);
+  Key(key::kLeft);  // from the hour round to the second
+  Key(key::kUp);
+  Key(key::kEnter);
+  EXPECT_EQ(Reported.Second, 16);
+  EXPECT_EQ(Reported.Minute, 30);
+}
+
 TEST_F(Editors, ADisabledEditorIgnoresEnter) {
   DateEditor* e = Editor<DateEditor>(TimeRecord(2024, 1, 1), ValueType::kDate);
   e->SetState(WidgetState::kDisabled);

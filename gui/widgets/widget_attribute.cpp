@@ -3,22 +3,30 @@
 #include <cstring>
 
 namespace gui {
+namespace {
+
+// The first bytes of the value into out, as many as both have; a record without value bytes has no data pointer.
+void CopyFirst(base::Bytes value, void* out, size_t size) {
+  if (!value.empty()) std::memcpy(out, value.data(), value.size() < size ? value.size() : size);
+}
+
+}  // namespace
 
 uint32_t WidgetAttribute::U32() const {
   uint32_t v = 0;
-  std::memcpy(&v, value.data(), value.size() < 4 ? value.size() : 4);
+  CopyFirst(value, &v, sizeof v);
   return v;
 }
 
 uint16_t WidgetAttribute::U16() const {
   uint16_t v = 0;
-  std::memcpy(&v, value.data(), value.size() < 2 ? value.size() : 2);
+  CopyFirst(value, &v, sizeof v);
   return v;
 }
 
 uefi::Guid WidgetAttribute::Guid() const {
   uefi::Guid g{};
-  std::memcpy(&g, value.data(), value.size() < sizeof g ? value.size() : sizeof g);
+  CopyFirst(value, &g, sizeof g);
   return g;
 }
 

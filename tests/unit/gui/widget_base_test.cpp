@@ -150,10 +150,14 @@ TEST_F(WidgetBase, AttributesApplyInOrderAndANewListDropsTheOldTexts) {
   EXPECT_FALSE(w->view()->fill_on());
   EXPECT_EQ(w->layout_params[7], 12);
   EXPECT_EQ(w->border_colors[3], 0xff00ff00u);
+  // A record without value bytes reads as 0.
+  const WidgetAttribute empty[] = {{attr::kX, {}}, {attr::kFontId, {}}, {attr::kImageId1, {}}};
+  w->ApplyAttributes(empty);
+  EXPECT_EQ(w->view()->x(), 0);
   w->ApplyAttributes({});
   EXPECT_FALSE(w->text);
   EXPECT_TRUE(w->attributes.empty());
-  EXPECT_EQ(w->view()->x(), 40);  // view properties keep their values
+  EXPECT_EQ(w->view()->x(), 0);  // view properties keep their values
 }
 
 TEST_F(WidgetBase, ActivationNeedsACallbackAContextAndAFocusableView) {

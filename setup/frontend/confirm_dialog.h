@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/buffer.h"
 #include "base/result.h"
@@ -100,6 +102,9 @@ class SetupActions {
   // BootOrder written from a buffer, and the engine's cached copy of it brought up to date.
   virtual base::Status WriteBootOrder(base::Bytes order) = 0;
   virtual base::Status RunFlashTool() = 0;
+  // A line "prompt [on entry]->[now]" for every setting of the board's forms whose value differs from the one it
+  // had when setup was entered, in the order of the forms.
+  virtual std::vector<std::u16string> ChangedSettings() = 0;
   virtual void ResetSystemCold() = 0;
 
   // The system resets when setup ends; values were saved since setup was entered.

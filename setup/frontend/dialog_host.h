@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/style_table.h"
@@ -16,6 +17,12 @@ class Application;
 }
 
 namespace setup {
+
+// The lines of a list item that shows texts of its own: its payload's page data points here.
+struct ListPayload {
+  std::vector<std::u16string> texts;
+  uint16_t current = 0;
+};
 
 // The pages that the dialogs tell apart.
 enum class MainPage : uint8_t { kAdvanced, kQv, kStart, kBoot, kBbs, kFanControl, kFavourites };

@@ -44,10 +44,17 @@ void ShowDialogItem(PageItemNode& node, DialogHost& host) {
       if (r->gui) static_cast<gui::TextButton*>(w)->SetLabelText(text());
       return;
     case WidgetType::kListBox: {
-      if (!r->options) return;
       auto data = std::make_unique<gui::OptionListData>();
-      for (const ItemOptionList::Entry& e : r->options->entries) {
-        data->options.push_back({gui::ValueType::kText, host.GetString(r->options->hii_handle, e.string_id)});
+      if (r->options) {
+        for (const ItemOptionList::Entry& e : r->options->entries) {
+          data->options.push_back({gui::ValueType::kText, host.GetString(r->options->hii_handle, e.string_id)});
+        }
+      } else if (r->gui && r->gui->page_data != 0) {
+        const auto* lines =
+            reinterpret_cast<const ListPayload*>(r->gui->page_data);  // NOLINT(performance-no-int-to-ptr)
+        for (const std::u16string& t : lines->texts) data->options.push_back({gui::ValueType::kText, t});
+      } else {
+        return;
       }
       w->SetValueFormat(gui::ValueFormat::kOptionList);
       w->SetData(std::move(data));

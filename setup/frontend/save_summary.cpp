@@ -1,15 +1,341 @@
 #include "setup/frontend/save_summary.h"
 
+#include <algorithm>
+#include <array>
+
+#include "gui/runtime/application.h"
+#include "gui/widgets/list_box.h"
+#include "resources/strings/string_ids.h"
 #include "setup/frontend/dialog_session.h"
+#include "setup/frontend/dialog_styles.h"
+#include "uefi/firmware.h"
 
 namespace setup {
+namespace {
 
-SaveSummary::~SaveSummary() {
-  ReleaseDialogTree(summary_.root);
-  summary_ = {};
+uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
+
+constexpr uint32_t kAttributes = 7;  // non-volatile, boot-service and runtime access
+
+// The two pages share their layout; their style ids differ.
+namespace summary_row {
+inline constexpr uint32_t kRoot = 0xA000;
+inline constexpr uint32_t kDim = 0xA001;
+inline constexpr uint32_t kBand = 0xA002;
+inline constexpr uint32_t kColumn = 0xA003;
+inline constexpr uint32_t kTitle = 0xA004;
+inline constexpr uint32_t kRule = 0xA005;
+inline constexpr uint32_t kMessage = 0xA006;
+inline constexpr uint32_t kList = 0xA007;
+inline constexpr uint32_t kOk = 0xA008;
+inline constexpr uint32_t kCancel = 0xA009;
+}  // namespace summary_row
+
+// Style ids: the summary's run from 0xA00A, the log's from 0xA009, in row order.
+struct PageStyles {
+  uint32_t root, dim, band, column, title, message, rule, list, ok, cancel;
+};
+constexpr PageStyles kSummaryStyle = {0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00E, 0xA010, 0xA00F, 0xA011, 0xA012, 0xA013};
+constexpr PageStyles kLogStyle = {0xA009, 0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00F, 0xA00E, 0xA010, 0, 0xA011};
+
+template <size_t N>
+constexpr void PageLook(DialogStyles<N>& s, const PageStyles& id) {
+  namespace a = gui::attr;
+  s.Place(id.root, 0, 0, 1024, 786);
+  s.Dim(id.dim);
+  s.Band(id.band, 229, 410);
+  s.Place(id.column, 256, 239, 512, 360);
+  s.With(id.column, a::kLayoutFirst + 5, 6);  // row spacing
+  s.Text(id.title, -1, -1, 512, 30, dialog_look::kTitleSize);
+  s.Text(id.message, -1, -1, 512, 24, dialog_look::kMessageSize);
+  s.Place(id.rule, -1, -1, 512, 10);
+  s.With(id.rule, a::kTextColor, dialog_look::kRuleColor);
+  s.Text(id.list, -1, -1, 512, 240, dialog_look::kMessageSize);
+  s.With(id.list, a::kListOwnColors + 1, dialog_look::kBandColor);
+  s.With(id.list, a::kListOwnColors + 3, dialog_look::kBandColor);
+  s.With(id.list, a::kListItemColors + 0, dialog_look::kTextColor);
+  for (uint32_t state = 1; state < 4; ++state) {
+    s.With(id.list, a::kListItemColors + 2 * state, dialog_look::kAccentText);
+    s.With(id.list, a::kListItemColors + 2 * state + 1, dialog_look::kAccentFill);
+  }
+  if (id.ok != 0) s.Button(id.ok, 498, 594, 130, 35);
+  s.Button(id.cancel, 638, 594, 130, 35);
 }
 
-// The summary page is not built yet: F10 shows nothing.
-void SaveSummary::Show() {}
+constexpr auto kSummaryStyles = [] {
+  DialogStyles<192> s;
+  PageLook(s, kSummaryStyle);
+  return s;
+}();
+constexpr auto kLogStyles = [] {
+  DialogStyles<192> s;
+  PageLook(s, kLogStyle);
+  return s;
+}();
+
+uint32_t KindOf(const PageRow& r) {
+  switch (r.local_id) {
+    case summary_row::kRoot:
+      return kind::kDialogRoot;
+    case summary_row::kList:
+      return kind::kSelectionList;
+    case summary_row::kTitle:
+    case summary_row::kMessage:
+    case summary_row::kOk:
+    case summary_row::kCancel:
+      return kind::kStaticText;
+    default:
+      return 0;
+  }
+}
+
+// The rows of either page: the log has no "Ok", and its one button is "Cancel" under the local id of "Ok".
+template <size_t N>
+std::array<PageRow, N> Rows(const PageStyles& id, uint16_t title, uint16_t message, bool with_ok) {
+  using gui::ValueType;
+  std::array<PageRow, N> rows = {{
+      {0, 0, ValueType::kNone, WidgetType::kSlidePageContainer, 0, summary_row::kRoot, id.root},
+      {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kDim, id.dim},
+      {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kBand, id.band},
+      {0, 0, ValueType::kNone, WidgetType::kRowContainer, summary_row::kRoot, summary_row::kColumn, id.column},
+      {0, title, ValueType::kNone, WidgetType::kTextLabel, summary_row::kColumn, summary_row::kTitle, id.title},
+      {0, message, ValueType::kNone, WidgetType::kTextLabel, summary_row::kColumn, summary_row::kMessage, id.message},
+      {0, 0, ValueType::kNone, WidgetType::kSeparator, summary_row::kColumn, summary_row::kRule, id.rule},
+      {0, 0, ValueType::kOption, WidgetType::kListBox, summary_row::kColumn, summary_row::kList, id.list},
+  }};
+  if (with_ok) {
+    rows[8] = {Handler(&setup::ConfirmSaveAndExit),
+               56,
+               ValueType::kNone,
+               WidgetType::kTextButton,
+               summary_row::kRoot,
+               summary_row::kOk,
+               id.ok};
+    rows[N - 1] = {Handler(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
+                   summary_row::kCancel,   id.cancel};
+  } else {
+    rows[N - 1] = {Handler(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
+                   summary_row::kOk,       id.cancel};
+  }
+  return rows;
+}
+
+PageItemNode* FindLocal(PageItemNode* node, uint32_t local_id) {
+  if (node == nullptr) return nullptr;
+  if (node->local_id == local_id) return node;
+  for (PageItemNode* c = node->first_child; c != nullptr; c = c->next) {
+    if (PageItemNode* found = FindLocal(c, local_id)) return found;
+  }
+  return nullptr;
+}
+
+void AttachLines(PageTree& page, ListPayload& lines) {
+  PageItemNode* list = FindLocal(page.root, summary_row::kList);
+  if (list == nullptr || list->record == nullptr || !list->record->gui) return;
+  list->record->gui->page_data = reinterpret_cast<uint64_t>(&lines);
+  list->value_format = gui::ValueFormat::kOptionList;
+}
+
+void AppendDecimal(std::u16string& out, uint64_t v, int min_digits = 1) {
+  char16_t digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int i = n; i < min_digits; ++i) out += u'0';
+  while (n > 0) out += digits[--n];
+}
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::u16string NumberToText(uint64_t value, uint32_t width, NumberDisplay display) {
+  if (width == 0 || width > 8) width = 8;
+  const unsigned bits = width * 8;
+  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+  value &= mask;
+  std::u16string out;
+  switch (display) {
+    case NumberDisplay::kHex: {
+      static constexpr char16_t kDigits[] = u"0123456789abcdef";
+      char16_t digits[16];
+      int n = 0;
+      do {
+        digits[n++] = kDigits[value & 0xF];
+        value >>= 4;
+      } while (value != 0);
+      while (n > 0) out += digits[--n];
+      return out;
+    }
+    case NumberDisplay::kUnsigned:
+      AppendDecimal(out, value);
+      return out;
+    case NumberDisplay::kSigned: {
+      const bool negative = (value >> (bits - 1)) & 1;
+      if (!negative) {
+        AppendDecimal(out, value);
+        return out;
+      }
+      out += u'-';
+      AppendDecimal(out, ((~value) & mask) + 1);  // the magnitude, also of the most negative value
+      return out;
+    }
+  }
+  return out;
+}
+
+std::u16string FormatChangeLine(std::u16string_view prompt, std::u16string_view old_text,
+                                std::u16string_view new_text) {
+  std::u16string line(Trim(prompt));
+  line += u" [";
+  line += old_text;
+  line += u"]->[";
+  line += new_text;
+  line += u']';
+  return line;
+}
+
+std::u16string FormatTimeStamp(const uefi::Time& t) {
+  std::u16string s = u"[";
+  AppendDecimal(s, t.Year, 2);
+  s += u'/';
+  AppendDecimal(s, t.Month, 2);
+  s += u'/';
+  AppendDecimal(s, t.Day, 2);
+  s += u' ';
+  AppendDecimal(s, t.Hour, 2);
+  s += u':';
+  AppendDecimal(s, t.Minute, 2);
+  s += u':';
+  AppendDecimal(s, t.Second, 2);
+  s += u']';
+  return s;
+}
+
+void ChangeLog::AddBlock(std::u16string_view stamp, const std::vector<std::u16string>& lines) {
+  text_ += stamp;
+  text_ += u'\0';
+  for (const std::u16string& l : lines) {
+    text_ += l;
+    text_ += u'\0';
+  }
+}
+
+base::Bytes ChangeLog::bytes() const {
+  return base::Bytes(reinterpret_cast<const uint8_t*>(text_.data()), text_.size() * sizeof(char16_t));  // NOLINT
+}
+
+std::vector<std::u16string> SplitEventLog(base::Bytes data) {
+  std::vector<std::u16string> out;
+  std::u16string current;
+  bool open = false;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    const auto c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == u'\0') {
+      out.push_back(std::move(current));
+      current.clear();
+      open = false;
+      continue;
+    }
+    current += c;
+    open = true;
+  }
+  if (open) out.push_back(std::move(current));
+  return out;
+}
+
+SaveSummary::~SaveSummary() {
+  for (PageTree* t : {&summary_, &log_}) {
+    ReleaseDialogTree(t->root);
+    *t = {};
+  }
+}
+
+void SaveSummary::FillChangeList() {
+  DialogHost& host = session_.host;
+  std::vector<std::u16string> lines;
+  for (std::u16string& line : session_.actions.ChangedSettings()) {
+    if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;  // the same line once
+    lines.push_back(std::move(line));
+  }
+  summary_lines_ = {};
+  if (lines.empty()) {
+    // Nothing to log: an earlier summary's blocks of this visit stay, and so does the log that was stored.
+    summary_lines_.texts.push_back(host.GetString(~uint64_t{0}, strings::kNoChanges));
+    return;
+  }
+  uefi::Time now{};
+  (void)uefi::Runtime().GetTime(&now, nullptr);
+  change_log_.AddBlock(FormatTimeStamp(now), lines);
+  if (lines.size() > kMostListLines) lines.resize(kMostListLines);
+  summary_lines_.texts = std::move(lines);
+}
+
+void SaveSummary::Show() {
+  ReleaseDialogTree(summary_.root);
+  const auto rows = Rows<10>(kSummaryStyle, 43, 45, true);
+  RebuildPageFromRows(summary_, rows, kind::kDialogRoot, {KindOf, true}, kSummaryStyles.table(), session_.host.Scale());
+  if (summary_.root == nullptr) return;
+  FillChangeList();
+  AttachLines(summary_, summary_lines_);
+  PageItemNode* ok = FindItemByStyleId(*summary_.root, kSummaryStyle.ok);
+  session_.host.ShowPage(summary_.root, ok != nullptr ? ok->record : nullptr);
+}
+
+void SaveSummary::FillEventLogList() {
+  log_lines_ = {};
+  uint64_t size = 0;
+  uefi::RuntimeServices& rt = uefi::Runtime();
+  uefi::EfiStatus status = rt.GetVariable(kEventLogName, &kSetupOwnGuid, nullptr, &size, nullptr);
+  base::Buffer data;
+  if (status == base::kBufferTooSmall.raw() && size != 0) {
+    base::Result<base::Buffer> buffer = base::Buffer::Allocate(size);
+    if (buffer) {
+      data = buffer.ReleaseValue();
+      status = rt.GetVariable(kEventLogName, &kSetupOwnGuid, nullptr, &size, data.data());
+      if (status != 0) data = base::Buffer();
+    }
+  }
+  std::vector<std::u16string> lines = SplitEventLog(base::Bytes(data.data(), std::min<size_t>(size, data.size())));
+  if (lines.empty()) {
+    log_lines_.texts.push_back(session_.host.GetString(~uint64_t{0}, strings::kNoChanges));
+    return;
+  }
+  if (lines.size() > kMostListLines) lines.resize(kMostListLines);
+  log_lines_.texts = std::move(lines);
+}
+
+void SaveSummary::ShowEventLog() {
+  ReleaseDialogTree(log_.root);
+  const auto rows = Rows<9>(kLogStyle, 505, 506, false);
+  RebuildPageFromRows(log_, rows, kind::kDialogRoot, {KindOf, true}, kLogStyles.table(), session_.host.Scale());
+  if (log_.root == nullptr) return;
+  FillEventLogList();
+  AttachLines(log_, log_lines_);
+  session_.host.ShowPage(log_.root, nullptr);
+}
+
+void SaveSummary::ConfirmSaveAndExit() {
+  // A save that fails keeps setup, the edits and the collected log; it says so itself.
+  if (!session_.confirm.SaveAndQuit(true)) return;
+  if (!change_log_.empty()) {
+    const base::Bytes log = change_log_.bytes();
+    (void)uefi::Runtime().SetVariable(kEventLogName, &kSetupOwnGuid, kAttributes, log.size(),
+                                      const_cast<uint8_t*>(log.data()));
+    change_log_.Clear();
+  }
+}
+
+uint64_t ConfirmSaveAndExit(uint64_t record, uint64_t) {
+  if (record == ~uint64_t{0}) return 0;
+  if (DialogSession* s = DialogSession::Current()) s->summary.ConfirmSaveAndExit();
+  return 0;
+}
 
 }  // namespace setup

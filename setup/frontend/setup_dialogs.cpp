@@ -1,8 +1,16 @@
 #include "setup/frontend/setup_dialogs.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/forms/question_fields.h"
 #include "engine/strings/engine_string.h"
+#include "engine/text/color_sequence.h"
 #include "engine/variables/save_actions.h"
+#include "setup/frontend/save_summary.h"
 #include "setup/frontend/setup_session.h"
 #include "uefi/firmware.h"
 #include "uefi/guid.h"
@@ -27,6 +35,41 @@ bool IsDialogRoot(const PageItemNode& root) {
     default:
       return false;
   }
+}
+
+// The formsets whose settings the save summary compares, and the forms of theirs it leaves out.
+constexpr uefi::Guid kComparedFormsets[] = {uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915"),
+                                            uefi::MakeGuid("B04535E3-3004-4946-9EB7-149428983053")};
+constexpr uint16_t kUncomparedForms[] = {10082, 10005, 10081, 10038, 10025, 10022, 10023, 10024, 10259, 10275};
+constexpr uint32_t kComparedOnlyAsForm7000 = 0x20;
+constexpr uint16_t kForm7000 = 0x7000;
+constexpr uint16_t kNoCondition = 0xFFFE;
+constexpr uint8_t kDisplayMask = 0x30;
+constexpr uint8_t kDisplayHex = 0x20;
+constexpr uint8_t kDisplayUnsigned = 0x10;
+
+// Every option counts for the summary: a value names its option whether or not the option is shown now.
+class AllOptions final : public engine::OptionConditions {
+ public:
+  bool IsSuppressed(base::Bytes) override { return false; }
+};
+
+bool Compared(const engine::FormTables& tables, uint32_t index, const engine::SetupPage& page) {
+  if (page.hii_handle == 0 || page.hii_handle == 0xFFFF || page.form_id == 0) return false;
+  if ((page.flags & kComparedOnlyAsForm7000) != 0 && page.form_id != kForm7000) return false;
+  const engine::PageIdInfo* id = tables.PageIdentity(index);
+  if (id == nullptr || std::find(std::begin(kComparedFormsets), std::end(kComparedFormsets), id->formset) ==
+                           std::end(kComparedFormsets)) {
+    return false;
+  }
+  return std::find(std::begin(kUncomparedForms), std::end(kUncomparedForms), page.form_id) ==
+         std::end(kUncomparedForms);
+}
+
+uint64_t Number(const uint8_t* bytes, uint32_t width) {
+  uint64_t v = 0;
+  std::memcpy(&v, bytes, std::min<uint32_t>(width, 8));
+  return v;
 }
 
 }  // namespace
@@ -109,6 +152,23 @@ class SetupDialogs::Actions final : public SetupActions {
     (void)engine_.variables().RefreshCachedVariable(engine::var_index::kBootOrder);
     return base::Status(status);
   }
+  std::vector<std::u16string> ChangedSettings() override {
+    std::vector<std::u16string> lines;
+    const engine::VariableCache* entry = session_.pages().entry_values();
+    if (!engine_.has_tables() || entry == nullptr) return lines;
+    engine::FormTables& tables = engine_.tables();
+    for (uint32_t p = 0; p < tables.page_count(); ++p) {
+      base::Result<engine::FormPage*> page = tables.GetPage(p);
+      if (!page || !Compared(tables, p, (*page)->record())) continue;
+      for (uint32_t i = 0; i < (*page)->control_count(); ++i) {
+        const uint32_t index = (*page)->control_index(i);
+        if (index >= tables.control_count()) continue;
+        std::optional<std::u16string> line = ChangeLineOf(tables.control_at(index), *entry);
+        if (line) lines.push_back(std::move(*line));
+      }
+    }
+    return lines;
+  }
   // The flash tool is not part of this build.
   base::Status RunFlashTool() override { return base::kUnsupported; }
   void ResetSystemCold() override { uefi::Runtime().ResetSystem(uefi::ResetType::kCold, 0, 0, nullptr); }
@@ -120,6 +180,91 @@ class SetupDialogs::Actions final : public SetupActions {
 
  private:
   static constexpr uint32_t kNvBsRt = 7;  // non-volatile, boot-service and runtime access
+
+  std::u16string Text(uint64_t handle, uint16_t id) {
+    if (id == 0xFFFF || id == 0) return std::u16string();
+    base::Result<base::Text> text =
+        engine_.strings().GetHiiString(reinterpret_cast<uefi::HiiHandle>(handle), id);  // NOLINT
+    if (!text) return std::u16string();
+    base::Result<base::Text> plain = engine::StripEscapeSequences(text->view());
+    return std::u16string(plain ? plain->view() : text->view());
+  }
+
+  // The line of one control when its value differs from its value on entry; none when it is equal, is not a
+  // compared kind, is hidden or governed by a special condition, or cannot be read.
+  std::optional<std::u16string> ChangeLineOf(engine::FormControl& control, const engine::VariableCache& entry) {
+    const engine::SetupControl& c = control.record();
+    const engine::EngineKind kind = c.kind;
+    if (kind != engine::EngineKind::kOneOf && kind != engine::EngineKind::kCheckbox &&
+        kind != engine::EngineKind::kNumeric && kind != engine::EngineKind::kString) {
+      return std::nullopt;
+    }
+    engine::EngineForms& forms = engine_.forms();
+    if (!control.condition_code().empty()) {
+      const engine::ConditionCode code = forms.conditions().EvaluateConditions(control);
+      if (code != engine::ConditionCode::kNone && code != engine::ConditionCode::kGreyedOut) return std::nullopt;
+    }
+    if (forms.walk().GetConditionValue(control) != kNoCondition) return std::nullopt;
+    const base::Bytes opcode = control.question_opcode();
+    const uint32_t width = engine::GetQuestionWidth(opcode);
+    if (width == 0 || width > 0x10000) return std::nullopt;
+    const uint32_t offset = engine::GetQuestionOffset(opcode, engine_.tables(), c.hii_handle);
+    base::Result<base::Buffer> now = base::Buffer::Allocate(width + 2);
+    base::Result<base::Buffer> then = base::Buffer::Allocate(width + 2);
+    if (!now || !then) return std::nullopt;
+    std::memset(now->data(), 0, width + 2);
+    std::memset(then->data(), 0, width + 2);
+    if (!engine_.variables()
+             .ReadCachedValue(c.variable_index, offset, width, now->data(), engine::Defaults::kCurrent)
+             .ok()) {
+      return std::nullopt;
+    }
+    if (!engine_.variables()
+             .AccessCachedValue(engine::Access::kRead, const_cast<engine::VariableCache&>(entry), c.variable_index,
+                                offset, width, then->data())
+             .ok()) {
+      return std::nullopt;
+    }
+    std::u16string old_text, new_text;
+    if (kind == engine::EngineKind::kNumeric) {
+      const uint8_t flags = opcode.size() > engine::question::kHeaderEnd ? opcode[engine::question::kHeaderEnd] : 0;
+      const uint8_t display = flags & kDisplayMask;
+      const NumberDisplay shown = display == kDisplayHex        ? NumberDisplay::kHex
+                                  : display == kDisplayUnsigned ? NumberDisplay::kUnsigned
+                                                                : NumberDisplay::kSigned;
+      old_text = NumberToText(Number(then->data(), width), width, shown);
+      new_text = NumberToText(Number(now->data(), width), width, shown);
+    } else if (kind == engine::EngineKind::kString) {
+      const size_t chars = (width & ~1u) / 2;
+      old_text.assign(reinterpret_cast<const char16_t*>(then->data()), chars);  // NOLINT
+      new_text.assign(reinterpret_cast<const char16_t*>(now->data()), chars);   // NOLINT
+      old_text.resize(std::u16string_view(old_text.c_str()).size());
+      new_text.resize(std::u16string_view(new_text.c_str()).size());
+    } else {
+      AllOptions all;
+      base::Result<engine::ControlOptions> options = engine::GetControlOptions(control.question_code(), all);
+      if (!options || options->list.count == 0) return std::nullopt;
+      const uint64_t handle = options->engine_strings ? ~uint64_t{0} : c.hii_handle;
+      const uint64_t now_value = Number(now->data(), width), then_value = Number(then->data(), width);
+      size_t now_at = 0, then_at = 0;
+      for (size_t k = 0; k < options->list.count; ++k) {
+        if (options->list.items[k].value == now_value) {
+          now_at = k;
+          break;
+        }
+      }
+      for (size_t k = 0; k < options->list.count; ++k) {
+        if (options->list.items[k].value == then_value) {
+          then_at = k;
+          break;
+        }
+      }
+      old_text = Text(handle, options->list.items[then_at].text);
+      new_text = Text(handle, options->list.items[now_at].text);
+    }
+    if (old_text == new_text) return std::nullopt;
+    return FormatChangeLine(Text(c.hii_handle, engine::GetQuestionPrompt(opcode)), old_text, new_text);
+  }
   SetupSession& session_;
   engine::Engine& engine_;
 };

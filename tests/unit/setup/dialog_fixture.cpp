@@ -131,6 +131,16 @@ uint16_t DialogTest::SetEngineString(uint16_t id, std::u16string_view text) {
   return id;
 }
 
+bool DialogTest::Quits(const std::function<void()>& action) {
+  bool quit = false;
+  Then([&] {
+    action();
+    quit = session->app().quitting();
+  });
+  Run(1);
+  return quit;
+}
+
 void DialogTest::PressKey(gui::KeyActionCode action, char16_t ch) {
   gui::KeyRecord k;
   k.unicode_char = ch;

@@ -42,6 +42,7 @@ class TestActions : public SetupActions {
     return base::kSuccess;
   }
   base::Status RunFlashTool() override { return base::kUnsupported; }
+  std::vector<std::u16string> ChangedSettings() override { return changes; }
   void ResetSystemCold() override { calls.push_back("reset"); }
   bool reset_on_exit() override { return reset; }
   void set_reset_on_exit(bool on) override { reset = on; }
@@ -49,6 +50,7 @@ class TestActions : public SetupActions {
   void set_saved_since_entry(bool on) override { saved = on; }
 
   std::vector<std::string> calls;
+  std::vector<std::u16string> changes;
   base::Status save_result = base::kSuccess;
   bool reset = false;
   bool saved = false;
@@ -81,6 +83,8 @@ class DialogTest : public gui::testing::WidgetTest, public DialogHost, private g
 
   // Runs one step in each pass of the running loop, after its keys were read.
   void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  // Runs the action inside a pass of the main loop; whether it asked the loop to end.
+  bool Quits(const std::function<void()>& action);
   // Queues a key for the next pass.
   void PressKey(gui::KeyActionCode action, char16_t ch = 0);
   // The whole screen as it was painted at the start of this pass.

@@ -1,0 +1,1 @@
+quor_fuzz_target(setup_event_log SOURCE setup_event_log_fuzz.cpp DEPENDS base uefi engine gui setup)

@@ -222,9 +222,30 @@ void ToggleSwitch::UpdateColors() {
 
 // ---- Separator ----
 
+SeparatorLineElement* SeparatorLineElement::Create(View* parent) {
+  Ref<SeparatorLineElement> element = Ref<SeparatorLineElement>::Adopt(new SeparatorLineElement());
+  View* v = View::Create(parent);
+  v->SetOwner(element.get());
+  v->SetDrawsItself(true);
+  if (parent) parent->ChildAdded();
+  return element.get();  // the view holds the element now
+}
+
+void SeparatorLineElement::Paint(Canvas& canvas) {
+  View* v = view();
+  if (v == nullptr || style != Style::kSolid || orientation != Orientation::kHorizontal) return;
+  gui::Paint p;
+  p.anti_alias = false;
+  p.style = PaintStyle::kStroke;
+  p.color = v->foreground_color();
+  const int32_t h = v->height();
+  if (h >= 0) p.stroke_width = static_cast<float>(h);
+  const auto mid = static_cast<float>(h / 2);
+  canvas.DrawLine(0, mid, static_cast<float>(v->width()), mid, p);
+}
+
 SeparatorLine::SeparatorLine(View* parent) : Widget(parent) {
-  // The line is a plain view that draws in its foreground colour over its whole size.
-  line_ = View::Create(inner_);
+  line_ = SeparatorLineElement::Create(inner_)->view();
   line_->SetHeight(2);
 }
 
@@ -237,7 +258,7 @@ void SeparatorLine::ApplyAttributes(AttributeList list) {
     if (a.id == attr::kTextColor && a.U32() != 0) c = a.U32();
   }
   line_->SetForegroundColor(c);
-  line_->SetBackgroundColor(c);
+  line_->Invalidate();
 }
 
 void SeparatorLine::OnWidthChanged() {

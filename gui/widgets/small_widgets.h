@@ -70,6 +70,23 @@ class ToggleSwitch : public Widget {
   bool on_ = false;
 };
 
+// The element that draws a separator's rule: a line in its view's foreground colour, as thick as the view is high,
+// along the view's middle, so that it covers the whole view.
+class SeparatorLineElement : public Element {
+ public:
+  enum class Style : uint32_t { kSolid = 1 };
+  enum class Orientation : uint32_t { kHorizontal = 0 };
+  // The element's view goes under the parent, which holds it; the view holds the element.
+  static SeparatorLineElement* Create(View* parent);
+  void Paint(Canvas& canvas) override;
+
+  Style style = Style::kSolid;
+  Orientation orientation = Orientation::kHorizontal;
+
+ private:
+  SeparatorLineElement() = default;
+};
+
 class SeparatorLine : public Widget {
  public:
   static SeparatorLine* Create(View* parent) { return Make<SeparatorLine>(parent); }

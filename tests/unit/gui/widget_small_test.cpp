@@ -207,7 +207,18 @@ TEST_F(Small, ASeparatorIsATwoPixelLineAcrossItsInnerView) {
   EXPECT_EQ(s->line()->width(), 500);
   EXPECT_EQ(s->line()->height(), 2);
   EXPECT_EQ(s->line()->y(), 15);
-  EXPECT_EQ(s->line()->background_color(), 0xffffffffu);
+  EXPECT_EQ(s->line()->foreground_color(), 0xffffffffu);
+  // Two rows of the line's colour across the inner view, nothing above or below.
+  AttributeBuilder grey;
+  grey.U32(attr::kTextColor, 0xff404040);
+  s->ApplyAttributes(grey.list());
+  const Bitmap shot = ScreenPart(100, 114, 500, 4);
+  for (int32_t x : {0, 250, 499}) {
+    EXPECT_EQ(shot.at(x, 1), 0xff404040u) << x;
+    EXPECT_EQ(shot.at(x, 2), 0xff404040u) << x;
+    EXPECT_NE(shot.at(x, 0), 0xff404040u) << x;
+    EXPECT_NE(shot.at(x, 3), 0xff404040u) << x;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // absent from the table runs its caller's default; one listed with no handlers runs nothing.
 #include "driver/hook_table.h"
 
+#include "engine/boot/boot_popup.h"
 #include "engine/boot/legacy_boot.h"
 #include "engine/boot/os_indications.h"
 #include "engine/boot/post_key_query.h"
@@ -25,6 +26,7 @@ constexpr HookHandler kBootLogo[] = {engine::DrawBootLogo, engine::HideSetupHint
 constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
 constexpr HookHandler kPostPassword[] = {engine::PostPasswordHook};
 constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
+constexpr HookHandler kBootPopupChosen[] = {engine::BbsPopupHook};
 constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
 constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
 
@@ -52,6 +54,7 @@ constexpr HookGroup kGroups[] = {
     {Hook::kDefaultsCachesBuilt, kEmpty},
     {Hook::kSavedValuesReloaded, kEmpty},
     {Hook::kCachedValueWritten, kEmpty},
+    {Hook::kBootPopupChosen, kBootPopupChosen},
     {Hook::kMouseAction, kMouseAction},
     {Hook::kBeforeBootMenuBoot, kEmpty},
     {Hook::kPostScreenComplete, kEmpty},

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "engine/boot/boot_entries.h"
 #include "engine/boot/boot_state.h"
+#include "engine/boot/legacy_groups.h"
+#include "engine/boot/legacy_order.h"
 #include "engine/core/engine.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
@@ -108,10 +111,14 @@ base::Result<uint16_t> BootChoices::GetOptionStringId(ChoiceList list, uefi::Hii
   const OptionList& options =
       list == ChoiceList::kBoot ? engine_.boot().options.boot() : engine_.boot().options.drivers();
   if (index >= options.size()) return base::kInvalidParameter;
-  const base::Text& name = options[index].description;
+  // A boot option shows by its display name (a legacy option by its first device), a driver by its description.
+  const char16_t* shown_name =
+      list == ChoiceList::kBoot ? GetBootOptionName(engine_, options[index]) : options[index].description.c_str();
+  const char16_t* name_text = shown_name != nullptr ? shown_name : u"";
+  const std::u16string_view name = base::Ucs2Of(name_text);
   Cache& cache = CacheOf(list);
   auto add = [&]() -> base::Result<uint16_t> {
-    const uefi::StringId id = AddEngineString(engine_.strings(), engine_.languages().entries(), formset, name.c_str());
+    const uefi::StringId id = AddEngineString(engine_.strings(), engine_.languages().entries(), formset, name_text);
     if (id == kNoStringId) return base::kOutOfResources;
     return static_cast<uint16_t>(id);
   };
@@ -120,8 +127,8 @@ base::Result<uint16_t> BootChoices::GetOptionStringId(ChoiceList list, uefi::Hii
   uint16_t& cached = cache.ids[index];
   if (!engine_.variables().settings_changed && cached != kNoString) {
     auto shown = engine_.strings().GetHiiString(formset, cached);
-    if (!shown || shown->view() != name.view()) {
-      AddEngineString(engine_.strings(), engine_.languages().entries(), formset, name.c_str(), cached);
+    if (!shown || shown->view() != name) {
+      AddEngineString(engine_.strings(), engine_.languages().entries(), formset, name_text, cached);
     }
     return cached;
   }
@@ -149,6 +156,35 @@ base::Status BootChoices::BuildOptionChoices(ChoiceList list, FormControl& contr
   TRY(choices.Append(OptionChoice{static_cast<uint16_t>(disabled_id), placeholder}));
   return WriteGeneratedChoices(engine_, control, std::span<const OptionChoice>(choices.begin(), choices.size()),
                                default_position);
+}
+
+base::Status BootChoices::BuildBbsDeviceChoices(FormControl& control, uint16_t default_position) {
+  const BootOptionRecord* selected = SelectedBbsGroup(engine_);
+  if (selected == nullptr) return base::kNotFound;
+  const uefi::HiiHandle formset = HandleOf(control.record().hii_handle);
+  base::List<OptionChoice> choices;
+  TRY(choices.Reserve(selected->devices.size() + 1));
+  for (const BbsDevice& device : selected->devices) {
+    const uefi::StringId id =
+        AddEngineString(engine_.strings(), engine_.languages().entries(), formset, device.name.c_str());
+    if (id == kNoStringId) return base::kOutOfResources;
+    TRY(choices.Append(OptionChoice{static_cast<uint16_t>(id), device.index}));
+  }
+  base::Text disabled = TRY(engine_.strings().GetHiiString(engine_.hii_handle(), strings::kDisabled));
+  const uefi::StringId disabled_id =
+      AddEngineString(engine_.strings(), engine_.languages().entries(), formset, disabled.c_str());
+  if (disabled_id == kNoStringId) return base::kOutOfResources;
+  TRY(choices.Append(OptionChoice{static_cast<uint16_t>(disabled_id), engine_.boot().options.boot_placeholder()}));
+  TRY(WriteGeneratedChoices(engine_, control, std::span<const OptionChoice>(choices.begin(), choices.size()),
+                            default_position));
+  // The question's own copy now addresses the selected group's device words.
+  uint8_t* question = const_cast<uint8_t*>(control.question_code().data());
+  if (question[0] == ifr::kOneOf && control.question_code().size() >= 12) {
+    uint16_t offset = static_cast<uint16_t>(question[10] | question[11] << 8);
+    offset = static_cast<uint16_t>(offset + selected->group_offset + kLegacyGroupHeader);
+    std::memcpy(question + 10, &offset, 2);
+  }
+  return base::kSuccess;
 }
 
 }  // namespace engine

@@ -38,6 +38,10 @@ class BootChoices {
 
   // The order question's choices: every option of the list in order, then "Disabled".
   base::Status BuildOptionChoices(ChoiceList list, FormControl& control, uint16_t default_position);
+  // A legacy-device priority question's choices: every device of the selected legacy option's group, named as a
+  // new string, whose value is its BBS index, then "Disabled". A one-of question is moved to address the group's
+  // words inside LegacyDevOrder.
+  base::Status BuildBbsDeviceChoices(FormControl& control, uint16_t default_position);
   // The string of an option's name in a formset. For the formset that last built choices the id is kept while no
   // setting has changed, and its text follows a renamed option; otherwise the name is added as a new string.
   base::Result<uint16_t> GetOptionStringId(ChoiceList list, uefi::HiiHandle formset, size_t index);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/buffer.h"
+#include "engine/boot/legacy_devices.h"
 #include "engine/boot/legacy_groups.h"
 #include "engine/boot/load_option.h"
 #include "engine/core/engine.h"
@@ -134,6 +135,10 @@ uint16_t CountBootEntries(const BootOptions& options) {
   size_t count = 0;
   for (const BootOptionRecord& record : options.boot().records()) count += EntriesOf(record);
   return static_cast<uint16_t>(count);
+}
+
+const char16_t* GetBootOptionName(Engine& engine, const BootOptionRecord& record) {
+  return record.legacy() ? GetBbsGroupName(engine, record) : record.description.c_str();
 }
 
 const char16_t* GetBootEntryName(Engine& engine, size_t n, bool from_boot_order) {

@@ -16,6 +16,9 @@ namespace engine {
 class Engine;
 
 uint16_t CountBootEntries(const BootOptions& options);
+// The name an option is shown by: a legacy option's group name, any other option's description. It belongs to the
+// record or the engine; null for a legacy option whose group is malformed.
+const char16_t* GetBootOptionName(Engine& engine, const BootOptionRecord& record);
 
 enum class EntryOrder { kList, kBootOrder };
 struct BootEntry {

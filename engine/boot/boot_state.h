@@ -25,6 +25,7 @@ struct BootState {
   // The legacy option whose devices the legacy priority page shows, by number, and the one kept across a reload.
   std::optional<uint16_t> selected_bbs_option;
   std::optional<uint16_t> remembered_bbs_option;
+  uint16_t boot_menu_choice = 0;  // the boot-menu entry chosen in the last boot pop-up
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/boot/boot_state.h"
+#include "engine/boot/legacy_order.h"
 #include "engine/core/engine.h"
 #include "engine/forms/form_tables.h"
 #include "engine/forms/ifr_opcodes.h"
@@ -141,6 +142,33 @@ TEST_F(BootChoicesTest, AControlWithoutAnOptionToCopyIsLeftAlone) {
   control.SetQuestion(code_.data());
   EXPECT_EQ(engine_->choices().BuildOptionChoices(ChoiceList::kBoot, control, 0), base::kNotFound);
   EXPECT_EQ(control.question_code().data(), code_.data());
+}
+
+TEST_F(BootChoicesTest, LegacyDevicesOfTheSelectedGroupAndAQuestionMovedOntoItsWords) {
+  BootOptionRecord legacy;
+  legacy.number = 7;
+  legacy.path = *base::Buffer::CopyOf(Hex("0501 0800 0200 0000 7fff 0400"));
+  legacy.group_offset = 40;
+  for (const auto& [index, name] : {std::pair<uint16_t, const char16_t*>{3, u"USB 3 HDD"}, {1, u"SATA 0 HDD"}}) {
+    ASSERT_TRUE(legacy.devices.Append(BbsDevice{index, *base::Text::Copy(name)}).ok());
+  }
+  ASSERT_TRUE(engine_->boot().options.boot().Append(std::move(legacy)).ok());
+  FormControl& control = Control();
+  EXPECT_EQ(engine_->choices().BuildBbsDeviceChoices(control, 0), base::kNotFound) << "no group selected yet";
+
+  SelectBbsGroup(*engine_, 0);
+  ASSERT_EQ(engine_->choices().BuildBbsDeviceChoices(control, 1), base::kSuccess);
+  const std::vector<Choice> choices = Choices(control);
+  ASSERT_EQ(choices.size(), 3u);
+  EXPECT_EQ(choices[0].value, 3);
+  EXPECT_EQ(choices[1].value, 1);
+  EXPECT_EQ(choices[1].flags, 0x11);
+  EXPECT_EQ(choices[2].value, engine_->boot().options.boot_placeholder());
+  EXPECT_EQ(Text(choices[0].text), u"USB 3 HDD");
+  EXPECT_EQ(Text(choices[2].text), u"Disabled");
+  // The group starts at byte 40 of LegacyDevOrder: its words at 46.
+  const base::Bytes question = control.question_code();
+  EXPECT_EQ(question[10] | question[11] << 8, 46);
 }
 
 }  // namespace

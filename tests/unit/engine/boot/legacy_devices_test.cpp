@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/boot/boot_entries.h"
+#include "engine/boot/boot_popup.h"
 #include "engine/boot/boot_state.h"
 #include "engine/boot/boot_variables.h"
 #include "engine/boot/launch.h"
@@ -411,6 +412,33 @@ TEST_F(LegacyDevicesTest, DefaultsFitThePresentGroups) {
   EXPECT_EQ(Bytes(current.data.data(), current.data.data() + current.data.size()),
             Join({Group(2, {2, 1, 3, 4}), Group(6, {6, 5})}));
   EXPECT_EQ(engine.boot().options.FindBootOption(4)->group_offset, 14u);
+}
+
+TEST_F(LegacyDevicesTest, TheBootPopUpBootsTheChoiceThenTheOtherEnabledEntries) {
+  SeedOptions();
+  firmware.variables().Seed(u"LegacyDevOrder", kLegacyDevOrderGuid, 7,
+                            Join({Group(2, {2, 4, 0xFF03, 0xFF01}), Group(6, {5, 6})}));
+  firmware.variables().Seed(u"DisabledDevs", kDisabledDevsGuid, 3, Join({paths_[1], paths_[3]}));
+  Engine& engine = Enumerated();
+  engine.boot().boot_menu_choice = 1;
+  BbsPopupHook(engine, 0, 0);
+  EXPECT_EQ(Stored(u"BbsPopupCalled", kBbsPopupCalledGuid), (Bytes{0xAA, 0x55, 0xAA, 0x55}));
+  // Each legacy entry asks the BIOS once and again for each further device of its group; the device that starts
+  // first is the entry's own. The disabled devices (entries 2 and 3) are passed over.
+  std::vector<size_t> first;
+  for (size_t i = 0; i < fake_->boots.size(); ++i) {
+    for (size_t device = 0; device < 7; ++device) {
+      if (fake_->boots[i][device] == 0 && (i == 0 || fake_->boots[i] != fake_->boots[i - 1])) first.push_back(device);
+    }
+  }
+  EXPECT_EQ(first, (std::vector<size_t>{4, 2, 5, 6}));
+  EXPECT_EQ(fake_->boots.size(), 4u + 4u + 2u + 2u);
+
+  // With setup requested nothing boots.
+  fake_->boots.clear();
+  engine.post().setup_requested = 1;
+  BbsPopupHook(engine, 0, 0);
+  EXPECT_TRUE(fake_->boots.empty());
 }
 
 }  // namespace

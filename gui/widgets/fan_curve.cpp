@@ -127,7 +127,12 @@ void FanCurve::ApplyAttributes(AttributeList list) {
   Widget::ApplyAttributes(list);
   if (view() == nullptr) return;
   for (const WidgetAttribute& a : list) {
-    if (a.id == attr::kFanTable) table_ = FanCurveTable::Parse(a.value);
+    if (a.id == attr::kFanTable) {
+      table_ = FanCurveTable::Parse(a.value);
+      fan_stop = table_.fan_stop != 0;
+      drive = table_.drive;
+      fan_id = table_.fan_id;
+    }
     if (a.id == attr::kGraphOriginX) origin_x_ = a.I32();
     if (a.id == attr::kGraphOriginY) origin_y_ = a.I32();
   }
@@ -160,6 +165,8 @@ void FanCurve::SavePoints() {
     manual.x[i] = p[i]->x();
     manual.y[i] = p[i]->y();
   }
+  table_.fan_stop = fan_stop ? 1 : 0;
+  table_.drive = drive;
   if (mode_ == kManualMode) edited = false;
 }
 
@@ -325,7 +332,7 @@ void FanCurve::Paint(Canvas& canvas) {
     auto at = [&](float px, float py) { p[n++] = {px, py}; };
     at(ox, H - oy);
     if (manual) {
-      if (table_.fan_stop) {
+      if (fan_stop) {
         at(ox + static_cast<float>(x[1]), H - oy);
       } else {
         at(ox, oy + static_cast<float>(y[1]));

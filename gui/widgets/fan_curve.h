@@ -67,6 +67,10 @@ class FanCurve : public Widget {
   void SavePoints();
   void RestorePoints();
   const FanCurveTable& table() const { return table_; }
+  // Taken from the table (attribute 361) and set by the fan control page; saving writes the first two back.
+  bool fan_stop = false;
+  uint32_t drive = 0;
+  uint32_t fan_id = 0;
   bool edited = false;
 
   // The rules, run at the end of the pass in which the dragged point moved.

@@ -75,6 +75,24 @@ TEST_F(Fan, OnlyTheInnerPointsShowInManualMode) {
   EXPECT_EQ(points[2]->x(), table.curves[4].x[2]);
 }
 
+TEST_F(Fan, SavingKeepsThePointsAndWhatThePageSetOfFanStopAndDrive) {
+  EXPECT_FALSE(curve->fan_stop);
+  Drag(Sx(2), Sy(2), Sx(2), Sy(2) - 20, 4);
+  Run(2);
+  EXPECT_TRUE(curve->edited);
+  curve->fan_stop = true;
+  curve->drive = 2;
+  curve->SavePoints();
+  EXPECT_FALSE(curve->edited);
+  EXPECT_EQ(curve->table().fan_stop, 1);
+  EXPECT_EQ(curve->table().drive, 2u);
+  EXPECT_EQ(curve->table().curves[FanCurveTable::kManual].y[2], points[2]->y());
+  // The saved bytes carry them to the fan's table.
+  const std::array<uint8_t, FanCurveTable::kSize> saved = curve->table().Serialize();
+  EXPECT_EQ(saved[0x0D], 1);
+  EXPECT_EQ(saved[0x08], 2);
+}
+
 TEST_F(Fan, APointStopsFiveDegreesFromItsNeighbours) {
   const int32_t t1 = TemperatureOf(points[1]->x()), t3 = TemperatureOf(points[3]->x());
   Drag(Sx(2), Sy(2), Sx(1) - 30, Sy(2), 10);

@@ -452,6 +452,7 @@ void DateTimeEditor::SetValue(base::Buffer value) {
   }
   View* l = label_->view();
   if (l->auto_height()) v->SetHeight(shown_.empty() ? 0 : l->height() + 2 * v_padding);
+  if (l->auto_width()) v->SetWidth(shown_.empty() ? 0 : l->width() + 2 * h_padding);
 }
 
 void DateTimeEditor::SetState(WidgetState s) {

@@ -81,6 +81,9 @@ class PageServices {
   virtual base::Status RebuildPopupPage(ItemRecord& record);
   // The keyboard focus to a view.
   virtual void SetFocus(gui::View* view);
+  // The pages' own record of where they are: read into the state before an item reacts, written back after.
+  virtual void LoadPageState(PageState& state);
+  virtual void StorePageState(const PageState& state);
   // The hot keys of the exit actions: F10, F2, F5, F1 and Escape.
   virtual void OnSaveAndExitKey();
   virtual void OnPreviousValuesKey();

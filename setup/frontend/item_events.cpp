@@ -193,6 +193,15 @@ void OnItemEvent(uint64_t context_value, uint32_t code, void* detail) {
   ItemContext* context = g_context;
   if (context == nullptr || context_value == ~uint64_t{0} || context_value == 0) return;
   ItemRecord& record = *reinterpret_cast<ItemRecord*>(context_value);
+  const bool synced = context->pages != nullptr && context->state != nullptr;
+  if (synced) context->pages->LoadPageState(*context->state);
+  DispatchItemEvent(*context, record, code, detail);
+  // The pages learn where the reaction left them, unless it ended the visit's items.
+  if (synced && g_context == context) context->pages->StorePageState(*context->state);
+}
+
+void DispatchItemEvent(ItemContext& context_ref, ItemRecord& record, uint32_t code, void* detail) {
+  ItemContext* context = &context_ref;
   switch (code) {
     case 1:
     case 2:

@@ -17,6 +17,8 @@ ItemContext* GetItemEventContext();
 
 // The widget callback of every active item: `context` is the item's ItemRecord (all ones: none).
 void OnItemEvent(uint64_t context, uint32_t code, void* detail);
+// The same for a record and a context at hand, without the page state's round trip.
+void DispatchItemEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail);
 
 // The engine's special submenu entries: an entry of an expanded boot list boots it, an exit action runs; true when
 // the entry was handled (its link must not be followed).

@@ -206,7 +206,8 @@ std::optional<ItemValue> TextItemValue(base::Ucs2View text) {
 }
 
 std::optional<ItemValue> HiiTextValue(ItemContext& context, uint64_t hii_handle, uint16_t string_id) {
-  if (string_id == engine::kNoStringId || context.engine == nullptr) return std::nullopt;
+  // No string has the id 0: an item without a text leaves its widget's text alone.
+  if (string_id == engine::kNoStringId || string_id == 0 || context.engine == nullptr) return std::nullopt;
   base::Result<base::Text> text = context.engine->strings().GetHiiString(engine::HandleOf(hii_handle), string_id);
   if (!text.ok()) return std::nullopt;
   return TextItemValue(text->view());

@@ -9,6 +9,7 @@
 #include "engine/hooks/key_action.h"
 #include "engine/support/status_report.h"
 #include "protocols/board_fonts.h"
+#include "setup/frontend/item_events.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
 
@@ -19,25 +20,19 @@ SetupSession* current_session = nullptr;
 
 void StallMicroseconds(uint64_t us) { uefi::Boot().Stall(us); }
 
-// What the pages read of their items until the item behaviours are part of the build: no item has a value or a
-// control here, so the display leaves every widget as its page made it.
-class NoItemBehaviours final : public ItemReader {
+// The page shown until the "Advanced Mode" page is part of the visit: Escape that reaches it leaves setup
+// without saving.
+class FirstPageBehaviour final : public ItemBehaviour {
  public:
-  std::optional<base::Buffer> ReadValue(ItemRecord&) override { return std::nullopt; }
-  std::optional<Control> ControlOf(const ItemRecord&) override { return std::nullopt; }
-  std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode&) override { return nullptr; }
-};
-
-// Every active widget of the visit reports here. Until the item events are part of the build the only report
-// acted on is Escape reaching a page's root, which leaves setup without saving.
-void OnItemEvent(uint64_t context, uint32_t code, void* detail) {
-  SetupSession* session = SetupSession::Current();
-  if (session == nullptr) return;
-  if (code == static_cast<uint32_t>(engine::KeyAction::kEscape)) {
+  void OnEvent(ItemContext&, ItemRecord&, uint32_t code, void* detail) const override {
+    SetupSession* session = SetupSession::Current();
+    if (session == nullptr || code != gui::cb::kClosed) return;
     if (detail != nullptr) *static_cast<uint32_t*>(detail) = 1;
     session->Quit();
   }
-}
+};
+const FirstPageBehaviour kFirstPageBehaviour;
+constexpr uint32_t kFirstPageKind = 0x10201;  // the root of that page (SetupPages)
 
 }  // namespace
 
@@ -132,8 +127,10 @@ base::Status SetupSession::Start() {
   factory_.screen_height = config.height;
   factory_.on_item_event = OnItemEvent;
   fonts_.Load(volume_);
-  items_.reset(new (std::nothrow) NoItemBehaviours());
-  display_.reset(new (std::nothrow) PageDisplay(*gui_, factory_, *items_));
+  items_.reset(new (std::nothrow) SessionItems(*this));
+  if (!items_) return base::kOutOfResources;
+  items_->context().behaviours->Register(kFirstPageKind, kFirstPageBehaviour);
+  display_.reset(new (std::nothrow) PageDisplay(*gui_, factory_, items_->reader()));
   pages_.reset(new (std::nothrow) SetupPages(*this));
   dialogs_.reset(new (std::nothrow) SetupDialogs(*this));
   if (!items_ || !display_ || !pages_ || !dialogs_) return base::kOutOfResources;

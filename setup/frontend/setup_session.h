@@ -20,6 +20,7 @@
 #include "gui/runtime/image_cache.h"
 #include "protocols/pointer_device.h"
 #include "setup/frontend/page_display.h"
+#include "setup/frontend/session_items.h"
 #include "setup/frontend/setup_dialogs.h"
 #include "setup/frontend/setup_pages.h"
 #include "setup/frontend/style_table.h"
@@ -125,7 +126,7 @@ class SetupSession final : private gui::LoopDuties {
   gui::DevicePointer pointer_;
   WidgetFactoryContext factory_;
   std::unique_ptr<gui::GuiSession> gui_;
-  std::unique_ptr<ItemReader> items_;
+  std::unique_ptr<SessionItems> items_;
   std::unique_ptr<PageDisplay> display_;
   std::unique_ptr<SetupPages> pages_;
   std::unique_ptr<SetupDialogs> dialogs_;

@@ -1,0 +1,165 @@
+#include "setup/frontend/session_items.h"
+
+#include "engine/core/engine.h"
+#include "engine/forms/engine_forms.h"
+#include "engine/forms/question_fields.h"
+#include "setup/frontend/dialog_session.h"
+#include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_events.h"
+#include "setup/frontend/item_values.h"
+#include "setup/frontend/setup_pages.h"
+#include "setup/frontend/setup_session.h"
+
+namespace setup {
+namespace {
+
+void RaiseValues(PageItemNode& node) {
+  if (node.record != nullptr) RaiseDirty(node.dirty, DirtyLevel::kValue);
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) RaiseValues(*c);
+}
+
+}  // namespace
+
+// What the items ask of the visit's pages, display and dialogs. The "Advanced Mode" page's forms and the password
+// dialog's binding are not reachable from the session yet: opening a form and showing the password dialog answer
+// EFI_UNSUPPORTED until they are.
+class SessionItems::Services final : public PageServices {
+ public:
+  explicit Services(SetupSession& session) : session_(session) {}
+
+  base::Status ShowPage(PageItemNode& page, ItemRecord* focus) override {
+    session_.display().ShowPage(&page, focus);
+    return base::kSuccess;
+  }
+  void ApplyItemDirtyLevels(PageItemNode& page) override { session_.display().ApplyItemDirtyLevels(page); }
+  void RefreshItemTreeValues(PageItemNode& page) override { RaiseValues(page); }
+  void RefreshAfterItemEvent(ItemRecord&) override {
+    PageItemNode* page = session_.pages().current_form_page;
+    if (page == nullptr) page = session_.pages().return_page;
+    if (page == nullptr) return;
+    RaiseValues(*page);
+    session_.display().ApplyItemDirtyLevels(*page);
+  }
+  void MarkNumericItemsStale(PageItemNode& cell) override { RaiseDirty(cell.dirty, DirtyLevel::kValue); }
+  std::optional<uint32_t> FindPageByFormId(uint16_t form_id) override {
+    return session_.pages().FindPageByFormId(form_id);
+  }
+  base::Status ShowConfirmDialog(uint32_t code) override {
+    ConfirmDialog& confirm = session_.dialogs().confirm;
+    switch (static_cast<ConfirmCode>(code)) {
+      case ConfirmCode::kExit:
+        confirm.AskExitWithoutSaving();
+        return base::kSuccess;
+      case ConfirmCode::kSaveAndReset:
+        confirm.Ask(question::kSaveAndReset, ConfirmCode::kSaveAndReset);
+        return base::kSuccess;
+      case ConfirmCode::kSaveAndExit:
+        confirm.AskSaveAndExit();
+        return base::kSuccess;
+      default:
+        return base::kUnsupported;
+    }
+  }
+  void SetFocus(gui::View* view) override { session_.gui().focus().SetFocus(view); }
+  void LoadPageState(PageState& state) override {
+    SetupPages& pages = session_.pages();
+    state.current_page = session_.display().current_page();
+    state.return_page = pages.return_page;
+    state.return_item = pages.return_item;
+    state.current_form_page = pages.current_form_page;
+    state.current_form_id = pages.current_form_id;
+  }
+  void StorePageState(const PageState& state) override {
+    SetupPages& pages = session_.pages();
+    pages.return_page = state.return_page;
+    pages.return_item = state.return_item;
+    pages.current_form_page = state.current_form_page;
+    pages.current_form_id = state.current_form_id;
+  }
+  void OnSaveAndExitKey() override { session_.dialogs().confirm.OnSaveAndExitKey(); }
+  void OnPreviousValuesKey() override { session_.dialogs().confirm.OnPreviousValuesKey(); }
+  void OnDefaultsKey() override { session_.dialogs().confirm.OnDefaultsKey(); }
+  void OnHelpKey() override { session_.dialogs().confirm.OnHelpKey(); }
+  void OnEscapeKey() override { session_.dialogs().confirm.OnEscapeKey(); }
+
+ private:
+  SetupSession& session_;
+};
+
+// The display code reads values, controls and data records through the items' behaviours.
+class SessionItems::Reader final : public ItemReader {
+ public:
+  explicit Reader(ItemContext& context) : context_(context) {}
+
+  std::optional<base::Buffer> ReadValue(ItemRecord& record) override {
+    if (context_.pages != nullptr && context_.state != nullptr) context_.pages->LoadPageState(*context_.state);
+    std::optional<ItemValue> value = GetItemValue(context_, record);
+    if (!value) return std::nullopt;
+    return std::move(value->bytes);
+  }
+  std::optional<Control> ControlOf(const ItemRecord& record) override {
+    const engine::FormControl* control = setup::ControlOf(context_, record);
+    if (control == nullptr) return std::nullopt;
+    Control out;
+    out.engine_kind = static_cast<uint16_t>(control->record().kind);
+    out.read_only = (control->record().flags & engine::control_flag::kReadOnly) != 0;
+    out.condition = context_.engine->forms().conditions().EvaluateConditions(*control);
+    return out;
+  }
+  std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode& node) override { return BuildWidgetData(context_, node); }
+
+ private:
+  ItemContext& context_;
+};
+
+// Form pages build their rows with the one row builder.
+class SessionItems::Rows final : public FormRowSource {
+ public:
+  explicit Rows(ItemContext& context) : context_(context) {}
+
+  void AppendControlRows(PageItemNode& list, uint32_t page_index, uint32_t position, RowFocusHandler focus) override {
+    RowOptions options;
+    options.row_focus = focus;
+    BuildControlRow(context_, list, context_.engine->tables().HandleAt(page_index, position), options);
+  }
+  std::u16string HelpOf(const ItemRecord& row) override {
+    ItemRecord& record = const_cast<ItemRecord&>(row);
+    std::optional<ItemValue> help = ReadHelp(context_, record);
+    if (!help) return {};
+    return std::u16string(gui::TextOf(help->bytes));
+  }
+  uint64_t IdentityOf(const ItemRecord& row) override {
+    // The form and question: what stays the same when the tables are rebuilt.
+    const engine::FormControl* control = setup::ControlOf(context_, row);
+    if (control == nullptr || !context_.engine->has_tables()) return 0;
+    base::Result<engine::SetupPage*> page = context_.engine->tables().GetPageRecord(control->record().page_index);
+    if (!page.ok()) return 0;
+    const uint64_t question =
+        control->record().question_id != 0 ? control->record().question_id : 0x10000u + row.control.position;
+    return (uint64_t{(*page)->form_id} << 32) | question;
+  }
+
+ private:
+  ItemContext& context_;
+};
+
+SessionItems::SessionItems(SetupSession& session)
+    : services_(std::make_unique<Services>(session)),
+      reader_(std::make_unique<Reader>(context_)),
+      rows_(std::make_unique<Rows>(context_)) {
+  context_.engine = &session.engine();
+  context_.app = &session.gui().app();
+  context_.pages = services_.get();
+  context_.state = &state_;
+  context_.behaviours = &behaviours_;
+  SetItemEventContext(&context_);
+}
+
+ItemReader& SessionItems::reader() { return *reader_; }
+FormRowSource& SessionItems::rows() { return *rows_; }
+
+SessionItems::~SessionItems() {
+  if (GetItemEventContext() == &context_) SetItemEventContext(nullptr);
+}
+
+}  // namespace setup

@@ -14,6 +14,7 @@
 #include "engine/boot/launch.h"
 #include "engine/boot/post_hot_keys.h"
 #include "engine/boot/post_key_query.h"
+#include "engine/boot/text_boot_menu.h"
 #include "engine/core/engine.h"
 #include "engine/core/main_start.h"
 #include "engine/objects/action_source.h"
@@ -515,6 +516,75 @@ TEST_F(BootPhaseTest, AChosenEntryBootsFirstThenTheOthersThatAreNotDisabled) {
   engine.post().setup_requested = 1;
   BootChosenThenOthers(engine, list);
   EXPECT_TRUE(started_.empty());
+}
+
+// Keys 60 ms apart, so that none is dropped as queued behind another.
+void PressKeys(fake::Firmware& firmware, std::initializer_list<uefi::KeyData> keys) {
+  auto delay = std::chrono::milliseconds(60);
+  for (const uefi::KeyData& key : keys) {
+    firmware.keyboard().PressAfter(delay, key);
+    delay += std::chrono::milliseconds(60);
+  }
+}
+
+std::u16string ScreenText(Engine& engine) {
+  std::u16string all;
+  for (uint32_t r = 0; r < engine.text().size().rows; ++r) {
+    for (uint32_t c = 0; c < engine.text().size().columns; ++c) all += engine.text().CharacterAt(c, r);
+    all += u"\n";
+  }
+  return all;
+}
+
+TEST_F(BootPhaseTest, TheTextBootMenuScrollsShortenedCopiesOfTheNamesAndEnterTakesTheHighlight) {
+  for (uint8_t n = 1; n <= 10; ++n) {
+    const char16_t name[] = {u'B', u'o', u'o', u't', static_cast<char16_t>(u'0' + n % 10), 0};
+    const std::u16string variable = u"Boot000" + std::u16string(1, u"0123456789A"[n]);
+    firmware.variables().Seed(variable, kGlobal, 7, Named(1, OptionPath(n), name[4]));
+  }
+  Engine& engine = Enumerated(Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  const std::u16string long_name = u"An option whose name is far too long to show";
+  engine.boot().options.boot()[0].description = *base::Text::Copy(long_name);
+  BootNowList list;
+  ASSERT_EQ(list.Build(engine), base::kSuccess);
+  ASSERT_EQ(list.count(), 10u);
+
+  std::initializer_list<uefi::KeyData> keys = {
+      {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kDown, 0}, {0, 0}},
+      {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kDown, 0}, {0, 0}},
+      {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kUp, 0}, {0, 0}},
+      {{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kDown, 0}, {0, 0}}, {{0, u'\r'}, {0, 0}}};
+  PressKeys(firmware, keys);
+  ASSERT_EQ(ShowTextBootMenu(engine, list), base::kSuccess);
+  EXPECT_EQ(list.choice, 9);
+  const std::u16string screen = ScreenText(engine);
+  EXPECT_NE(screen.find(u"BBS MENU"), std::u16string::npos);
+  EXPECT_EQ(screen.find(u"An option whose name is f"), std::u16string::npos) << "scrolled out of the window";
+  EXPECT_NE(screen.find(u"\u25B2"), std::u16string::npos) << "entries above the window";
+  EXPECT_EQ(screen.find(u"\u25BC"), std::u16string::npos) << "none below";
+  EXPECT_EQ(std::u16string(list.entries()[0].name.view()), long_name) << "the list's name is left whole";
+
+  PressKeys(firmware, {{{0, u'\r'}, {0, 0}}});
+  ASSERT_EQ(ShowTextBootMenu(engine, list), base::kSuccess);
+  EXPECT_EQ(list.choice, 0);
+  EXPECT_NE(ScreenText(engine).find(u"An option whose name is f..."), std::u16string::npos);
+}
+
+TEST_F(BootPhaseTest, EscapeInTheTextBootMenuBootsAsBootOrderSays) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Named(0, OptionPath(1), u'A'));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Named(1, OptionPath(2), u'B'));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Named(1, OptionPath(3), u'C'));
+  Engine& engine = Enumerated(Words({1, 3, 2}));
+  ASSERT_EQ(engine.boot().options.boot()[0].number, 1);
+  BootNowList list;
+  ASSERT_EQ(list.Build(engine), base::kSuccess);
+  SetCached(engine, var_index::kBootOrder, Words({1, 3, 2}));
+  PressKeys(firmware, {{{uefi::scan::kDown, 0}, {0, 0}}, {{uefi::scan::kEscape, 0}, {0, 0}}});
+  rounds_left = 100;
+  ASSERT_EQ(ShowTextBootMenu(engine, list), base::kSuccess);
+  // The list's first entry is the inactive Boot0001; the first active option of BootOrder is Boot0003.
+  EXPECT_EQ(engine.boot().options.boot()[list.choice].number, 3);
+  EXPECT_EQ(rounds_left, 99) << "the before-boot hook ran";
 }
 
 }  // namespace

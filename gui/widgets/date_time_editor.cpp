@@ -1,6 +1,7 @@
 #include "gui/widgets/date_time_editor.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "gui/runtime/focus.h"
 #include "gui/widgets/deferred_call.h"
@@ -193,8 +194,13 @@ void DateTimeEditor::Open() {
   numbers_ = kind_ == Kind::kDate ? std::array<int32_t, 3>{t.Day, t.Month, t.Year}
                                   : std::array<int32_t, 3>{t.Hour, t.Minute, t.Second};
   for (int i = 0; i < 3; ++i) ShowField(i);
-  set_->SetLabelText(u"Set");
-  cancel_->SetLabelText(u"Cancel");
+  for (auto [b, text, x] : {std::tuple{set_, u"Set", 30}, std::tuple{cancel_, u"Cancel", 15}}) {
+    View* l = b->label()->view();
+    l->SetX(x);
+    l->SetVAlign(Align::kCentre);
+    l->SetAutoSizeOn(true);
+    b->SetLabelText(text);
+  }
   layout_->Arrange(*panel_);
   if (FocusList* f = Env().focus) {
     View* items[3] = {fields_[0]->view(), fields_[1]->view(), fields_[2]->view()};

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/buffer.h"
@@ -105,6 +107,20 @@ class SetupActions {
   // A line "prompt [on entry]->[now]" for every setting of the board's forms whose value differs from the one it
   // had when setup was entered, in the order of the forms.
   virtual std::vector<std::u16string> ChangedSettings() = 0;
+
+  // A PASSWORD question: its limits, whether a password is stored now, whether a typed text is the stored one,
+  // and storing a new one (an empty text clears it). A store that the question's driver refuses fails.
+  struct PasswordLimits {
+    uint32_t width = 0;  // bytes of the stored value
+    uint16_t minimum = 0;
+    uint16_t maximum = 0;     // characters
+    bool upper_case = false;  // the store keeps letters in upper case
+    bool drive = false;       // a drive's password: the drive checks and keeps it
+  };
+  virtual std::optional<PasswordLimits> PasswordLimitsOf(const ItemRecord& control) = 0;
+  virtual bool PasswordIsSet(const ItemRecord& control) = 0;
+  virtual bool PasswordMatches(const ItemRecord& control, std::u16string_view typed) = 0;
+  virtual base::Status StorePassword(const ItemRecord& control, std::u16string_view text) = 0;
   virtual void ResetSystemCold() = 0;
 
   // The system resets when setup ends; values were saved since setup was entered.

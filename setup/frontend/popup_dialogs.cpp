@@ -249,12 +249,14 @@ void PopupDialogs::SetPopupListControl(PageItemNode& node, const ItemRecord& con
   copy->origin = ItemOrigin::kEngine;
   copy->kind = kind::kControlCell;
   copy->control = control.control;
+  copy->control_copy = control.control_copy;
   copy->page_index = control.page_index;
   copy->form_id = control.form_id;
   auto kept = std::make_unique<ItemRecord>();
   kept->origin = copy->origin;
   kept->kind = copy->kind;
   kept->control = copy->control;
+  kept->control_copy = copy->control_copy;
   kept->page_index = copy->page_index;
   kept->form_id = copy->form_id;
   list->Own(std::move(copy));

@@ -6,7 +6,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/forms/engine_forms.h"
+#include "engine/forms/question_callbacks.h"
 #include "engine/forms/question_fields.h"
+#include "engine/passwords/passwords.h"
 #include "engine/strings/engine_string.h"
 #include "engine/text/color_sequence.h"
 #include "engine/variables/save_actions.h"
@@ -169,6 +171,58 @@ class SetupDialogs::Actions final : public SetupActions {
     }
     return lines;
   }
+  std::optional<PasswordLimits> PasswordLimitsOf(const ItemRecord& record) override {
+    engine::FormControl* control = ControlOf(record);
+    if (control == nullptr || control->record().kind != engine::EngineKind::kPassword) return std::nullopt;
+    const base::Bytes opcode = control->question_opcode();
+    PasswordLimits limits;
+    limits.width = engine::GetQuestionWidth(opcode);
+    limits.minimum = static_cast<uint16_t>(std::min<uint64_t>(engine::GetQuestionMinimum(opcode), 0xFFFF));
+    limits.maximum = static_cast<uint16_t>(std::min<uint64_t>(engine::GetQuestionMaximum(opcode), 0xFFFF));
+    const uint32_t variable = control->record().variable_index;
+    limits.drive = variable == engine::var_index::kDriveSecurity;
+    limits.upper_case = limits.drive || variable == engine::var_index::kEngineSettings;
+    if (limits.width == 0) return std::nullopt;
+    return limits;
+  }
+  bool PasswordIsSet(const ItemRecord& record) override {
+    engine::FormControl* control = ControlOf(record);
+    std::optional<PasswordLimits> limits = PasswordLimitsOf(record);
+    if (control == nullptr || !limits || limits->drive) return false;
+    // The whole of the stored value is looked at, however long the question's maximum is.
+    base::Result<base::Buffer> stored = ReadStored(*control, limits->width);
+    if (!stored) return false;
+    return std::any_of(stored->span().begin(), stored->span().end(), [](uint8_t b) { return b != 0; });
+  }
+  bool PasswordMatches(const ItemRecord& record, std::u16string_view typed) override {
+    engine::FormControl* control = ControlOf(record);
+    std::optional<PasswordLimits> limits = PasswordLimitsOf(record);
+    if (control == nullptr || !limits || limits->drive) return false;
+    base::Result<base::Buffer> stored = ReadStored(*control, limits->width);
+    base::Result<base::Buffer> value = StoredForm(*control, typed, limits->width);
+    if (!stored || !value) return false;
+    return std::memcmp(stored->data(), value->data(), limits->width) == 0;
+  }
+  base::Status StorePassword(const ItemRecord& record, std::u16string_view text) override {
+    engine::FormControl* control = ControlOf(record);
+    std::optional<PasswordLimits> limits = PasswordLimitsOf(record);
+    // Drive passwords go to the drive, which this build does not reach.
+    if (control == nullptr || !limits || limits->drive) return base::kUnsupported;
+    const uint32_t index = TRY(engine_.tables().ResolveIndex(record.control));
+    const std::u16string copy(text);
+    engine_.questions().SaveOldString(&index, copy);
+    engine_.questions().SaveOldValue(&index);
+    base::Buffer value = TRY(StoredForm(*control, text, limits->width));
+    const engine::SetupControl& c = control->record();
+    const uint32_t offset = engine::GetQuestionOffset(control->question_opcode(), engine_.tables(), c.hii_handle);
+    TRY(engine_.variables().SetCachedValue(c.variable_index, offset, limits->width, value.data()));
+    std::fill(value.span().begin(), value.span().end(), 0);
+    if ((c.flags & kHasCallback) != 0) {
+      // A driver that refuses the password leaves the old one in place, and the dialog says so.
+      TRY(engine_.questions().CallQuestionCallback(index, engine::CallbackAction::kChanging));
+    }
+    return base::kSuccess;
+  }
   // The flash tool is not part of this build.
   base::Status RunFlashTool() override { return base::kUnsupported; }
   void ResetSystemCold() override { uefi::Runtime().ResetSystem(uefi::ResetType::kCold, 0, 0, nullptr); }
@@ -180,6 +234,39 @@ class SetupDialogs::Actions final : public SetupActions {
 
  private:
   static constexpr uint32_t kNvBsRt = 7;  // non-volatile, boot-service and runtime access
+
+  static constexpr uint32_t kHasCallback = 0x20;
+
+  // The engine's control that an item names; null for a stale handle.
+  engine::FormControl* ControlOf(const ItemRecord& record) {
+    if (record.control.empty() || !engine_.has_tables()) return nullptr;
+    base::Result<engine::FormControl*> control = engine_.tables().Resolve(record.control);
+    return control ? *control : nullptr;
+  }
+  base::Result<base::Buffer> ReadStored(engine::FormControl& control, uint32_t width) {
+    const engine::SetupControl& c = control.record();
+    const uint32_t offset = engine::GetQuestionOffset(control.question_opcode(), engine_.tables(), c.hii_handle);
+    base::Buffer stored = TRY(base::Buffer::Allocate(width));
+    std::memset(stored.data(), 0, width);
+    TRY(engine_.variables().ReadCachedValue(c.variable_index, offset, width, stored.data(),
+                                            engine::Defaults::kCurrent));
+    return stored;
+  }
+  // The bytes that the store keeps for a text: encoded when the store keeps passwords encoded.
+  base::Result<base::Buffer> StoredForm(engine::FormControl& control, std::u16string_view text, uint32_t width) {
+    base::Buffer value = TRY(base::Buffer::Allocate(width));
+    std::memset(value.data(), 0, width);
+    std::memcpy(value.data(), text.data(), std::min<size_t>(text.size() * 2, width));
+    if (!text.empty() && engine_.forms().walk().IsEncodedPasswordStore(control)) {
+      std::u16string copy(text);
+      base::Buffer encoded = TRY(engine::EncodePassword(engine_, copy.c_str(), width));
+      std::fill(copy.begin(), copy.end(), u'\0');
+      std::memset(value.data(), 0, width);
+      std::memcpy(value.data(), encoded.data(), std::min<size_t>(encoded.size(), width));
+      std::fill(encoded.span().begin(), encoded.span().end(), 0);
+    }
+    return value;
+  }
 
   std::u16string Text(uint64_t handle, uint16_t id) {
     if (id == 0xFFFF || id == 0) return std::u16string();

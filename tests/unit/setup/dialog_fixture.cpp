@@ -65,6 +65,15 @@ void DialogTest::SetUp() {
            {120, u"Select a File System"},
            {176, u"No Valid File Available in the Selected File System"},
            {strings::kSaveFailed, u"The settings could not be saved."},
+           {19, u"Enter Password"},
+           {20, u"Invalid Password"},
+           {67, u"Enter Current Password"},
+           {68, u"Create New Password"},
+           {69, u"Confirm New Password"},
+           {70, u"Clear Old Password. Continue?"},
+           {72, u"WARNING"},
+           {175, u"Invalid Current Password. Retry?"},
+           {strings::kPasswordNotStored, u"The password could not be stored."},
            {200, u"Advanced"},
            {201, u"A setting"},
        }) {
@@ -189,6 +198,12 @@ base::Status DialogTest::ReadState(gui::PointerState& s) {
 void DialogTest::OnItemEvent(uint64_t context, uint32_t code, void* detail) {
   if (running == nullptr || context == 0 || context == ~uint64_t{0}) return;
   auto* record = reinterpret_cast<ItemRecord*>(context);  // NOLINT(performance-no-int-to-ptr)
+  PageItemNode* password = running->dialogs->password.root();
+  if (record->kind == kind::kControlCell && password != nullptr && FindItemByRecord(record, *password) != nullptr) {
+    if (code < 25 && detail != nullptr)
+      running->dialogs->password.Key(*record, static_cast<char16_t>(*static_cast<uint32_t*>(detail)), code);
+    return;
+  }
   if (code != gui::cb::kActivated || !record->gui) return;
   if (record->kind == kind::kTextInputField) {
     running->dialogs->popups.TakeTextInput(static_cast<const char16_t*>(detail));

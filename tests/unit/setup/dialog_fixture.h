@@ -43,6 +43,15 @@ class TestActions : public SetupActions {
   }
   base::Status RunFlashTool() override { return base::kUnsupported; }
   std::vector<std::u16string> ChangedSettings() override { return changes; }
+  std::optional<PasswordLimits> PasswordLimitsOf(const ItemRecord&) override { return password_limits; }
+  bool PasswordIsSet(const ItemRecord&) override { return !stored_password.empty(); }
+  bool PasswordMatches(const ItemRecord&, std::u16string_view typed) override { return typed == stored_password; }
+  base::Status StorePassword(const ItemRecord&, std::u16string_view text) override {
+    if (!store_result.ok()) return store_result;
+    stored_password = text;
+    calls.push_back("store password");
+    return base::kSuccess;
+  }
   void ResetSystemCold() override { calls.push_back("reset"); }
   bool reset_on_exit() override { return reset; }
   void set_reset_on_exit(bool on) override { reset = on; }
@@ -51,6 +60,9 @@ class TestActions : public SetupActions {
 
   std::vector<std::string> calls;
   std::vector<std::u16string> changes;
+  std::optional<PasswordLimits> password_limits = PasswordLimits{40, 3, 10, true, false};
+  std::u16string stored_password;
+  base::Status store_result = base::kSuccess;
   base::Status save_result = base::kSuccess;
   bool reset = false;
   bool saved = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/core/engine.h"
 #include "engine/forms/form_tables.h"
 #include "gui/runtime/deferred_handler.h"
 #include "gui/runtime/focus.h"
@@ -9,6 +10,8 @@
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/text_button.h"
 #include "gui/widgets/widget_env.h"
+#include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_values.h"
 #include "setup/frontend/theme.h"
 
 namespace setup {
@@ -483,14 +486,17 @@ bool AdvancedModePage::StartOnFirstForm() {
   if (first == nullptr) return false;
   host_.SetCurrentPageIndex(first->page_index);
   nav_.current = first;
-  nav_.current_form_id = form_id::kMain;
+  state_.current_form_page = &first->page;
+  state_.current_form_id = form_id::kMain;
   FocusMenuTab(form_id::kMain);
   gui::View* v = first->page.view();
   if (v == nullptr) return true;
   v->SetVisible(true);
   v->BringToFront();
-  if (v->first_child() != nullptr && v->first_child()->next() != nullptr) {
-    if (gui::View* target = gui::View::FindNextFocusable(v->first_child()->next())) {
+  // The page's items sit in its container's inner view: the background first, then the list.
+  gui::View* items = first->page.widget != nullptr ? first->page.widget->inner() : nullptr;
+  if (items != nullptr && items->first_child() != nullptr) {
+    if (gui::View* target = gui::View::FindNextFocusable(items->first_child())) {
       if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(target);
     }
   }
@@ -510,7 +516,8 @@ void AdvancedModePage::Present(FormPageTree& page, PageItemNode& dirty_root) {
   host_.ApplyItemDirtyLevels(dirty_root);
   nav_.previous = nav_.current;
   nav_.current = &page;
-  nav_.current_form_id = page.form_id;
+  state_.current_form_page = &page.page;
+  state_.current_form_id = page.form_id;
   MarkOpenTab(page.page_index);
   gui::View* v = page.page.view();
   if (v == nullptr) return;
@@ -528,14 +535,14 @@ void AdvancedModePage::Present(FormPageTree& page, PageItemNode& dirty_root) {
 }
 
 void AdvancedModePage::OpenTab(MenuTab& tab) {
-  nav_.favorites_navigation = false;
+  state_.favorites_navigation = false;
   FormPageTree* page = FindOrBuild(tab.remembered_page);
   // A tab whose page has no form page opens nothing and leaves the open form shown.
   if (page == nullptr) return;
   HideFormPages();
   EndFormPageAnimations();
-  nav_.return_item = tab.node.record;
-  const bool changed = page->form_id != nav_.current_form_id || nav_.current == nullptr;
+  state_.return_item = tab.node.record;
+  const bool changed = page->form_id != state_.current_form_id || nav_.current == nullptr;
   Present(*page, page->page);
   if (options_.form_animations && !nav_.focusing_menu_tab && changed) StartFormPageAnimations();
   nav_.advanced_return_item = tab.node.record;
@@ -545,23 +552,23 @@ bool AdvancedModePage::OpenFormPage(uint32_t page_index) {
   EndFormPageAnimations();
   FormPageTree* page = FindOrBuild(page_index);
   if (page == nullptr) return false;
-  if (nav_.favorites_navigation) {
-    if (!nav_.going_back) {
-      ++nav_.favorites_depth;
-    } else if (nav_.favorites_depth > 0) {
-      --nav_.favorites_depth;
+  if (state_.favorites_navigation) {
+    if (!state_.going_back) {
+      ++state_.favorites_depth;
+    } else if (state_.favorites_depth > 0) {
+      --state_.favorites_depth;
     }
   }
-  nav_.going_back = false;
+  state_.going_back = false;
   HideFormPages();
   RememberTabPage(page_index);
-  nav_.return_item = page->page.record;
+  state_.return_item = page->page.record;
   Present(*page, root());
   return true;
 }
 
 MenuTab* AdvancedModePage::TabAbove(uint32_t page_index) {
-  if (nav_.favorites_navigation) return FindTab(form_id::kFavorites);
+  if (state_.favorites_navigation) return FindTab(form_id::kFavorites);
   uint32_t top = page_index;
   // Up the parents to the page right under the root; a loop in the parents ends at the page count.
   for (uint32_t steps = 0; steps < tables_.page_count(); ++steps) {
@@ -637,6 +644,63 @@ void AdvancedModePage::ShowHelp(std::u16string_view text) {
   if (!value.ok()) return;
   line->widget->SetValueType(ValueType::kText);
   line->widget->SetValue(std::move(*value));
+}
+
+// ---- The visit ----
+
+bool VisitPageHost::RefreshFormPage(PageItemNode& form_page) {
+  if (context_.pages == nullptr || form_page.record == nullptr) return false;
+  context_.pages->RefreshItemTreeValues(form_page);
+  // The special rows are made again from the engine's lists: rebuilt when the list's rows are not the ones before.
+  PageItemNode* list = form_page.first_child != nullptr ? form_page.first_child->next : nullptr;
+  std::vector<const PageItemNode*> before;
+  if (list != nullptr) {
+    for (const PageItemNode* r = list->first_child; r != nullptr; r = r->next) before.push_back(r);
+  }
+  RefreshSpecialRows(context_, form_page, form_page.record->page_index);
+  if (list == nullptr) return false;
+  size_t i = 0;
+  for (const PageItemNode* r = list->first_child; r != nullptr; r = r->next, ++i) {
+    if (i >= before.size() || before[i] != r) return true;
+  }
+  return i != before.size();
+}
+
+void VisitPageHost::MakeWidgets(PageItemNode& node) {
+  CreateItemTreeWidgets(node, widgets_);
+  UpdateItemTreeWidgets(node, TreeUpdate::kBind, widgets_);
+  UpdateItemTreeWidgets(node, TreeUpdate::kRefresh, widgets_);
+}
+
+void VisitPageHost::ApplyItemDirtyLevels(PageItemNode& node) {
+  if (context_.pages != nullptr) context_.pages->ApplyItemDirtyLevels(node);
+}
+
+void VisitPageHost::SetCurrentPageIndex(uint32_t page_index) {
+  if (context_.engine == nullptr) return;
+  context_.engine->tables().current_page_index = page_index;
+  context_.engine->callbacks().current_page_index = page_index;
+}
+
+namespace {
+
+class MenuTabBehaviour final : public ItemBehaviour {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    const MenuTab* tab = AdvancedModePage::TabOf(record);
+    if (tab == nullptr) return std::nullopt;
+    return HiiTextValue(context, tab->hii_handle, tab->title);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    GuiRowBehaviour().OnEvent(context, record, code, detail);
+  }
+};
+const MenuTabBehaviour kMenuTabBehaviour;
+
+}  // namespace
+
+void RegisterAdvancedPageBehaviours(ItemBehaviours& behaviours) {
+  behaviours.Register(kind::kMenuTab, kMenuTabBehaviour);
 }
 
 }  // namespace setup

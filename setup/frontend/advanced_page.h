@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "setup/frontend/form_pages.h"
+#include "setup/frontend/item_behaviour.h"
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/page_rows.h"
 #include "setup/frontend/style_table.h"
+#include "setup/frontend/widget_factory.h"
 #include "uefi/guid.h"
 
 namespace engine {
@@ -158,25 +160,41 @@ class AdvancedPageHost {
   virtual void SetCurrentPageIndex(uint32_t page_index) = 0;
 };
 
+// The host over the visit: the display code through the item context's page services, widgets through the
+// widget factory, and the open page's index into the engine.
+class VisitPageHost final : public AdvancedPageHost {
+ public:
+  VisitPageHost(ItemContext& context, const WidgetFactoryContext& widgets) : context_(context), widgets_(widgets) {}
+  bool RefreshFormPage(PageItemNode& form_page) override;
+  void MakeWidgets(PageItemNode& node) override;
+  void ApplyItemDirtyLevels(PageItemNode& node) override;
+  void SetCurrentPageIndex(uint32_t page_index) override;
+
+ private:
+  ItemContext& context_;
+  const WidgetFactoryContext& widgets_;
+};
+
+// The behaviour of the menu tabs (their form's title as value, a choice opens the tab) into the visit's registry.
+void RegisterAdvancedPageBehaviours(ItemBehaviours& behaviours);
+
 struct AdvancedPageOptions {
   ScaleFactors scale;
   FrameHandlers handlers;
   bool without_logo = false;    // byte 9 of the board's item control variable
   bool form_animations = true;  // a newly opened form slides in (byte 450 of Setup is 0)
   bool boot_flow_page = false;  // the boot flow asked setup to open on its page
+  // The visit's page state, which item events read; the page keeps one of its own without it.
+  PageState* state = nullptr;
 };
 
-// Where the page is: the form pages shown now and before, and the items that dialogs return to.
+// Where the page is, beside what the visit's page state holds (the open form page and its form id, the item that
+// dialogs return to, the walk started from the favourites tab, the form page link list): the form pages shown now
+// and before, and the tab record the page returns to.
 struct FormNavigation {
   FormPageTree* current = nullptr;
   FormPageTree* previous = nullptr;
-  uint16_t current_form_id = form_id::kMain;
-  ItemRecord* return_item = nullptr;
   ItemRecord* advanced_return_item = nullptr;
-  // Set by the favourites page for a walk started from its tab: how deep it went, and whether it goes back.
-  bool favorites_navigation = false;
-  uint32_t favorites_depth = 0;
-  bool going_back = false;
   bool focusing_menu_tab = false;
 };
 
@@ -204,6 +222,7 @@ class AdvancedModePage {
   uint32_t menu_root() const { return menu_root_; }
   FormPages& form_pages() { return *form_pages_; }
   FormNavigation& navigation() { return nav_; }
+  PageState& state() { return state_; }
 
   // The page as setup starts on it, once it is shown: the first form open with its tab focused; false when the
   // forms have no first form. The caller's focus is taken.
@@ -232,7 +251,12 @@ class AdvancedModePage {
 
  private:
   AdvancedModePage(engine::FormTables& tables, AdvancedPageHost& host, const AdvancedPageOptions& options)
-      : tables_(tables), host_(host), options_(options) {}
+      : tables_(tables),
+        host_(host),
+        options_(options),
+        state_(options.state != nullptr ? *options.state : own_state_) {
+    if (state_.current_form_id == 0) state_.current_form_id = form_id::kMain;
+  }
   void BuildMenuTabs(ScaleFactors scale);
   FormPageTree* FindOrBuild(uint32_t page_index);
   // The tab under which the page lies (the favourites tab for a walk from it); null when none.
@@ -244,6 +268,8 @@ class AdvancedModePage {
   engine::FormTables& tables_;
   AdvancedPageHost& host_;
   AdvancedPageOptions options_;
+  PageState own_state_;
+  PageState& state_;
   std::unique_ptr<FormPages> form_pages_;
   FormNavigation nav_;
   std::u16string help_text_;

@@ -1,10 +1,13 @@
 #include "setup/frontend/form_pages.h"
 
+#include "engine/core/engine.h"
+#include "engine/forms/form_build.h"
 #include "engine/forms/form_tables.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/view.h"
 #include "setup/frontend/advanced_page.h"
+#include "setup/frontend/engine_controls.h"
 #include "setup/frontend/theme.h"
 
 namespace setup {
@@ -20,6 +23,12 @@ constexpr StyleEntry Package(uint32_t style) { return {style, gui::attr::kPackag
 constexpr int32_t kPageWidth = 837;
 constexpr int32_t kPageHeight = 470;
 constexpr int32_t kRowWidth = 816;
+constexpr int32_t kRowHeight = 36;
+constexpr int32_t kFieldHeight = 30;
+constexpr int32_t kPromptWidth = 420;
+constexpr int32_t kValueWidth = 340;
+constexpr int32_t kFullWidth = 780;
+constexpr uint32_t kRowType = theme::type::kRow;
 
 constexpr StyleEntry kFormStyles[] = {
     // The page fills the form host; its list keeps the arrows inside and wraps at the ends.
@@ -61,6 +70,150 @@ constexpr StyleEntry kFormStyles[] = {
     E(form_style::kBackButton, a::kFocusedBackground, color::kAccentSoft),
     E(form_style::kBackButton, a::kHoverFocusedBackground, color::kAccentSoft),
     End(form_style::kBackButton),
+    // Setup rows: a prompt column and a value column; the row's band shows the focus and the pointer.
+    E(0x10000, a::kWidth, kRowWidth),
+    E(0x10000, a::kHeight, kRowHeight),
+    E(0x10000, a::kLayoutFirst + 2, 14),
+    E(0x10000, a::kLayoutFirst + 4, 16),
+    E(0x10000, a::kFocusedBackground, color::kAccentSoft),
+    E(0x10000, a::kHoverBackground, color::kHover),
+    E(0x10000, a::kHoverFocusedBackground, color::kAccentSoft),
+    End(0x10000),
+    // Prompts.
+    E(0x10001, a::kWidth, kPromptWidth),
+    E(0x10001, a::kHeight, kRowHeight),
+    E(0x10001, a::kFontSize, kRowType),
+    E(0x10001, a::kTextColor, color::kText),
+    E(0x10001, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10001, a::kVAlign, 1),
+    End(0x10001),
+    E(0x10006, a::kWidth, kPromptWidth),
+    E(0x10006, a::kHeight, kRowHeight),
+    E(0x10006, a::kFontSize, kRowType),
+    E(0x10006, a::kTextColor, color::kTextQuiet),
+    E(0x10006, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10006, a::kVAlign, 1),
+    End(0x10006),
+    E(0x10009, a::kWidth, kPromptWidth),
+    E(0x10009, a::kHeight, kRowHeight),
+    E(0x10009, a::kFontSize, kRowType),
+    E(0x10009, a::kTextColor, color::kText),
+    E(0x10009, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10009, a::kVAlign, 1),
+    End(0x10009),
+    E(0x1000B, a::kWidth, kPromptWidth),
+    E(0x1000B, a::kHeight, kRowHeight),
+    E(0x1000B, a::kFontSize, kRowType),
+    E(0x1000B, a::kTextColor, color::kText),
+    E(0x1000B, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x1000B, a::kVAlign, 1),
+    End(0x1000B),
+    E(0x1000D, a::kWidth, kFullWidth),
+    E(0x1000D, a::kFontSize, kRowType),
+    E(0x1000D, a::kAutoHeight, 1),
+    E(0x1000D, a::kTextColor, color::kTextQuiet),
+    End(0x1000D),
+    // A subtitle heads a group of rows in the accent colour.
+    E(0x10005, a::kWidth, kFullWidth),
+    E(0x10005, a::kHeight, kRowHeight),
+    E(0x10005, a::kFontSize, theme::type::kHelp),
+    E(0x10005, a::kTextColor, color::kAccent),
+    E(0x10005, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10005, a::kVAlign, 2),
+    End(0x10005),
+    // A link to a submenu or an action: the whole row is the button.
+    E(0x10002, a::kWidth, kFullWidth),
+    E(0x10002, a::kHeight, kRowHeight),
+    E(0x10002, a::kFontSize, kRowType),
+    E(0x10002, a::kTextColor, color::kTextStrong),
+    E(0x10002, a::kHoverTextColor, color::kTextStrong),
+    E(0x10002, a::kFocusedTextColor, color::kTextStrong),
+    E(0x10002, a::kHoverFocusedTextColor, color::kTextStrong),
+    E(0x10002, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10002, a::kVAlign, 1),
+    End(0x10002),
+    // Values: read-only text, and the controls that edit.
+    E(0x10007, a::kWidth, kValueWidth),
+    E(0x10007, a::kHeight, kRowHeight),
+    E(0x10007, a::kFontSize, kRowType),
+    E(0x10007, a::kTextColor, color::kTextStrong),
+    E(0x10007, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10007, a::kVAlign, 1),
+    End(0x10007),
+    E(0x1000A, a::kHMargin, 10),
+    E(0x1000A, a::kVAlign, 1),
+    E(0x1000A, a::kWidth, kValueWidth),
+    E(0x1000A, a::kHeight, kFieldHeight),
+    E(0x1000A, a::kY, 3),
+    E(0x1000A, a::kFontSize, kRowType),
+    E(0x1000A, a::kTextColor, color::kTextStrong),
+    E(0x1000A, a::kFocusedTextColor, color::kTextStrong),
+    E(0x1000A, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x1000A, a::kBackgroundColor, color::kField),
+    E(0x1000A, a::kFocusedBackground, color::kFieldFocused),
+    E(0x1000A, a::kHoverBackground, color::kFieldHover),
+    End(0x1000A),
+    E(0x10004, a::kWidth, 120),
+    E(0x10004, a::kHeight, kFieldHeight),
+    E(0x10004, a::kY, 3),
+    E(0x10004, a::kFontSize, theme::type::kButton),
+    E(0x10004, a::kTextColor, color::kTextStrong),
+    E(0x10004, a::kBackgroundColor, color::kField),
+    End(0x10004),
+    E(0x1000C, a::kHMargin, 10),
+    E(0x1000C, a::kVAlign, 1),
+    E(0x1000C, a::kWidth, kValueWidth),
+    E(0x1000C, a::kHeight, kFieldHeight),
+    E(0x1000C, a::kY, 3),
+    E(0x1000C, a::kFontSize, kRowType),
+    E(0x1000C, a::kTextColor, color::kTextStrong),
+    E(0x1000C, a::kBackgroundColor, color::kField),
+    E(0x1000C, a::kFocusedBackground, color::kFieldFocused),
+    E(0x1000C, a::kBorderColors, color::kPanelEdge),
+    E(0x1000C, a::kBorderColors + 1, color::kAccent),
+    E(0x1000C, a::kBorderColors + 2, color::kPanel),
+    E(0x1000C, a::kBorderColors + 3, color::kTextQuiet),
+    E(0x1000C, a::kBorderColors + 4, color::kAccent),
+    E(0x1000C, a::kFillColors, color::kField),
+    E(0x1000C, a::kFillColors + 1, color::kFieldFocused),
+    E(0x1000C, a::kFillColors + 2, color::kPanel),
+    E(0x1000C, a::kFillColors + 3, color::kFieldHover),
+    E(0x1000C, a::kFillColors + 4, color::kFieldFocused),
+    End(0x1000C),
+    E(0x10012, a::kHMargin, 10),
+    E(0x10012, a::kVAlign, 1),
+    E(0x10012, a::kWidth, kValueWidth),
+    E(0x10012, a::kHeight, kFieldHeight),
+    E(0x10012, a::kY, 3),
+    E(0x10012, a::kFontSize, kRowType),
+    E(0x10012, a::kTextColor, color::kTextStrong),
+    E(0x10012, a::kBackgroundColor, color::kField),
+    E(0x10012, a::kFocusedBackground, color::kFieldFocused),
+    E(0x10012, a::kBorderColors, color::kPanelEdge),
+    E(0x10012, a::kBorderColors + 1, color::kAccent),
+    E(0x10012, a::kBorderColors + 2, color::kPanel),
+    E(0x10012, a::kBorderColors + 3, color::kTextQuiet),
+    E(0x10012, a::kBorderColors + 4, color::kAccent),
+    E(0x10012, a::kFillColors, color::kField),
+    E(0x10012, a::kFillColors + 1, color::kFieldFocused),
+    E(0x10012, a::kFillColors + 2, color::kPanel),
+    E(0x10012, a::kFillColors + 3, color::kFieldHover),
+    E(0x10012, a::kFillColors + 4, color::kFieldFocused),
+    End(0x10012),
+    E(0x1000F, a::kWidth, kValueWidth),
+    E(0x1000F, a::kHeight, kFieldHeight),
+    E(0x1000F, a::kY, 3),
+    E(0x1000F, a::kFontSize, kRowType),
+    E(0x1000F, a::kTextColor, color::kTextStrong),
+    E(0x1000F, a::kBackgroundColor, color::kField),
+    End(0x1000F),
+    E(0x10010, a::kWidth, kValueWidth),
+    E(0x10010, a::kHeight, kFieldHeight),
+    E(0x10010, a::kY, 3),
+    E(0x10010, a::kFontSize, kRowType),
+    E(0x10010, a::kTextColor, color::kTextStrong),
+    E(0x10010, a::kBackgroundColor, color::kField),
+    End(0x10010),
     {0, 0, 0},
 };
 
@@ -90,7 +243,11 @@ bool IsCheck(const engine::SetupControl& control) {
 StyleTable FormPages::Styles() { return kFormStyles; }
 
 FormPages::~FormPages() {
-  for (auto& page : pages_) RemoveChildItem(host_, page->page);
+  std::vector<PageItemNode*>& links = owner_.state().form_page_links;
+  for (auto& page : pages_) {
+    RemoveChildItem(host_, page->page);
+    std::erase(links, &page->page);
+  }
 }
 
 void FormPages::BuildFormPages(const engine::FormTables& tables, uint32_t first, uint32_t end) {
@@ -139,6 +296,7 @@ void FormPages::BuildFormPages(const engine::FormTables& tables, uint32_t first,
     }
     AppendChildItem(host_, page.page);
     ApplyStyleTable(page.page, kFormStyles, options_.scale);
+    owner_.state().form_page_links.push_back(&page.page);
     pages_.push_back(std::move(made));
   }
 }
@@ -239,9 +397,9 @@ uint64_t FormPages::OnBackRow(uint64_t record, uint64_t) {
   FormPageTree* page = PageOf(*reinterpret_cast<ItemRecord*>(record));
   if (page == nullptr || page->owner == nullptr) return 0;
   AdvancedModePage& advanced = *page->owner;
-  FormNavigation& nav = advanced.navigation();
-  nav.going_back = true;
-  if (nav.favorites_navigation && nav.favorites_depth == 1) {
+  PageState& state = advanced.state();
+  state.going_back = true;
+  if (state.favorites_navigation && state.favorites_depth == 1) {
     if (FormPageTree* favorites = advanced.FindFormPageByFormId(form_id::kFavorites)) {
       advanced.OpenFormPage(favorites->page_index);
       return 0;

@@ -27,6 +27,9 @@ inline constexpr uint32_t kText = 0xFFC9CFD8;          // prompts and buttons
 inline constexpr uint32_t kTextQuiet = 0xFF8A94A2;     // help, version, subtitles
 inline constexpr uint32_t kTextDisabled = 0xFF525A66;  // greyed-out items and unavailable buttons
 inline constexpr uint32_t kOnAccent = 0xFF0B1620;      // text on an accent fill
+inline constexpr uint32_t kField = 0xFF262C36;         // the box of a value that can be edited
+inline constexpr uint32_t kFieldHover = 0xFF2C333F;
+inline constexpr uint32_t kFieldFocused = 0xFF2F3F50;
 }  // namespace color
 
 // Type sizes in points of the design space.

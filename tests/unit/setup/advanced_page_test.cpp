@@ -20,6 +20,8 @@
 #include "gui/widgets/text_label.h"
 #include "gui/widgets/view.h"
 #include "protocols/setup_pictures.h"
+#include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_values.h"
 #include "setup/frontend/widget_factory.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
@@ -344,7 +346,7 @@ TEST_F(FormNavigationTest, ATabReopensThePageLastOpenUnderItAndTheBackRowLeadsUp
   // The back button: its handler opens the parent, which the tab then remembers.
   FormPages::OnBackRow(reinterpret_cast<uint64_t>(sub->back_button()->record), 0);
   EXPECT_EQ(page.navigation().current, page.FindFormPageByIndex(tuning));
-  EXPECT_FALSE(page.navigation().going_back);
+  EXPECT_FALSE(page.state().going_back);
   EXPECT_EQ(page.FindTab(10009)->remembered_page, tuning);
   EXPECT_FALSE(Shown(sub));
 }
@@ -417,6 +419,103 @@ TEST_F(FormNavigationTest, ChecksGetNoRowAndTheHiddenAndRootFormsNoPage) {
   EXPECT_EQ(checks, 2u);
   EXPECT_EQ(positions.size(), record.control_count - checks);
   EXPECT_EQ(page.FindFormPageByFormId(10001), nullptr);
+}
+
+}  // namespace
+}  // namespace setup
+
+namespace setup {
+namespace {
+
+// The row builder of engine controls as the form pages' row source, as the visit's items give it.
+class BuilderRows final : public FormRowSource {
+ public:
+  explicit BuilderRows(ItemContext& context) : context_(context) {}
+  void AppendControlRows(PageItemNode& list, uint32_t page_index, uint32_t position, RowFocusHandler focus) override {
+    RowOptions options;
+    options.row_focus = focus;
+    BuildControlRow(context_, list, context_.engine->tables().HandleAt(page_index, position), options);
+  }
+  std::u16string HelpOf(const ItemRecord&) override { return {}; }
+  uint64_t IdentityOf(const ItemRecord& row) override { return row.control.position + 1; }
+
+ private:
+  ItemContext& context_;
+};
+
+// The page over the visit's own services: the row builder of engine controls, the item behaviours, the page
+// state. Values reach the widgets as the display code gives them.
+class VisitPageTest : public AdvancedPageTest {
+ protected:
+  void SetUp() override {
+    AdvancedPageTest::SetUp();
+    context_.on_item_event = [](uint64_t, uint32_t, void*) {};
+    RegisterAdvancedPageBehaviours(behaviours_);
+    items_ = ItemContext{engine_.get(), &session->app(), &services_, &state_, &behaviours_};
+  }
+  AdvancedModePage& Visit() {
+    AdvancedPageOptions options;
+    options.state = &state_;
+    options.handlers.qv_mode = Answer;
+    page_ = AdvancedModePage::Build(engine_->tables(), host_, rows_, options);
+    EXPECT_NE(page_, nullptr);
+    host_.MakeWidgets(page_->root());
+    ShowValues(page_->root());
+    EXPECT_TRUE(page_->StartOnFirstForm());
+    Run(3);
+    return *page_;
+  }
+  void Choose(AdvancedModePage& page, uint16_t form) {
+    MenuTab* tab = page.FindTab(form);
+    ASSERT_NE(tab, nullptr);
+    AdvancedModePage::OnMenuTab(reinterpret_cast<uint64_t>(tab->node.record), 0);
+    ShowValues(page.navigation().current->page);
+    Run(60);
+  }
+  void ShowValues(PageItemNode& node) {
+    if (node.widget != nullptr && node.record != nullptr) {
+      node.widget->SetValueType(node.value_type);
+      if (std::optional<ItemValue> v = GetItemValue(items_, *node.record); v && !v->bytes.empty()) {
+        node.widget->SetValue(std::move(v->bytes));
+      }
+      node.widget->SetState(static_cast<gui::WidgetState>(node.record->condition));
+      node.widget->UpdateColors();
+      RegisterViews(node.widget->view());
+    }
+    for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) ShowValues(*c);
+  }
+  // Every focusable view with an owner joins the focus list, as the display code has them join.
+  void RegisterViews(gui::View* v) {
+    if (v == nullptr) return;
+    if (v->owner() != nullptr && v->focusable()) session->focus().AddItem(v, v->enabled());
+    for (gui::View* c = v->first_child(); c != nullptr; c = c->next()) RegisterViews(c);
+  }
+
+  PageServices services_;
+  PageState state_;
+  ItemBehaviours behaviours_;
+  ItemContext items_;
+  VisitPageHost host_{items_, context_};
+  BuilderRows rows_{items_};
+};
+
+TEST_F(VisitPageTest, TheFormsShowTheirControlsAndTheStateKnowsTheOpenForm) {
+  AdvancedModePage& page = Visit();
+  MenuTab* main_tab = page.FindTab(10004);
+  ASSERT_NE(main_tab, nullptr);
+  std::optional<ItemValue> title = GetItemValue(items_, *main_tab->node.record);
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(title->bytes.data())), u"Main");
+  EXPECT_EQ(state_.current_form_page, &page.navigation().current->page);
+  EXPECT_EQ(state_.current_form_id, 10004);
+  EXPECT_EQ(state_.form_page_links.size(), page.form_pages().links().size());
+  EXPECT_EQ(engine_->tables().current_page_index, PageIndexOf(10004));
+  EXPECT_GT(page.navigation().current->list.owned_children.size(), 4u);
+  EXPECT_SCREENSHOT(Screen(), "advanced_main_form");
+  Choose(page, 10009);
+  EXPECT_SCREENSHOT(Screen(), "advanced_tuning_form");
+  page_.reset();
+  EXPECT_TRUE(state_.form_page_links.empty());
 }
 
 }  // namespace

@@ -121,9 +121,13 @@ void SetControlItemTypes(ItemContext& context, PageItemNode& node, const FormCon
 PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine::ControlHandle handle,
                               const RowOptions& options, std::unique_ptr<FormControl> copy) {
   FormControl* const entry_copy = copy.get();
+  uint16_t question_id = 0;
+  uint16_t engine_kind_value = 0;
   auto engine_record = [&](uint32_t item_kind) {
     std::unique_ptr<ItemRecord> record = ItemRecord::Engine(item_kind, handle);
     record->control_copy = entry_copy;
+    record->question_id = question_id;
+    record->engine_kind = engine_kind_value;
     return record;
   };
   std::unique_ptr<ItemRecord> row_record = engine_record(kind::kSetupRow);
@@ -134,6 +138,10 @@ PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine
   const EngineKind engine_kind = control->record().kind;
   const base::Bytes op = control->question_opcode();
   if (IsCheckOrMarker(engine_kind) || op.empty()) return nullptr;
+  question_id = control->record().question_id;
+  engine_kind_value = static_cast<uint16_t>(engine_kind);
+  row_record->question_id = question_id;
+  row_record->engine_kind = engine_kind_value;
   // A special template stands for its list's entries: they get rows, it gets none of its own.
   if (row_record->control_copy == nullptr &&
       context.engine->forms().walk().GetConditionValue(*control) == kTemplateValue) {
@@ -229,6 +237,64 @@ std::unique_ptr<gui::DataRecord> TextLimitsFor(ItemContext& context, PageItemNod
   const base::Bytes op = control->question_opcode();
   return std::make_unique<gui::TextLimits>(static_cast<uint16_t>(engine::GetQuestionMinimum(op)),
                                            static_cast<uint16_t>(engine::GetQuestionMaximum(op)));
+}
+
+namespace {
+
+void SetHandle(PageItemNode& node, const engine::ControlHandle& handle) {
+  if (node.record != nullptr && node.record->origin == ItemOrigin::kEngine) node.record->control = handle;
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) SetHandle(*c, handle);
+}
+
+// The position on the new page of the question a row showed: its question id when it has one, else the first
+// control of the same kind after the last one matched.
+std::optional<uint32_t> MatchPosition(ItemContext& context, uint32_t page, uint16_t question_id, EngineKind kind,
+                                      uint32_t from, bool entry) {
+  engine::FormTables& tables = context.engine->tables();
+  base::Result<engine::FormPage*> found = tables.GetPage(page);
+  if (!found.ok()) return std::nullopt;
+  const uint32_t count = (*found)->control_count();
+  for (uint32_t p = question_id != 0 ? 0 : from; p < count; ++p) {
+    base::Result<FormControl*> control = tables.PageControl(page, p);
+    if (!control.ok()) continue;
+    const engine::SetupControl& r = (*control)->record();
+    // An expanded entry belongs to a template, which only a template matches.
+    const bool is_template = context.engine->forms().walk().GetConditionValue(**control) == kTemplateValue;
+    if (is_template != entry) continue;
+    if (question_id != 0 ? r.question_id == question_id : r.kind == kind) return p;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+size_t RebindControlRows(ItemContext& context, PageItemNode& list, uint32_t page_index) {
+  if (context.engine == nullptr || !context.engine->has_tables()) return 0;
+  engine::FormTables& tables = context.engine->tables();
+  size_t rebound = 0;
+  uint32_t next = 0;
+  for (PageItemNode* row = list.first_child; row != nullptr; row = row->next) {
+    ItemRecord* record = row->record;
+    if (record == nullptr || record->origin != ItemOrigin::kEngine) continue;
+    // A row knows its question by what its control said when the row was built.
+    uint16_t question_id = 0;
+    EngineKind kind = EngineKind::kFormLevelMarker;
+    if (record->control_copy != nullptr) {
+      question_id = record->control_copy->record().question_id;
+      kind = record->control_copy->record().kind;
+    } else {
+      question_id = record->question_id;
+      kind = static_cast<EngineKind>(record->engine_kind);
+    }
+    const bool entry = record->owned_copy != nullptr;
+    const std::optional<uint32_t> position = MatchPosition(context, page_index, question_id, kind, next, entry);
+    if (!position) continue;
+    SetHandle(*row, tables.HandleAt(page_index, *position));
+    // Statements without an id are matched in order; the entries of one template all match it.
+    if (question_id == 0 && !entry) next = *position + 1;
+    ++rebound;
+  }
+  return rebound;
 }
 
 std::unique_ptr<gui::DataRecord> BuildWidgetData(ItemContext& context, PageItemNode& node) {

@@ -115,6 +115,11 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
 // The expanded rows of a form page's item list made again from the engine's lists as they are now.
 void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t page_index);
 
+// After the engine rebuilt its tables: the rows under `list` that showed controls of a page now show the same
+// questions of the engine page `page_index` of the new tables (matched by question id, else by kind in order).
+// Rows whose control is gone keep a stale handle and show nothing. Returns the rows rebound.
+size_t RebindControlRows(ItemContext& context, PageItemNode& list, uint32_t page_index);
+
 // A prompt with the entry's number: only a "%d" in it is replaced; every other character stays as it is.
 std::u16string NumberedPrompt(std::u16string_view prompt, uint32_t number);
 

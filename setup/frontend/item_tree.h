@@ -94,6 +94,10 @@ struct ItemRecord {
   uint64_t focused_key2 = 0;
   uint16_t page_index = 0;
   uint16_t form_id = 0;
+  // An engine item's question id and engine kind as its control had them when the item was made: what finds the
+  // same question again once the engine has rebuilt its tables.
+  uint16_t question_id = 0;
+  uint16_t engine_kind = 0;
 
   static std::unique_ptr<ItemRecord> Gui(uint32_t kind);
   static std::unique_ptr<ItemRecord> Engine(uint32_t kind, engine::ControlHandle control);

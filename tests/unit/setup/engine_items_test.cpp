@@ -378,14 +378,23 @@ TEST_F(EngineItemsTest, TheFormsetTemplateBecomesOneLinkPerOtherFormset) {
   EXPECT_EQ(form_page.dirty, DirtyLevel::kRebuild);
 }
 
-TEST_F(EngineItemsTest, HandlesGoStaleWhenTheTablesAreRebuilt) {
+TEST_F(EngineItemsTest, HandlesGoStaleWhenTheTablesAreRebuiltUntilTheRowsAreRebound) {
   BuildRows();
-  ItemRecord& record = *Cell(Rows()[1])->record;
+  ItemRecord& record = *Cell(Rows()[3])->record;
   ASSERT_NE(ControlOf(context_, record), nullptr);
   ASSERT_EQ(engine_->forms().rebuilder().RebuildFormTables(), base::kSuccess);
   EXPECT_EQ(ControlOf(context_, record), nullptr);
   EXPECT_FALSE(GetItemValue(context_, record).has_value());
+  SetItemEventContext(&context_);
   OnItemEvent(reinterpret_cast<uint64_t>(&record), gui::cb::kActivated, nullptr);
+
+  auto page = engine::FindPageByFormsetAndForm(engine_->tables(), kItemsFormset, 1);
+  ASSERT_TRUE(page.ok());
+  EXPECT_EQ(RebindControlRows(context_, list_, *page), 7u);
+  std::optional<ItemValue> number = GetItemValue(context_, record);
+  ASSERT_TRUE(number.has_value());
+  EXPECT_EQ(number->bytes[0] | (number->bytes[1] << 8), 500);
+  EXPECT_EQ(Text(GetItemValue(context_, *Rows()[6]->first_child->record)), u"More");
 }
 
 TEST_F(EngineItemsTest, HotKeysRunOnlyUnmodifiedFunctionKeys) {

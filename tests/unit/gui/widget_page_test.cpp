@@ -29,10 +29,10 @@ class Pages : public WidgetTest {
     }
     return out;
   }
-  PageContainer* Page(uint32_t mode) {
-    PageContainer* p = PageContainer::Create(main());
+  PageContainer* Page(uint32_t mode, View* parent = nullptr, int32_t x = 100, int32_t y = 100) {
+    PageContainer* p = PageContainer::Create(parent ? parent : main());
     AttributeBuilder b;
-    b.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 240).U32(attr::kHeight, 170);
+    b.U32(attr::kX, x).U32(attr::kY, y).U32(attr::kWidth, 240).U32(attr::kHeight, 170);
     b.U32(attr::kBackgroundColor, 0xff262c35).U8(attr::kNavigationMode, static_cast<uint8_t>(mode));
     attrs.push_back(std::make_unique<AttributeBuilder>(b));
     p->ApplyAttributes(attrs.back()->list());
@@ -53,6 +53,46 @@ TEST_F(Pages, ATopLevelListWrapsAndTabGoesUp) {
   EXPECT_EQ(Focused(), b[0]->view());
   Key(key::kUp);
   EXPECT_EQ(Focused(), b[2]->view());
+}
+
+// A pane of three items inside a page that holds one more item after the pane.
+TEST_F(Pages, EachNavigationModeKeepsOrHandsOnTheKeysAtItsEnds) {
+  const struct {
+    const char* what;
+    uint32_t page_mode, pane_mode;
+    int from;
+    KeyActionCode key;
+    int to;  // 0-2 the pane's items, 3 the page's own
+  } cases[] = {
+      {"mode 1 hands Down at its end to the page", 1, 1, 2, key::kDown, 3},
+      {"mode 0 wraps inside the pane", 1, 0, 2, key::kDown, 0},
+      {"mode 6 keeps Right at its end", 1, 6, 2, key::kRight, 2},
+      {"mode 6 drops Down", 1, 6, 0, key::kDown, 0},
+      {"mode 3 passes Down up at once", 1, 3, 0, key::kDown, 3},
+      {"mode 4 drops Down", 1, 4, 0, key::kDown, 0},
+      {"mode 5 passes Up up at once", 1, 5, 1, key::kUp, 3},
+      {"mode 8 ignores Down", 1, 8, 0, key::kDown, 0},
+      {"mode 8 cycles Tab", 1, 8, 2, key::kTab, 0},
+      {"mode 9 moves Right without wrapping, then hands it on", 1, 9, 2, key::kRight, 3},
+      {"mode 7 leaves every key to the page, which moves on from the item itself", 1, 7, 0, key::kDown, 1},
+      {"a list mode hands Tab to the page", 8, 1, 0, key::kTab, 3},
+  };
+  for (const auto& c : cases) {
+    PageContainer* page = Page(c.page_mode, nullptr, 50, 50);
+    page->view()->SetWidth(600);
+    page->inner()->SetWidth(600);
+    PageContainer* pane = Page(c.pane_mode, page->inner(), 0, 0);
+    std::vector<TextButton*> items = Buttons(pane, 3);
+    TextButton* own = Buttons(page, 1)[0];
+    own->view()->SetX(300);
+    std::vector<View*> views = {items[0]->view(), items[1]->view(), items[2]->view(), own->view()};
+    session->focus().SetFocus(views[static_cast<size_t>(c.from)]);
+    Key(c.key);
+    EXPECT_EQ(Focused(), views[static_cast<size_t>(c.to)]) << c.what;
+    main()->RemoveChild(page->view());
+    session->focus().Clear();
+    Run(1);
+  }
 }
 
 TEST_F(Pages, ModeThreeSwallowsUpAndRowModesKeepTheFocus) {

@@ -1,10 +1,17 @@
 #include "engine/boot/text_boot_menu.h"
 
 #include "base/text.h"
+#include "engine/boot/boot_entries.h"
 #include "engine/boot/boot_state.h"
+#include "engine/boot/boot_variables.h"
 #include "engine/core/engine.h"
 #include "engine/objects/key_wait.h"
+#include "engine/popups/list_box_control.h"
+#include "engine/popups/post_menu.h"
+#include "engine/strings/engine_string.h"
 #include "engine/variables/variable_cache.h"
+#include "protocols/post_services.h"
+#include "resources/strings/string_ids.h"
 #include "uefi/firmware.h"
 #include "uefi/text_console.h"
 
@@ -103,6 +110,57 @@ base::Status ShowTextBootMenu(Engine& engine, BootNowList& list) {
       return base::kSuccess;
     }
   }
+}
+
+namespace {
+
+base::Status RunBootPopup(Engine& engine, BootNowList& list) {
+  protocols::PostServicesProtocol* post = TRY(uefi::LocateProtocol<protocols::PostServicesProtocol>());
+  engine.text().ClearTextScreen();
+  base::List<ListBoxItem> items;
+  TRY(items.Reserve(list.count() + 1));
+  for (const BootNowEntry& entry : list.entries()) {
+    ListBoxItem item{};
+    if (IsBootEntryDisabled(engine, entry.index, /*from_boot_order=*/false, /*by_order=*/false)) {
+      item.string_id = kHotKeyOnlyString;
+    } else {
+      item.string_id =
+          AddEngineString(engine.strings(), engine.languages().entries(), engine.hii_handle(), entry.name.c_str());
+      if (item.string_id == kNoStringId) return base::kOutOfResources;
+    }
+    TRY(items.Append(item));
+  }
+  ListBoxItem enter_setup{};
+  enter_setup.string_id = strings::kEnterSetup;
+  TRY(items.Append(enter_setup));
+
+  uint16_t selection = 0;
+  const base::Status status =
+      uefi::ToStatus(post->PopupMenu(nullptr, strings::kBootMenuTitle, strings::kBootMenuHelp, items.begin(),
+                                     static_cast<uint16_t>(items.size()), &selection));
+  if (status == base::kAborted) {
+    // "Boot using defaults", as the help line says: what BootOrder names first, not the list's first entry.
+    list.choice = DefaultBootChoice(engine);
+    engine.hooks().Call(engine, Hook::kBeforeBoot, nullptr);
+    return status;
+  }
+  if (status.IsError()) return status;
+  if (selection == list.count()) {
+    engine.post().setup_requested = 1;
+  } else if (selection < list.count()) {
+    list.choice = static_cast<uint16_t>(list.entries()[selection].index);
+  }
+  return base::kSuccess;
+}
+
+}  // namespace
+
+base::Status ShowBootPopupMenu(Engine& engine, BootNowList& list) {
+  list.choice = 0;
+  const base::Status status = RunBootPopup(engine, list);
+  engine.post().pending_boot_flow = 0;
+  WriteBootFlow(0);
+  return status;
 }
 
 }  // namespace engine

@@ -18,6 +18,12 @@ class Engine;
 // output or with an empty list.
 base::Status ShowTextBootMenu(Engine& engine, BootNowList& list);
 
+// The boot pop-up through the POST services' PopupMenu, the handler of hook 0xFFFF001B: one item per entry (a
+// disabled one as a hot-key-only item after the others) and a last "Enter Setup". Choosing an entry sets the list's
+// choice, "Enter Setup" asks for setup, Escape boots as the defaults say; a failure leaves the choice at 0. The
+// pending boot flow and BootFlow end at 0 whatever happened.
+base::Status ShowBootPopupMenu(Engine& engine, BootNowList& list);
+
 // The entry that "boot using defaults" takes: the list index of the first option that the cached BootOrder names
 // and that is active; 0 when there is none.
 uint16_t DefaultBootChoice(Engine& engine);

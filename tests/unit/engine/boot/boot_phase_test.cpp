@@ -19,6 +19,7 @@
 #include "engine/core/main_start.h"
 #include "engine/objects/action_source.h"
 #include "engine/variables/save_actions.h"
+#include "tests/fake_uefi/hii_string_package.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/setup_data_builder.h"
 #include "uefi/firmware.h"
@@ -585,6 +586,42 @@ TEST_F(BootPhaseTest, EscapeInTheTextBootMenuBootsAsBootOrderSays) {
   // The list's first entry is the inactive Boot0001; the first active option of BootOrder is Boot0003.
   EXPECT_EQ(engine.boot().options.boot()[list.choice].number, 3);
   EXPECT_EQ(rounds_left, 99) << "the before-boot hook ran";
+}
+
+TEST_F(BootPhaseTest, TheBootPopUpChoosesAnEntryEntersSetupOrBootsAsBootOrderSays) {
+  firmware.variables().Seed(u"Boot0001", kGlobal, 7, Named(0, OptionPath(1), u'A'));
+  firmware.variables().Seed(u"Boot0002", kGlobal, 7, Named(1, OptionPath(2), u'B'));
+  firmware.variables().Seed(u"Boot0003", kGlobal, 7, Named(1, OptionPath(3), u'C'));
+  // The engine's own package, where the pop-up's items are named.
+  firmware.SetImagePackageList(fake::MakePackageList(uefi::MakeGuid("1D6E2B4A-0C39-4E85-A7F2-5B8D9C3E6F01"),
+                                                     {fake::MakeStringPackage("en-US", {u"English"})}));
+  Engine& engine = Enumerated(Words({1, 3, 2}));
+  engine.post().state = PostState::kPostWait;
+  BootNowList list;
+  ASSERT_EQ(list.Build(engine), base::kSuccess);
+  SetCached(engine, var_index::kBootOrder, Words({1, 3, 2}));
+  const uefi::KeyData down = {{uefi::scan::kDown, 0}, {0, 0}};
+  const uefi::KeyData enter = {{0, u'\r'}, {0, 0}};
+
+  // The inactive first option is a hot-key-only item after the others: the first shown is Boot0002.
+  engine.post().pending_boot_flow = 5;
+  PressKeys(firmware, {down, enter});
+  ASSERT_EQ(ShowBootPopupMenu(engine, list), base::kSuccess);
+  EXPECT_EQ(engine.boot().options.boot()[list.choice].number, 3);
+  EXPECT_EQ(engine.post().pending_boot_flow, 0u);
+  EXPECT_EQ(Stored(u"BootFlow", kBootFlowGuid), Bytes(4, 0));
+
+  PressKeys(firmware, {down, down, enter});
+  ASSERT_EQ(ShowBootPopupMenu(engine, list), base::kSuccess);
+  EXPECT_EQ(engine.post().setup_requested, 1) << "the last item enters setup";
+  EXPECT_EQ(list.choice, 0);
+  engine.post().setup_requested = 0;
+
+  rounds_left = 100;
+  PressKeys(firmware, {{{uefi::scan::kEscape, 0}, {0, 0}}});
+  EXPECT_EQ(ShowBootPopupMenu(engine, list), base::kAborted);
+  EXPECT_EQ(engine.boot().options.boot()[list.choice].number, 3) << "BootOrder's first active option";
+  EXPECT_EQ(rounds_left, 99);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/runtime/focus.h"
+#include "gui/widgets/page_container.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/text_button.h"
 #include "tests/unit/gui/screenshot.h"
@@ -72,6 +73,61 @@ TEST_F(StripRow, ARowGrowsToItsCellsAndHighlightsWhileFocused) {
   session->focus().ClearFocus(value->view());
   EXPECT_EQ(reports().back().detail, 3u);
   EXPECT_EQ(r->band()->background_color(), 0u);
+}
+
+TEST_F(StripRow, ARowKeepsOrHandsOnItsKeysByItsMode) {
+  const struct {
+    const char* what;
+    uint32_t page_mode, row_mode;
+    KeyActionCode key;
+    int to;  // 0-2 the row's cells, 3 the item after the row
+  } cases[] = {
+      {"mode 0 hands Right to the page", 1, 0, key::kRight, 3},
+      {"mode 3 wraps Right round its cells", 1, 3, key::kRight, 0},
+      {"mode 1 wraps Tab round its cells", 8, 1, key::kTab, 0},
+      {"mode 0 hands Tab to the page", 8, 0, key::kTab, 3},
+  };
+  for (const auto& c : cases) {
+    PageContainer* page = PageContainer::Create(main());
+    AttributeBuilder pa;
+    pa.U32(attr::kX, 50).U32(attr::kY, 50).U32(attr::kWidth, 800).U32(attr::kHeight, 200);
+    pa.U8(attr::kNavigationMode, static_cast<uint8_t>(c.page_mode));
+    page->ApplyAttributes(pa.list());
+    RowContainer* r = RowContainer::Create(page->inner());
+    AttributeBuilder ra;
+    ra.U32(attr::kWidth, 500).U32(attr::kHeight, 40).U32(attr::kRowMode, c.row_mode);
+    r->ApplyAttributes(ra.list());
+    std::vector<View*> views;
+    for (int i = 0; i < 3; ++i) views.push_back(Cell(r->row(), u"Cell", 120, 40)->view());
+    TextButton* after = Cell(page->inner(), u"After", 120, 40);
+    after->view()->SetX(600);
+    views.push_back(after->view());
+    session->focus().SetFocus(views[2]);
+    Key(c.key);
+    EXPECT_EQ(Focused(), views[static_cast<size_t>(c.to)]) << c.what;
+    main()->RemoveChild(page->view());
+    session->focus().Clear();
+    Run(1);
+  }
+}
+
+TEST_F(StripRow, AStripThatActivatesOnMovePressesTheItemItMovesTo) {
+  HorizontalList* h = HorizontalList::Create(main());
+  h->view()->SetBounds(100, 100, 300, 40);
+  std::vector<TextButton*> tabs;
+  for (int i = 0; i < 3; ++i) {
+    tabs.push_back(Cell(h->content(), u"Tab", 90, 40));
+    Bind(tabs.back(), kContext + static_cast<uint64_t>(i));
+  }
+  attrs.U8(attr::kActivateOnMove, 1);
+  h->ApplyAttributes(attrs.list());
+  session->focus().SetFocus(tabs[0]->view());
+  reports().clear();
+  Key(key::kRight);
+  EXPECT_EQ(Focused(), tabs[1]->view());
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports().back().code, cb::kActivated);
+  EXPECT_EQ(reports().back().context, kContext + 1);
 }
 
 }  // namespace

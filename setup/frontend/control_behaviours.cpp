@@ -323,10 +323,16 @@ class ControlCellBehaviour final : public ItemBehaviour {
   void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
     PassToControl(context, record, code, detail);
   }
+  // A control whose form asks for a timed refresh reads its value from its store again; the clock's questions
+  // move on by themselves.
   bool Refresh(ItemContext& context, ItemRecord& record) const override {
     const FormControl* control = ControlOf(context, record);
     if (control == nullptr) return false;
-    return ControlBehaviourOf(control->record().kind).Refresh(context, record);
+    if (ControlBehaviourOf(control->record().kind).Refresh(context, record)) return true;
+    if ((control->record().flags & engine::control_flag::kRefreshPeriodMask) == 0) return false;
+    const std::optional<uint32_t> index = ControlIndexOf(context, record);
+    if (!index || record.control_copy != nullptr) return false;
+    return context.engine->forms().walk().RefreshControlFromStore(*index).ok();
   }
 };
 

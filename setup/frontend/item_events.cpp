@@ -30,6 +30,10 @@ constexpr uint32_t kBackspace = 12;
 constexpr uint32_t kExitWithoutSaving = 2;  // the confirm dialog's action
 constexpr uint16_t kFavoritesFormId = 10003;
 constexpr uint8_t kStorageBits = 0x30;
+// Lists of the dialogs that Escape leaves.
+constexpr uint32_t kListRoot = 0x1001B;
+constexpr uint32_t kActionList = 0x1001C;
+constexpr uint32_t kChangeList = 0x1002A;
 
 ItemContext* g_context = nullptr;
 
@@ -100,7 +104,9 @@ void OnCancel(ItemContext& context, ItemRecord& record) {
     EscapeAtAdvancedRoot(context);
     return;
   }
-  if (record.kind == kind::kDialogRoot || record.kind == kind::kPasswordRoot || record.kind == kind::kSelectionList) {
+  // The roots of dialogs and lists: a popup's modal loop ends, else the page they were shown over comes back.
+  if (record.kind == kind::kDialogRoot || record.kind == kind::kPasswordRoot || record.kind == kind::kSelectionList ||
+      record.kind == kListRoot || record.kind == kActionList || record.kind == kChangeList) {
     if (context.state != nullptr && context.state->popup_modal_active) {
       if (context.app != nullptr) context.app->QuitModal();
     } else {

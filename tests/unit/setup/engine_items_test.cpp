@@ -397,6 +397,27 @@ TEST_F(EngineItemsTest, HandlesGoStaleWhenTheTablesAreRebuiltUntilTheRowsAreRebo
   EXPECT_EQ(Text(GetItemValue(context_, *Rows()[6]->first_child->record)), u"More");
 }
 
+TEST_F(EngineItemsTest, APasswordBoxPassesOnlyPrintableKeys) {
+  class Keys final : public PageServices {
+   public:
+    base::Status PasswordDialogKey(char16_t key) override {
+      typed.push_back(key);
+      return base::kSuccess;
+    }
+    std::u16string typed;
+  } keys;
+  context_.pages = &keys;
+  char16_t letter = u'x';
+  char16_t accented = u'\u00E9';
+  char16_t backspace = 0;
+  PasswordKey(context_, 14, &letter);
+  PasswordKey(context_, 14, &accented);
+  PasswordKey(context_, 12, &backspace);
+  EXPECT_EQ(keys.typed, std::u16string(u"x") + char16_t{0});
+  EXPECT_EQ(accented, u'\u2000') << "a character outside 0x20-0x7E is cancelled";
+  context_.pages = &pages_;
+}
+
 TEST_F(EngineItemsTest, HotKeysRunOnlyUnmodifiedFunctionKeys) {
   struct Case {
     uint16_t scan;

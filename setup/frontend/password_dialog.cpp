@@ -32,6 +32,7 @@ inline constexpr uint32_t kCancel = 39;
 
 constexpr uint32_t kFieldIds[3] = {row::kCurrent, row::kNew, row::kConfirm};
 constexpr uint32_t kBackspace = 12;
+constexpr char16_t kBackspaceChar = 0x08;
 
 constexpr auto kStyles = [] {
   namespace a = gui::attr;
@@ -215,6 +216,16 @@ void PasswordDialog::Key(const ItemRecord& field, char16_t c, uint32_t action) {
   if (text.size() >= limits->width / 2) return;  // a field holds what the store holds, no more
   text.reserve(limits->width / 2);               // one buffer for the field's life: nothing typed is copied
   text.push_back(c);
+}
+
+void PasswordDialog::KeyInFocusedField(char16_t c) {
+  gui::View* focused = gui::Widget::FocusRecord();
+  for (uint32_t id : kFieldIds) {
+    PageItemNode* f = FindLocal(tree_.root, id);
+    if (f == nullptr || f->record == nullptr || f->view() == nullptr || f->view() != focused) continue;
+    Key(*f->record, c, c == kBackspaceChar ? kBackspace : 0);
+    return;
+  }
 }
 
 PasswordCheck PasswordDialog::Check() {

@@ -37,6 +37,8 @@ class PasswordDialog {
   void Open(const ItemRecord& control);
   // A character typed into one of the fields (the field's record), or Backspace.
   void Key(const ItemRecord& field, char16_t c, uint32_t action);
+  // The same for the field that has the focus; Backspace arrives as its character.
+  void KeyInFocusedField(char16_t c);
   PasswordCheck Check();
   void OnOk();
   void OnCancel();

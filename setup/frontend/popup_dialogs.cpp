@@ -528,7 +528,7 @@ void PopupDialogs::BuildTextInputPage() {
        input_row::kTitle},
       {0, input_prompt_.id(), gui::ValueType::kNone, WidgetType::kTextLabel, input_row::kRoot, input_row::kPrompt,
        input_row::kPrompt},
-      {Handler(&setup::OnTextInputCancel), 0, gui::ValueType::kText, WidgetType::kEditBox, input_row::kRoot,
+      {Handler(&setup::OnTextInputEntered), 0, gui::ValueType::kText, WidgetType::kEditBox, input_row::kRoot,
        input_row::kField, input_row::kField},
       {Handler(&setup::OnTextInputOk), 56, gui::ValueType::kNone, WidgetType::kTextButton, input_row::kRoot,
        input_row::kOk, input_row::kOk},
@@ -666,6 +666,17 @@ uint64_t OnPopupCancel(uint64_t record, uint64_t) {
 
 uint64_t OnTextInputOk(uint64_t, uint64_t) {
   if (DialogSession* s = DialogSession::Current()) s->popups.OnTextInputOk();
+  return 0;
+}
+
+uint64_t OnTextInputEntered(uint64_t, uint64_t detail) {
+  DialogSession* s = DialogSession::Current();
+  if (s == nullptr) return 0;
+  if (detail != 0 && detail != ~uint64_t{0}) {
+    s->popups.TakeTextInput(reinterpret_cast<const char16_t*>(detail));  // NOLINT(performance-no-int-to-ptr)
+  } else {
+    s->popups.OnTextInputCancel();
+  }
   return 0;
 }
 

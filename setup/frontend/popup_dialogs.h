@@ -142,5 +142,7 @@ uint64_t OnPopupOk(uint64_t record, uint64_t detail);
 uint64_t OnPopupCancel(uint64_t record, uint64_t detail);
 uint64_t OnTextInputOk(uint64_t record, uint64_t detail);
 uint64_t OnTextInputCancel(uint64_t record, uint64_t detail);
+// The field's handler: the detail is the text it reports on Enter, which closes the dialog with it.
+uint64_t OnTextInputEntered(uint64_t record, uint64_t detail);
 
 }  // namespace setup

@@ -20,9 +20,8 @@ void RaiseValues(PageItemNode& node) {
 
 }  // namespace
 
-// What the items ask of the visit's pages, display and dialogs. The "Advanced Mode" page's forms and the password
-// dialog's binding are not reachable from the session yet: opening a form and showing the password dialog answer
-// EFI_UNSUPPORTED until they are.
+// What the items ask of the visit's pages, display and dialogs. The "Advanced Mode" page's forms are not reachable
+// from the session yet: opening a form answers EFI_UNSUPPORTED until they are.
 class SessionItems::Services final : public PageServices {
  public:
   explicit Services(SetupSession& session) : session_(session) {}
@@ -59,6 +58,23 @@ class SessionItems::Services final : public PageServices {
       default:
         return base::kUnsupported;
     }
+  }
+  base::Status RunExitAction(uint32_t index) override {
+    return setup::RunExitAction(session_.dialogs(), static_cast<uint16_t>(index)) ? base::kSuccess : base::kUnsupported;
+  }
+  base::Status ShowPasswordDialog(ItemRecord& record) override {
+    session_.dialogs().password.Open(record);
+    return base::kSuccess;
+  }
+  base::Status PasswordDialogKey(char16_t key) override {
+    session_.dialogs().password.KeyInFocusedField(key);
+    return base::kSuccess;
+  }
+  base::Status RebuildPopupPage(ItemRecord& record) override {
+    PopupDialogs& popups = session_.dialogs().popups;
+    if (popups.popup_root() == nullptr) return base::kNotReady;
+    popups.SetPopupListControl(*popups.popup_root(), record);
+    return base::kSuccess;
   }
   void SetFocus(gui::View* view) override { session_.gui().focus().SetFocus(view); }
   void LoadPageState(PageState& state) override {

@@ -193,8 +193,7 @@ base::Status DialogTest::ReadState(gui::PointerState& s) {
   return pointer.ReadState(s);
 }
 
-// What the item events do for the dialogs: an active item's activation runs its row's handler, and the text
-// question's field hands its text over.
+// What the item events do for the dialogs: an active item's activation runs its row's handler with the detail.
 void DialogTest::OnItemEvent(uint64_t context, uint32_t code, void* detail) {
   if (running == nullptr || context == 0 || context == ~uint64_t{0}) return;
   auto* record = reinterpret_cast<ItemRecord*>(context);  // NOLINT(performance-no-int-to-ptr)
@@ -205,13 +204,9 @@ void DialogTest::OnItemEvent(uint64_t context, uint32_t code, void* detail) {
     return;
   }
   if (code != gui::cb::kActivated || !record->gui) return;
-  if (record->kind == kind::kTextInputField) {
-    running->dialogs->popups.TakeTextInput(static_cast<const char16_t*>(detail));
-    return;
-  }
   if (record->gui->handler_or_data == 0) return;
   auto handler = reinterpret_cast<ItemHandler>(record->gui->handler_or_data);  // NOLINT(performance-no-int-to-ptr)
-  handler(context, detail != nullptr ? *static_cast<uint32_t*>(detail) : 0);
+  handler(context, reinterpret_cast<uint64_t>(detail));
 }
 
 }  // namespace setup::testing

@@ -255,6 +255,18 @@ TEST_F(LegacyDevicesTest, GroupsFollowTheDevicesAndBootOrder) {
   EXPECT_FALSE(IsBootEntryDisabled(engine, 1, false, false));
   EXPECT_TRUE(IsBootEntryDisabled(engine, 2, false, false));
   EXPECT_EQ(std::u16string(GetBbsGroupName(engine, disks)), u"Boot Disk");
+
+  // The neighbours of a priority question's position: a disabled position and the end of the enabled run have none.
+  SelectBbsGroup(engine, 0);
+  const struct {
+    uint32_t offset;
+    bool previous;
+    uint16_t expected;
+  } neighbours[] = {{6, true, 2}, {6, false, 4}, {8, true, 2}, {8, false, 4}, {10, false, 0xFFFF}};
+  for (const auto& n : neighbours) {
+    EXPECT_EQ(*GetAdjacentBbsChoice(engine, n.offset, n.previous), n.expected) << n.offset << " " << n.previous;
+  }
+  EXPECT_FALSE(GetAdjacentBbsChoice(engine, 14, false).ok()) << "past the group's words";
 }
 
 TEST_F(LegacyDevicesTest, AMalformedOrderOrAMissingOneChangesNoOrder) {

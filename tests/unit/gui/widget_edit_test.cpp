@@ -4,6 +4,7 @@
 
 #include "gui/runtime/focus.h"
 #include "gui/widgets/edit_box.h"
+#include "gui/widgets/page_container.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/gui/widget_fixture.h"
 
@@ -16,8 +17,9 @@ base::Buffer Number(int64_t v) { return base::Buffer::CopyOf({reinterpret_cast<u
 
 class Edit : public WidgetTest {
  protected:
-  EditBox* MakeBox(int32_t y, std::unique_ptr<DataRecord> limits, ValueType type, base::Buffer value) {
-    EditBox* e = EditBox::Create(main());
+  EditBox* MakeBox(int32_t y, std::unique_ptr<DataRecord> limits, ValueType type, base::Buffer value,
+                   View* parent = nullptr) {
+    EditBox* e = EditBox::Create(parent ? parent : main());
     AttributeBuilder b;
     b.U32(attr::kX, 200).U32(attr::kY, y).U32(attr::kWidth, 240).U32(attr::kHeight, 36);
     b.U32(attr::kHMargin, 8).U32(attr::kVMargin, 4).U32(attr::kTextColor, 0xffe8e8e8);
@@ -41,8 +43,9 @@ class Edit : public WidgetTest {
     session->focus().SetFocus(e->view());
     return e;
   }
-  EditBox* TextBox(ValueType type, uint16_t min, uint16_t max, std::u16string_view text, int32_t y = 100) {
-    EditBox* e = MakeBox(y, std::make_unique<TextLimits>(min, max), type, TextValue(text).ReleaseValue());
+  EditBox* TextBox(ValueType type, uint16_t min, uint16_t max, std::u16string_view text, int32_t y = 100,
+                   View* parent = nullptr) {
+    EditBox* e = MakeBox(y, std::make_unique<TextLimits>(min, max), type, TextValue(text).ReleaseValue(), parent);
     session->focus().SetFocus(e->view());
     return e;
   }
@@ -137,6 +140,19 @@ TEST_F(Edit, APasswordShowsMasksAndThePageMayDropACharacter) {
   EXPECT_EQ(e->edit_text(), u"abc");
   Key(key::kSpace);
   EXPECT_EQ(e->edit_text(), u"abc");  // a password takes no blank
+}
+
+TEST_F(Edit, EnterInAPasswordBoxMovesOnAsDownWould) {
+  PageContainer* page = PageContainer::Create(main());
+  page->view()->SetBounds(150, 80, 400, 200);
+  EditBox* first = TextBox(ValueType::kPassword, 0, 12, u"", 20, page->inner());
+  EditBox* second = TextBox(ValueType::kPassword, 0, 12, u"", 70, page->inner());
+  session->focus().SetFocus(first->view());
+  Type(u"abc");
+  reports().clear();
+  Key(key::kEnter);
+  EXPECT_EQ(session->focus().focused(), second->view());
+  for (const auto& r : reports()) EXPECT_NE(r.code, cb::kActivated);  // only the update dialog's field reports
 }
 
 void Cancel(uint64_t, uint32_t code, void* detail) {

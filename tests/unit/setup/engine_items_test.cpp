@@ -64,7 +64,14 @@ std::vector<uint8_t> ItemsFormset() {
   f.Check(engine::ifr::kInconsistentIf, 14).EqIdVal(3, 0).End();
   f.Ref(12, 2);
   f.End();
-  f.Form(2, 13).End();
+  f.Form(2, 13);
+  // A choice of 300 two-byte values.
+  f.OneOf(5, 6, 1, 12, 1);
+  for (uint16_t v = 0; v < 300; ++v) {
+    f.Op(kOneOfOption, {6, 0, 0, 1, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+  }
+  f.End();
+  f.End();
   f.End();
   const std::vector<uint8_t> forms = f.Package();
   return fake::MakePackageList(kItemsFormset, {forms, fake::MakeStringPackage("en-US", kStrings)});
@@ -227,6 +234,15 @@ TEST_F(EngineItemsTest, WidgetsGetTheLimitsAndOptionTextsOfTheirQuestion) {
     EXPECT_EQ(static_cast<const gui::TextLimits&>(*lengths).max_length, 2);
   }
   EXPECT_EQ(BuildWidgetData(context_, *rows[0]->first_child), nullptr);
+}
+
+TEST_F(EngineItemsTest, AChoiceListsEveryOptionHoweverMany) {
+  ASSERT_NE(second_, 0u);
+  PageItemNode* row = BuildControlRow(context_, list_, engine_->tables().HandleAt(second_, 0), RowOptions{});
+  ASSERT_NE(row, nullptr);
+  std::unique_ptr<gui::DataRecord> data = BuildWidgetData(context_, *Cell(row));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(static_cast<const gui::OptionListData&>(*data).options.size(), 300u);
 }
 
 TEST_F(EngineItemsTest, NumericCellsTakeTheirKindFromWidthAndDisplay) {

@@ -413,6 +413,31 @@ TEST_F(EngineItemsTest, HandlesGoStaleWhenTheTablesAreRebuiltUntilTheRowsAreRebo
   EXPECT_EQ(Text(GetItemValue(context_, *Rows()[6]->first_child->record)), u"More");
 }
 
+TEST_F(EngineItemsTest, EscapeAtTheAdvancedRootGoesToTheParentFormOrAsksToLeave) {
+  SetItemEventContext(&context_);
+  auto root = ItemRecord::Gui(0x10014);
+  for (uint32_t page : {page_, second_}) {
+    pages_.opened.clear();
+    pages_.confirms.clear();
+    PageItemNode form;
+    form.Own(ItemRecord::Gui(kind::kFormPage));
+    form.record->page_index = static_cast<uint16_t>(page);
+    state_.current_form_page = &form;
+    state_.going_back = false;
+    OnItemEvent(reinterpret_cast<uint64_t>(root.get()), gui::cb::kClosed, nullptr);
+    const uint16_t parent = (*engine_->tables().GetPageRecord(page))->parent_index;
+    EXPECT_TRUE(state_.going_back);
+    if (parent > 1) {
+      EXPECT_EQ(pages_.opened, std::vector<uint32_t>{parent}) << page;
+      EXPECT_TRUE(pages_.confirms.empty());
+    } else {
+      EXPECT_TRUE(pages_.opened.empty()) << page;
+      EXPECT_EQ(pages_.confirms, std::vector<uint32_t>{2});
+    }
+  }
+  state_.current_form_page = nullptr;
+}
+
 TEST_F(EngineItemsTest, APasswordBoxPassesOnlyPrintableKeys) {
   class Keys final : public PageServices {
    public:

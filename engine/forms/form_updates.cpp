@@ -162,6 +162,9 @@ void FormUpdates::DiscardPendingUpdates() {
 }
 
 void FormUpdates::DrainPendingUpdates() {
+  // A driver's callback that the drain runs may run a loop that drains again: that drain waits for this one.
+  if (draining_ && engine_.callbacks().in_callback) return;
+  draining_ = true;
   ProcessPendingUpdates();
   while (oldest_ != nullptr) {
     PendingUpdate* node = oldest_;
@@ -200,6 +203,7 @@ void FormUpdates::DrainPendingUpdates() {
     Unlink(node);
   }
   pending_ = false;
+  draining_ = false;
 }
 
 // --- Adding and removing formsets ---

@@ -48,7 +48,8 @@ class FormUpdates final : public FormUpdateEvents {
   base::Status OnFormsPackage(uefi::HiiHandle handle, uint64_t type);
   // Folds the queue: only the newest notice per handle and kind, nothing for a handle added and removed again.
   void ProcessPendingUpdates();
-  // Applies the queue, oldest first, and empties it.
+  // Applies the queue, oldest first, and empties it; what the main loop does between two passes. Skipped while a
+  // callback runs inside a drain already under way.
   void DrainPendingUpdates();
   // Forgets every queued notice (SendForm does when it returns).
   void DiscardPendingUpdates();
@@ -90,6 +91,7 @@ class FormUpdates final : public FormUpdateEvents {
   PendingUpdate* newest_ = nullptr;
   size_t count_ = 0;
   bool pending_ = false;
+  bool draining_ = false;
   bool live_reparse_pending_ = false;
   uefi::HiiHandle removed_handle_ = nullptr;
   uefi::Handle notify_handles_[3] = {nullptr, nullptr, nullptr};

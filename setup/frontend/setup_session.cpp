@@ -163,6 +163,9 @@ void SetupSession::Quit() { gui_->app().Quit(); }
 
 void SetupSession::RunPendingPageSwitch() {}
 
-void SetupSession::DrainFormUpdates() {}
+void SetupSession::DrainFormUpdates() {
+  engine::FormUpdates& updates = engine_.forms().updates();
+  if (updates.update_pending()) updates.DrainPendingUpdates();
+}
 
 }  // namespace setup

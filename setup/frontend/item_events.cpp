@@ -241,10 +241,36 @@ void DispatchItemEvent(ItemContext& context_ref, ItemRecord& record, uint32_t co
   }
 }
 
+namespace {
+
+// Buttons of the frames and tools whose activation runs the payload's action handler when they have one.
+bool RunsActionHandler(uint32_t item_kind) {
+  switch (item_kind) {
+    case 0x10003:
+    case 0x10004:
+    case 0x1000A:
+    case 0x1000B:
+    case 0x1000C:
+    case 0x1000D:
+    case 0x10015:
+    case 0x10018:
+    case 0x10026:
+    case 0x10038:
+    case 0x10054:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void RunPayloadHandler(ItemRecord& record, void* detail) {
-  if (!record.gui || record.gui->handler_or_data == 0) return;
-  auto handler = reinterpret_cast<ItemHandler>(record.gui->handler_or_data);
-  handler(reinterpret_cast<uint64_t>(&record), reinterpret_cast<uint64_t>(detail));
+  if (!record.gui) return;
+  uint64_t handler = record.gui->handler_or_data;
+  if (RunsActionHandler(record.kind) && record.gui->action_handler != 0) handler = record.gui->action_handler;
+  if (handler == 0) return;
+  reinterpret_cast<ItemHandler>(handler)(reinterpret_cast<uint64_t>(&record), reinterpret_cast<uint64_t>(detail));
 }
 
 void MarkItemForReread(ItemContext& context, ItemRecord& record) {

@@ -32,7 +32,7 @@ std::optional<std::u16string_view> FieldsBehindHeader(std::u16string_view config
   const size_t path = config.find(kPathField);
   if (path == std::u16string_view::npos) return std::nullopt;
   const size_t end = config.find(u'&', path + kPathField.size());
-  if (end == std::u16string_view::npos) return std::u16string_view();
+  if (end == std::u16string_view::npos) return config.substr(config.size());
   return config.substr(end);
 }
 

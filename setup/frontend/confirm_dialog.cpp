@@ -82,6 +82,10 @@ void ConfirmDialog::Build() {
   std::copy_n(rows.begin(), alone.size(), alone.begin());
   alone[5].style_id = row::kOkAlone;
   RebuildPageFromRows(one_, alone, kind::kDialogRoot, {KindOf, true}, kStyles.table(), scale);
+  // The roots report too: Escape that no button takes closes the dialog.
+  for (PageTree* t : {&two_, &one_}) {
+    if (t->root != nullptr) t->root->active = true;
+  }
 }
 
 void ConfirmDialog::Release() {

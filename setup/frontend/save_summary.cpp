@@ -282,6 +282,7 @@ void SaveSummary::Show() {
   const auto rows = Rows<10>(kSummaryStyle, 43, 45, true);
   RebuildPageFromRows(summary_, rows, kind::kDialogRoot, {KindOf, true}, kSummaryStyles.table(), session_.host.Scale());
   if (summary_.root == nullptr) return;
+  summary_.root->active = true;  // Escape that no button takes closes the page
   FillChangeList();
   AttachLines(summary_, summary_lines_);
   PageItemNode* ok = FindItemByStyleId(*summary_.root, kSummaryStyle.ok);
@@ -316,6 +317,7 @@ void SaveSummary::ShowEventLog() {
   const auto rows = Rows<9>(kLogStyle, 505, 506, false);
   RebuildPageFromRows(log_, rows, kind::kDialogRoot, {KindOf, true}, kLogStyles.table(), session_.host.Scale());
   if (log_.root == nullptr) return;
+  log_.root->active = true;
   FillEventLogList();
   AttachLines(log_, log_lines_);
   session_.host.ShowPage(log_.root, nullptr);

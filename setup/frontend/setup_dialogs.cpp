@@ -91,10 +91,12 @@ class SetupDialogs::Host final : public DialogHost {
     session_.pages().return_page = page;
     session_.pages().return_item = item;
   }
-  // The Advanced Mode page and the other main pages are not kept by the setup pages yet: none is named here, so
-  // every question returns to the page that the dialogs return to.
+  // The setup pages keep one main page, which dialogs return to: it stands for the Advanced Mode page, whose
+  // questions (Escape, F1, F2, F5, F10) it asks. The other main pages are not part of this build.
   ItemRecord* AdvancedReturnItem() override { return session_.pages().return_item; }
-  PageItemNode* Page(MainPage) override { return nullptr; }
+  PageItemNode* Page(MainPage which) override {
+    return which == MainPage::kAdvanced ? session_.pages().return_page : nullptr;
+  }
   void RefreshItemTreeValues(PageItemNode& page) override { Refresh(page); }
   void RefreshFormRows(PageItemNode& page) override { Refresh(page); }
 

@@ -190,7 +190,7 @@ void DateTimeEditor::Open() {
   for (TextElement* f : fields_) f->view()->SetVisible(true);
   panel_->SetVisible(true);
   uefi::Time t{};
-  std::memcpy(&t, value_.data(), std::min(value_.size(), sizeof t));
+  if (!value_.empty()) std::memcpy(&t, value_.data(), std::min(value_.size(), sizeof t));
   numbers_ = kind_ == Kind::kDate ? std::array<int32_t, 3>{t.Day, t.Month, t.Year}
                                   : std::array<int32_t, 3>{t.Hour, t.Minute, t.Second};
   for (int i = 0; i < 3; ++i) ShowField(i);

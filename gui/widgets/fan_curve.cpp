@@ -68,7 +68,7 @@ int32_t DutyOf(int32_t y) { return Round(static_cast<float>(246 - y) * 100.0f / 
 
 FanCurveTable FanCurveTable::Parse(base::Bytes b) {
   FanCurveTable t;
-  std::memcpy(t.raw.data(), b.data(), b.size() < kSize ? b.size() : kSize);
+  if (!b.empty()) std::memcpy(t.raw.data(), b.data(), b.size() < kSize ? b.size() : kSize);
   const base::Bytes r(t.raw.data(), kSize);
   t.fan_id = Load<uint32_t>(r, 0);
   t.choice = Load<uint32_t>(r, 4);

@@ -168,6 +168,12 @@ TEST_F(Editors, AShortTimeShowsHoursAndMinutesAndStillEditsTheSeconds) {
   EXPECT_EQ(Reported.Minute, 30);
 }
 
+TEST_F(Editors, AnEditorWithoutAValueOpensOnZeros) {
+  DateEditor* e = Editor<DateEditor>(base::Buffer{}, ValueType::kDate);
+  e->OnKey(key::kEnter);
+  EXPECT_TRUE(e->editing());
+}
+
 TEST_F(Editors, ADisabledEditorIgnoresEnter) {
   DateEditor* e = Editor<DateEditor>(TimeRecord(2024, 1, 1), ValueType::kDate);
   e->SetState(WidgetState::kDisabled);

@@ -63,6 +63,10 @@ TEST_F(Fan, ConversionsOfTheGraph) {
   EXPECT_EQ(XOfTemperature(50), 248);
   const FanCurveTable back = FanCurveTable::Parse({bytes.data(), bytes.size()});
   EXPECT_EQ(back.curves[4].x, table.curves[4].x);
+  // An empty attribute is a table of zeros, not a copy from nowhere.
+  const FanCurveTable none = FanCurveTable::Parse({});
+  EXPECT_EQ(none.fan_id, 0u);
+  EXPECT_EQ(none.curves[4].x[0], 0);
 }
 
 TEST_F(Fan, OnlyTheInnerPointsShowInManualMode) {

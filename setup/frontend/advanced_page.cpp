@@ -377,11 +377,15 @@ std::unique_ptr<AdvancedModePage> AdvancedModePage::Build(engine::FormTables& ta
   if (page->tree_.root == nullptr) return nullptr;
   AdvancedFrame& f = page->frame_;
   f.root = page->tree_.root;
+  // The root hears the keys that no widget took (Escape leaves setup from there), and the main area which item
+  // took the focus.
+  f.root->active = true;
   for (size_t i = 0; i < page->tree_.count; ++i) {
     PageItemNode& node = page->tree_.nodes[i];
     switch (node.local_id) {
       case row::kMainArea:
         f.main_area = &node;
+        node.active = true;
         break;
       case row::kMenuStrip:
         f.menu_strip = &node;
@@ -398,8 +402,20 @@ std::unique_ptr<AdvancedModePage> AdvancedModePage::Build(engine::FormTables& ta
       default:
         break;
     }
-    // A button that nothing answers yet is shown unavailable.
-    if (IsButton(node.local_id) && !node.active) node.record->condition = ConditionState::kDisabled;
+    // A button that nothing answers yet is shown unavailable: greyed, dark under the pointer, passed over by the
+    // keyboard, whatever state the display gives it.
+    if (IsButton(node.local_id) && !node.active) {
+      node.record->condition = ConditionState::kDisabled;
+      auto set = [&node](uint32_t id, uint32_t value) {
+        node.attributes.Append(id, base::Bytes(reinterpret_cast<const uint8_t*>(&value), sizeof value));
+      };
+      if (node.local_id != row::kClock) {
+        set(a::kTextColor, color::kTextDisabled);
+        set(a::kHoverTextColor, color::kTextDisabled);
+        set(a::kHoverBackground, 0);
+      }
+      set(a::kFocusable, 0);
+    }
   }
   page->BuildMenuTabs(options.scale);
   page->form_pages_ = std::make_unique<FormPages>(
@@ -473,6 +489,18 @@ MenuTab* AdvancedModePage::TabOf(const ItemRecord& record) {
 
 // ---- Moving between forms ----
 
+namespace {
+
+// Gives the view the keyboard focus, joining it to the focus list first when the display has not.
+void TakeFocus(gui::View* v) {
+  gui::FocusList* focus = gui::Env().focus;
+  if (v == nullptr || focus == nullptr) return;
+  focus->AddItem(v, v->enabled());
+  focus->SetFocus(v);
+}
+
+}  // namespace
+
 uint64_t AdvancedModePage::OnMenuTab(uint64_t record, uint64_t) {
   if (record == 0 || record == ~uint64_t{0}) return 0;
   MenuTab* tab = TabOf(*reinterpret_cast<ItemRecord*>(record));
@@ -487,6 +515,7 @@ bool AdvancedModePage::StartOnFirstForm() {
   host_.SetCurrentPageIndex(first->page_index);
   nav_.current = first;
   state_.current_form_page = &first->page;
+  MarkOpenTab(first->page_index);
   state_.current_form_id = form_id::kMain;
   FocusMenuTab(form_id::kMain);
   gui::View* v = first->page.view();
@@ -496,9 +525,7 @@ bool AdvancedModePage::StartOnFirstForm() {
   // The page's items sit in its container's inner view: the background first, then the list.
   gui::View* items = first->page.widget != nullptr ? first->page.widget->inner() : nullptr;
   if (items != nullptr && items->first_child() != nullptr) {
-    if (gui::View* target = gui::View::FindNextFocusable(items->first_child())) {
-      if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(target);
-    }
+    if (gui::View* target = gui::View::FindNextFocusable(items->first_child())) TakeFocus(target);
   }
   return true;
 }
@@ -527,7 +554,7 @@ void AdvancedModePage::Present(FormPageTree& page, PageItemNode& dirty_root) {
   gui::View* target = rebuilt ? form_pages_->FocusedControlView(page) : nullptr;
   if (target == nullptr && v->first_child() != nullptr) target = gui::View::FindNextFocusable(v->first_child());
   if (target == nullptr) return;
-  if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(target);
+  TakeFocus(target);
   if (rebuilt) {
     if (gui::DeferredHandlerList* deferred = gui::Env().deferred) deferred->RunPending();
     target->NotifyAncestors(gui::msg::kReveal);
@@ -599,7 +626,7 @@ void AdvancedModePage::FocusMenuTab(uint16_t form_id) {
   nav_.focusing_menu_tab = true;
   MenuTab* tab = FindTab(form_id);
   if (tab != nullptr && tab->node.view() != nullptr) {
-    if (gui::FocusList* focus = gui::Env().focus) focus->SetFocus(tab->node.view());
+    TakeFocus(tab->node.view());
     if (gui::DeferredHandlerList* deferred = gui::Env().deferred) deferred->RunPending();
   }
   nav_.focusing_menu_tab = false;

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/question_fields.h"
+#include "setup/frontend/advanced_page.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
@@ -20,8 +21,8 @@ void RaiseValues(PageItemNode& node) {
 
 }  // namespace
 
-// What the items ask of the visit's pages, display and dialogs. The "Advanced Mode" page's forms are not reachable
-// from the session yet: opening a form answers EFI_UNSUPPORTED until they are.
+// What the items ask of the visit's pages, display and dialogs; a form page opens through the visit's "Advanced
+// Mode" page, and answers EFI_UNSUPPORTED while there is none.
 class SessionItems::Services final : public PageServices {
  public:
   explicit Services(SetupSession& session) : session_(session) {}
@@ -42,6 +43,11 @@ class SessionItems::Services final : public PageServices {
   void MarkNumericItemsStale(PageItemNode& cell) override { RaiseDirty(cell.dirty, DirtyLevel::kValue); }
   std::optional<uint32_t> FindPageByFormId(uint16_t form_id) override {
     return session_.pages().FindPageByFormId(form_id);
+  }
+  base::Status OpenFormPage(uint32_t page_index) override {
+    AdvancedModePage* advanced = AdvancedModePage::Current();
+    if (advanced == nullptr) return base::kUnsupported;
+    return advanced->OpenFormPage(page_index) ? base::kSuccess : base::kNotFound;
   }
   base::Status ShowConfirmDialog(uint32_t code) override {
     ConfirmDialog& confirm = session_.dialogs().confirm;

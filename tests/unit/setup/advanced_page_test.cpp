@@ -21,6 +21,7 @@
 #include "gui/widgets/view.h"
 #include "protocols/setup_pictures.h"
 #include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_events.h"
 #include "setup/frontend/item_values.h"
 #include "setup/frontend/widget_factory.h"
 #include "tests/unit/gui/screenshot.h"
@@ -516,6 +517,21 @@ TEST_F(VisitPageTest, TheFormsShowTheirControlsAndTheStateKnowsTheOpenForm) {
   EXPECT_SCREENSHOT(Screen(), "advanced_tuning_form");
   page_.reset();
   EXPECT_TRUE(state_.form_page_links.empty());
+}
+
+TEST_F(VisitPageTest, AClickOnATabOpensItsFormAndTheArrowsWalkTheStrip) {
+  context_.on_item_event = OnItemEvent;
+  SetItemEventContext(&items_);
+  AdvancedModePage& page = Visit();
+  gui::View* tuning = page.FindTab(10009)->node.view();
+  Click(tuning->abs_x() + 5, tuning->abs_y() + 10);
+  Run(60);
+  EXPECT_EQ(page.navigation().current->form_id, 10009);
+  page.FocusMenuTab(10009);
+  Key(gui::key::kRight);
+  Run(60);
+  EXPECT_EQ(page.navigation().current->form_id, 10010);
+  SetItemEventContext(nullptr);
 }
 
 }  // namespace

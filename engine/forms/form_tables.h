@@ -130,8 +130,18 @@ struct LiveTables {
   base::List<FormsetRecord> formsets;
 };
 
+// A string that a front end added for one entry of a list control (the prompt of "Boot Option #2", say): kept for
+// the boot, so that showing the list again sets the same string instead of adding another.
+struct EntryString {
+  uint64_t formset = 0;
+  uint16_t question_id = 0;
+  uint16_t entry = 0;
+  uint16_t string_id = 0;
+};
+
 // The forms state that lasts for the boot.
 struct FormsState {
+  base::List<EntryString> entry_strings;
   // Links on the root page so far; the eighth gets a second spacer.
   uint64_t top_level_entries = 0;
   // One formset GUID per static page, appended at every rebuild.

@@ -50,11 +50,29 @@ void SetPromptId(FormControl& copy, uint16_t id) {
   copy.record().prompt = id;
 }
 
-// The string for an entry's prompt: the id the replaced row had when there is one, else a new one.
-uint16_t PromptString(ItemContext& context, const FormControl& copy, std::u16string_view text, uint16_t reuse) {
+// The string for an entry's prompt: the id the replaced row had, else the one this entry got before in this boot,
+// else a new one, which is remembered.
+uint16_t PromptString(ItemContext& context, const FormControl& copy, uint16_t entry, std::u16string_view text,
+                      uint16_t reuse) {
+  engine::FormsState& state = context.engine->tables().state;
+  const engine::SetupControl& r = copy.record();
+  size_t known = state.entry_strings.size();
+  for (size_t i = 0; i < state.entry_strings.size(); ++i) {
+    const engine::EntryString& e = state.entry_strings[i];
+    if (e.formset == r.hii_handle && e.question_id == r.question_id && e.entry == entry) known = i;
+  }
+  if (reuse == 0 && known < state.entry_strings.size()) reuse = state.entry_strings[known].string_id;
   std::u16string terminated(text);
-  return context.engine->forms().walk().SetStringInAllLanguages(engine::HandleOf(copy.record().hii_handle), reuse,
-                                                                terminated.c_str());
+  const uint16_t id =
+      context.engine->forms().walk().SetStringInAllLanguages(engine::HandleOf(r.hii_handle), reuse, terminated.c_str());
+  if (id != engine::kNoStringId && id != 0) {
+    if (known < state.entry_strings.size()) {
+      state.entry_strings[known].string_id = id;
+    } else {
+      (void)state.entry_strings.Append(engine::EntryString{r.hii_handle, r.question_id, entry, id});
+    }
+  }
+  return id;
 }
 
 // A copy of the template with its own code, its condition testing `index`.
@@ -112,7 +130,7 @@ bool NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDesc
   if (descriptor.kind != special_kind::kBootEntries) return true;
   const char16_t* name = engine::GetBootEntryName(*context.engine, index, true);
   if (name == nullptr) return true;
-  const uint16_t id = PromptString(context, copy, name, reuse);
+  const uint16_t id = PromptString(context, copy, index, name, reuse);
   if (id != engine::kNoStringId) SetPromptId(copy, id);
   return true;
 }
@@ -127,7 +145,7 @@ void BuildOrderEntry(ItemContext& context, const FormControl& source, FormContro
         context.engine->strings().GetHiiString(engine::HandleOf(source.record().hii_handle), prompt_id);
     if (text.ok() && !text->empty()) prompt.assign(text->c_str(), text->length());
   }
-  const uint16_t id = PromptString(context, copy, NumberedPrompt(prompt, number), reuse);
+  const uint16_t id = PromptString(context, copy, index, NumberedPrompt(prompt, number), reuse);
   if (id != engine::kNoStringId) SetPromptId(copy, id);
   const uint32_t own_variable = copy.record().variable_index;
   if (descriptor.kind == special_kind::kBootEntries && own_variable == engine::var_index::kBootOrder) {

@@ -9,6 +9,7 @@
 #include "engine/hooks/key_action.h"
 #include "engine/passwords/passwords.h"
 #include "engine/post/post_screen.h"
+#include "setup/frontend/setup_interface.h"
 
 namespace driver {
 namespace {
@@ -28,6 +29,7 @@ constexpr HookHandler kPostPassword[] = {engine::PostPasswordHook};
 constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
 constexpr HookHandler kBootPopupChosen[] = {engine::BbsPopupHook};
 constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
+constexpr HookHandler kSetupPagesReady[] = {setup::InstallSetupInterface};
 constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
 
 constexpr HookGroup kGroups[] = {
@@ -61,6 +63,7 @@ constexpr HookGroup kGroups[] = {
     {Hook::kPostScreenRedrawn, kEmpty},
     {Hook::kTwoArguments, kEmpty},
     {Hook::kLogoLeftForText, kEmpty},
+    {Hook::kSetupPagesReady, kSetupPagesReady},
     {Hook::kUnused, {}},
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "uefi/firmware.h"
+#include "uefi/pool_figures.h"
 
 namespace {
 
@@ -30,11 +31,14 @@ void* malloc(size_t size) {
   Header* header = HeaderOf(reinterpret_cast<void*>(block));
   header->pool = pool;
   header->size = size;
+  uefi::CountPoolAllocation(size);
   return reinterpret_cast<void*>(block);
 }
 
 void free(void* block) {
-  if (block != nullptr) uefi::PoolFree(HeaderOf(block)->pool);
+  if (block == nullptr) return;
+  uefi::CountPoolRelease(HeaderOf(block)->size);
+  uefi::PoolFree(HeaderOf(block)->pool);
 }
 
 void* calloc(size_t count, size_t size) {

@@ -1,5 +1,7 @@
 #include "setup/frontend/page_display.h"
 
+#include <cstring>
+
 #include "gui/runtime/gui_session.h"
 #include "gui/widgets/view.h"
 #include "gui/widgets/widget.h"
@@ -23,6 +25,14 @@ inline constexpr uint32_t kUnfocusedKindA = 0x10017;
 inline constexpr uint32_t kUnfocusedKindB = 0x10026;
 // The favourites list entries carry an engine control in a GUI item.
 inline constexpr uint32_t kFavouriteEntry = 0x41001;
+
+// The style ids of a one-of control cell and of a numeric or string control cell.
+inline constexpr uint32_t kOneOfCellStyle = 0x1000A;
+inline constexpr uint32_t kNumericCellStyle = 0x10012;
+
+bool SameBytes(const base::Buffer& a, const base::Buffer& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
 
 // A tick every 10 x 100 ms.
 constexpr uint32_t kRefreshTicks = 10;
@@ -242,7 +252,8 @@ void PageDisplay::UpdateItemConditionState(PageItemNode& node) {
 }
 
 void PageDisplay::CopyItemValueToWidget(PageItemNode& node) {
-  if (node.widget == nullptr || node.value_type == gui::ValueType::kNone || node.record == nullptr) return;
+  if (node.widget == nullptr || items_.ShowItem(node)) return;
+  if (node.value_type == gui::ValueType::kNone || node.record == nullptr) return;
   std::optional<base::Buffer> value = items_.ReadValue(*node.record);
   // A value that cannot be read leaves the widget's as it was.
   if (!value) return;
@@ -266,6 +277,84 @@ void PageDisplay::RefreshItemWidget(PageItemNode& node) {
   CopyItemValueToWidget(node);
   UpdateItemFocusable(node);
   UpdateItemConditionState(node);
+}
+
+void PageDisplay::RefreshItemTreeValues(PageItemNode& node) {
+  if (node.value_format != gui::ValueFormat::kNone) RaiseDirty(node.dirty, DirtyLevel::kFull);
+  if (node.widget_type == WidgetType::kRowContainer) RaiseDirty(node.dirty, DirtyLevel::kFull);
+  if (node.widget_type == WidgetType::kSetupPageContainer) RaiseDirty(node.dirty, DirtyLevel::kCondition);
+  if (node.value_type != gui::ValueType::kNone && node.record != nullptr) {
+    std::optional<base::Buffer> value = items_.ReadValue(*node.record);
+    if (value && !value->empty()) {
+      node.record->value = std::move(*value);
+      RaiseDirty(node.dirty, DirtyLevel::kValue);
+    }
+  }
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) RefreshItemTreeValues(*c);
+}
+
+void PageDisplay::MarkOptionItemsStale(PageItemNode& node) {
+  if (node.value_format != gui::ValueFormat::kNone && node.style_id == kOneOfCellStyle) {
+    RaiseDirty(node.dirty, DirtyLevel::kFull);
+  }
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) MarkOptionItemsStale(*c);
+}
+
+void PageDisplay::MarkNumericItemsStale(PageItemNode* node) {
+  if (node == nullptr) return;
+  if (node->value_format != gui::ValueFormat::kNone && node->style_id == kNumericCellStyle) {
+    RaiseDirty(node->dirty, DirtyLevel::kFull);
+    if (node->parent != nullptr) RaiseDirty(node->parent->dirty, DirtyLevel::kValue);
+  }
+  for (PageItemNode* c = node->first_child; c != nullptr; c = c->next) MarkNumericItemsStale(c);
+}
+
+PageItemNode* PageDisplay::FindFormItemList(PageItemNode& node) {
+  if (node.record != nullptr && node.record->kind == kind::kFormItemList) return &node;
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    PageItemNode* found = FindFormItemList(*c);
+    if (found == nullptr) continue;
+    gui::View* v = found->view();
+    if (v == nullptr || v->visible()) return found;
+  }
+  return nullptr;
+}
+
+void PageDisplay::RefreshConditionalRow(PageItemNode& row, bool with_prompts) {
+  if (row.record == nullptr || row.record->kind != kind::kSetupRow) return;
+  ConditionState state = ConditionState::kNormal;
+  EvaluateItemCondition(state, row.record);
+  if (state != row.record->condition) {
+    row.record->condition = state;
+    RaiseDirty(row.dirty, DirtyLevel::kCondition);
+  }
+  for (PageItemNode* cell = row.first_child; cell != nullptr; cell = cell->next) {
+    ItemRecord* r = cell->record;
+    if (r == nullptr) continue;
+    // The cells share the row's state.
+    if (r->condition != state) {
+      r->condition = state;
+      RaiseDirty(cell->dirty, DirtyLevel::kCondition);
+    }
+    const bool reread = r->kind == kind::kControlCell || (with_prompts && r->kind == kind::kPromptCell);
+    if (!reread) continue;
+    std::optional<base::Buffer> value = items_.ReadValue(*r);
+    if (!value || value->empty()) continue;
+    if (!SameBytes(*value, r->value)) {
+      r->value = std::move(*value);
+      RaiseDirty(cell->dirty, DirtyLevel::kValue);
+    } else if (cell->style_id == kOneOfCellStyle) {
+      // An unchanged one-of still has its option texts made again.
+      RaiseDirty(cell->dirty, DirtyLevel::kFull);
+    }
+  }
+}
+
+void PageDisplay::RefreshFormRows(PageItemNode& node, bool with_prompts) {
+  PageItemNode* list = node.record != nullptr && node.record->kind == kind::kFormPage ? FindFormItemList(node) : &node;
+  if (list == nullptr || list->record == nullptr || list->record->origin != ItemOrigin::kEngine) return;
+  for (PageItemNode* row = list->first_child; row != nullptr; row = row->next)
+    RefreshConditionalRow(*row, with_prompts);
 }
 
 }  // namespace setup

@@ -35,6 +35,9 @@ class ItemReader {
   virtual std::optional<Control> ControlOf(const ItemRecord& record) = 0;
   // The data record of a node with a value format; null when it has none.
   virtual std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode& node) = 0;
+  // Items that show themselves on their widget (the dialogs' texts, lists and bars) do so here and answer true;
+  // the display then does no more for them than their state and focus.
+  virtual bool ShowItem(PageItemNode& node) { return false; }
 };
 
 // The pages that use the firmware mouse driver's own pointer instead of the GUI's cursor.
@@ -69,6 +72,20 @@ class PageDisplay {
   void RefreshItemWidget(PageItemNode& node);
   // The state that an item's conditions give its widget; `state` is left as it was when they say nothing.
   void EvaluateItemCondition(ConditionState& state, const ItemRecord* record);
+
+  // Re-reading after changes: every node of the subtree with a value gets its value read again and the refresh
+  // that a change needs.
+  void RefreshItemTreeValues(PageItemNode& node);
+  // One-of cells (their option texts) and numeric and string cells (their values) are refreshed at the next pass.
+  void MarkOptionItemsStale(PageItemNode& node);
+  void MarkNumericItemsStale(PageItemNode* node);
+  // The item list of the form that the subtree shows: the node itself, or the first one found below among visible
+  // views; null when there is none.
+  static PageItemNode* FindFormItemList(PageItemNode& node);
+  // A setup row's conditions and its cells' values read again; what changed gets its dirty level.
+  void RefreshConditionalRow(PageItemNode& row, bool with_prompts);
+  // The rows of the form that the node (a form page, or a list) shows.
+  void RefreshFormRows(PageItemNode& node, bool with_prompts);
 
   PageItemNode* current_page() const { return current_page_; }
   const ItemRecord* shown_record() const { return shown_record_; }

@@ -7,6 +7,7 @@
 #include "setup/frontend/setup_session.h"
 #include "uefi/firmware.h"
 #include "uefi/hardware.h"
+#include "uefi/pool_figures.h"
 
 namespace setup {
 namespace {
@@ -78,6 +79,8 @@ base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
   devices.pointer = device;
 
   base::Status result = base::kSuccess;
+  uefi::ResetPoolPeak();
+  ++visits_;
   {
     base::Result<std::unique_ptr<SetupSession>> session = SetupSession::Create(engine, devices);
     if (!session.ok()) {
@@ -90,6 +93,9 @@ base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
   }
   ClearScreen(*gop, devices.width, devices.height);
   device->Release(device);
+  // What a visit leaves behind, for the benchmarks: setup entered again must not grow it.
+  const uefi::PoolFigures& pool = uefi::DriverPoolFigures();
+  engine::DebugLine(u"Setup: visit %ld left, pool in use %ld, peak %ld\n", visits_, pool.in_use, pool.peak);
   if (engine.post().reset_on_exit != 0) ResetAfterSetup(engine);
   return result;
 }

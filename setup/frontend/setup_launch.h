@@ -15,6 +15,10 @@ namespace setup {
 class GraphicalSetup final : public engine::SetupFrontEnd {
  public:
   base::Status RunGraphicalSetup(engine::Engine& engine) override;
+  uint64_t visits() const { return visits_; }
+
+ private:
+  uint64_t visits_ = 0;
 };
 
 // Sets the first mode 1024 pixels wide (any height), asking the modes in turn and stopping at the first query that

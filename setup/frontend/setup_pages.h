@@ -66,6 +66,9 @@ class SetupPages {
   const std::string& language_at_save() const { return language_at_save_; }
   std::optional<uint8_t> board_item_control() const { return board_item_control_; }
 
+  // The "Advanced Mode" page (until it is built, the page that stands for it) and the item it returns to.
+  PageItemNode* main_page() const { return first_page_.root; }
+  ItemRecord* advanced_return_item() const { return return_item; }
   // The page shown while the pages are built, and when they could not be.
   PageItemNode* backdrop() const { return backdrop_.root; }
   // The page that dialogs and tools return to, and the item focused there.

@@ -90,7 +90,9 @@ uint8_t EngineKeys::ActionFor(const gui::KeyRecord& key) {
   engine::KeyRecord record;
   static_assert(sizeof record == sizeof key);
   std::memcpy(&record, &key, sizeof record);
-  return static_cast<uint8_t>(engine::GetKeyAction(engine_, record));
+  const uint8_t action = static_cast<uint8_t>(engine::GetKeyAction(engine_, record));
+  pending = action;
+  return action;
 }
 
 SetupSession::SetupSession(engine::Engine& engine, const LaunchDevices& devices)
@@ -126,6 +128,7 @@ base::Status SetupSession::Start() {
   factory_.screen_width = config.width;
   factory_.screen_height = config.height;
   factory_.on_item_event = OnItemEvent;
+  gui::SetEnv(gui::WidgetEnv::ForSession(*gui_, &images_, this));
   fonts_.Load(volume_);
   items_.reset(new (std::nothrow) SessionItems(*this));
   if (!items_) return base::kOutOfResources;
@@ -145,6 +148,7 @@ SetupSession::~SetupSession() {
   pages_.reset();
   display_.reset();
   items_.reset();
+  gui::ClearEnv();
   gui_.reset();
   if (current_session == this) current_session = nullptr;
 }
@@ -161,7 +165,26 @@ base::Status SetupSession::Run() {
 
 void SetupSession::Quit() { gui_->app().Quit(); }
 
-void SetupSession::RunPendingPageSwitch() {}
+void SetupSession::RunPendingPageSwitch() {
+  // The loop paints at the start of a pass: what the last pass changed is on the screen by the end of this one.
+  // The marks below are what the benchmarks time.
+  if (!first_frame_seen_) {
+    first_frame_seen_ = true;
+    engine::DebugLine(u"Setup: first frame\n");
+  }
+  if (!keys_.pending) return;
+  if (++passes_since_key_ < 2) return;
+  engine::DebugLine(u"Setup: key %d drawn\n", static_cast<uint32_t>(*keys_.pending));
+  keys_.pending.reset();
+  passes_since_key_ = 0;
+}
+
+void SetupSession::SetTimedRefreshAllowed(bool allowed) { display_->timed_refresh_allowed = allowed; }
+
+uint32_t SetupSession::ItemKindOf(uint64_t context) {
+  if (context == 0 || context == ~uint64_t{0}) return 0;
+  return reinterpret_cast<const ItemRecord*>(context)->kind;
+}
 
 void SetupSession::DrainFormUpdates() {
   engine::FormUpdates& updates = engine_.forms().updates();

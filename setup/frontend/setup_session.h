@@ -18,6 +18,7 @@
 #include "gui/runtime/font_table.h"
 #include "gui/runtime/gui_session.h"
 #include "gui/runtime/image_cache.h"
+#include "gui/widgets/widget_env.h"
 #include "protocols/pointer_device.h"
 #include "setup/frontend/page_display.h"
 #include "setup/frontend/session_items.h"
@@ -70,12 +71,14 @@ class EngineKeys final : public gui::KeyMap {
  public:
   explicit EngineKeys(engine::Engine& engine) : engine_(engine) {}
   uint8_t ActionFor(const gui::KeyRecord& key) override;
+  // The action of the key read last, until the frame after it is drawn.
+  std::optional<uint8_t> pending;
 
  private:
   engine::Engine& engine_;
 };
 
-class SetupSession final : private gui::LoopDuties {
+class SetupSession final : private gui::LoopDuties, private gui::WidgetHost {
  public:
   static base::Result<std::unique_ptr<SetupSession>> Create(engine::Engine& engine, const LaunchDevices& devices);
   ~SetupSession() override;
@@ -106,6 +109,11 @@ class SetupSession final : private gui::LoopDuties {
  private:
   SetupSession(engine::Engine& engine, const LaunchDevices& devices);
   base::Status Start();
+  // gui::WidgetHost
+  float ScaleX() const override { return scale_.x; }
+  float ScaleY() const override { return scale_.y; }
+  void SetTimedRefreshAllowed(bool allowed) override;
+  uint32_t ItemKindOf(uint64_t context) override;
   // gui::LoopDuties
   void RunPendingPageSwitch() override;
   void DrainFormUpdates() override;
@@ -130,6 +138,9 @@ class SetupSession final : private gui::LoopDuties {
   std::unique_ptr<PageDisplay> display_;
   std::unique_ptr<SetupPages> pages_;
   std::unique_ptr<SetupDialogs> dialogs_;
+  // Passes since the last key was read: its pixels are on the screen at the end of the pass after it.
+  uint32_t passes_since_key_ = 0;
+  bool first_frame_seen_ = false;
 };
 
 }  // namespace setup

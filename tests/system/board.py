@@ -91,9 +91,17 @@ class Board:
         self.qmp.command("send-key", keys=[{"type": "qcode", "data": k} for k in keys], **{"hold-time": hold_ms})
 
     def leave_setup(self):
-        """Waits until the graphical setup takes keys, then leaves it without saving."""
+        """Waits until the graphical setup takes keys, then leaves it without saving: Esc, and Enter on the
+        question that it asks."""
         self.wait_for_log(r"^debug: Setup: ready$")
+        asked = self.log().count("debug: Setup: key 13 drawn")
         self.press("esc")
+        deadline = self._deadline(60)
+        while self.log().count("debug: Setup: key 13 drawn") == asked:
+            if time.monotonic() > deadline:
+                raise BoardError("setup did not take Esc; the log:\n%s" % self.log())
+            time.sleep(0.05)
+        self.press("ret")
 
     def type_text(self, text):
         names = {" ": "spc", "\n": "ret", ".": "dot", ",": "comma", "-": "minus", "/": "slash"}

@@ -31,15 +31,20 @@ def test_setup_opens_on_del_and_is_left_and_entered_again(boot, tmp_path):
         assert tab in text, text
     board.screenshot(tmp_path / "first.png")
 
-    # Esc leaves without a reset: the boot phase goes on to the options; none boots, so the engine enters setup
-    # again, and the second visit comes up as the first did.
+    # Esc asks whether to leave without saving; the board's first tab is not the frame's yet, so the question is
+    # looked at on the screen and answered with Enter. Leaving without a reset goes back to the boot phase, which
+    # finds nothing to boot and enters setup again; the second visit comes up as the first did.
+    asked = board.log().count("debug: Setup: key 13 drawn")
     board.press("esc")
+    wait_for_count(board, r"^debug: Setup: key 13 drawn$", asked + 1)
+    board.screenshot(tmp_path / "leave.png")
+    board.press("ret")
     assert board.wait_for_log(LEFT).group(1) == "EFI_SUCCESS"
     board.wait_for_log(r"^signal: SetupReturned ")
     board.wait_for_log(r"^debug: Boot: Boot\w{4} returned ")
     wait_for_count(board, READY, 2)
     assert "Quor Setup Utility" in board.wait_for_text(r"Quor Setup Utility")
     board.screenshot(tmp_path / "again.png")
-    board.press("esc")
+    board.leave_setup()
     wait_for_count(board, LEFT, 2)
     assert "debug: Setup: no pointer device" not in board.log()

@@ -252,8 +252,7 @@ void PageDisplay::UpdateItemConditionState(PageItemNode& node) {
 }
 
 void PageDisplay::CopyItemValueToWidget(PageItemNode& node) {
-  if (node.widget == nullptr || items_.ShowItem(node)) return;
-  if (node.value_type == gui::ValueType::kNone || node.record == nullptr) return;
+  if (node.widget == nullptr || node.value_type == gui::ValueType::kNone || node.record == nullptr) return;
   std::optional<base::Buffer> value = items_.ReadValue(*node.record);
   // A value that cannot be read leaves the widget's as it was.
   if (!value) return;

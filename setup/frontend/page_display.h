@@ -35,9 +35,6 @@ class ItemReader {
   virtual std::optional<Control> ControlOf(const ItemRecord& record) = 0;
   // The data record of a node with a value format; null when it has none.
   virtual std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode& node) = 0;
-  // Items that show themselves on their widget (the dialogs' texts, lists and bars) do so here and answer true;
-  // the display then does no more for them than their state and focus.
-  virtual bool ShowItem(PageItemNode& node) { return false; }
 };
 
 // The pages that use the firmware mouse driver's own pointer instead of the GUI's cursor.

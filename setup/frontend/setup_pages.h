@@ -68,6 +68,9 @@ class SetupPages {
 
   // The "Advanced Mode" page (until it is built, the page that stands for it) and the item it returns to.
   PageItemNode* main_page() const { return first_page_.root; }
+  bool IsFirstPageRoot(const ItemRecord* record) const {
+    return first_page_.root != nullptr && record == first_page_.root->record;
+  }
   ItemRecord* advanced_return_item() const { return return_item; }
   // The page shown while the pages are built, and when they could not be.
   PageItemNode* backdrop() const { return backdrop_.root; }

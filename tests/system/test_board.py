@@ -20,7 +20,8 @@ IDE_SECURITY = uuid.UUID("3DD0DE67-02D7-4129-914A-9F377CC34B0D")
 
 
 def test_driver_is_dispatched_from_the_volume_and_found(boot, tmp_path):
-    board = boot(switches=["fan=slow", "fault=none"])
+    # The POST wait lasts until a key decides, so that the POST screen is still there to be read.
+    board = boot(switches=["fan=slow", "fault=none", "timeout=65535"])
     assert board.wait_for_log(READY).group(1) == "ready", board.log()
     log = board.log()
     for line in ("board: switch fan=slow", "board: switch fault=none", "board: console control: ok",
@@ -137,7 +138,7 @@ def test_first_boot_seeds_the_defaults_at_full_size_and_the_second_nothing(boot,
 
 
 def test_screen_starts_at_1024x768_the_first_mode_of_its_width(boot, tmp_path):
-    board = boot()
+    board = boot(switches=["timeout=65535"])
     assert board.wait_for_log(READY).group(1) == "ready", board.log()
     log = board.log().splitlines()
     assert "board: graphics modes: ok" in log

@@ -6,6 +6,7 @@ import re
 import shutil
 import struct
 import subprocess
+import time
 import uuid
 from pathlib import Path
 
@@ -100,7 +101,16 @@ def test_boot_next_wins_once_and_a_missing_partition_is_passed_over(boot, tmp_pa
                     struct.pack("<H", second).hex(), load_option(1, "Missing", missing).hex(),
                     struct.pack("<HHH", 0x30, first, second).hex())]
     board = boot(state=state, qemu_args=qemu, switches=switches)
-    board.wait_for_log(r"(?s)(^target: started as Boot\w{4}$.*){5}")
+    # When every option has returned the boot phase enters setup; leaving it starts the next round.
+    rounds = r"(?s)(^target: started as Boot\w{4}$.*){5}"
+    visits = 0
+    deadline = time.monotonic() + 120
+    while not re.search(rounds, board.log(), re.MULTILINE):
+        assert time.monotonic() < deadline, board.log()
+        if board.log().count("debug: Setup: ready") > visits:
+            visits += 1
+            board.leave_setup()
+        time.sleep(0.2)
     started = re.findall(STARTED, board.log(), re.MULTILINE)[:5]
     b1, b2 = "%04X" % first, "%04X" % second
     assert started == [b2, b1, b2, b1, b2], started

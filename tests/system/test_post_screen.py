@@ -42,7 +42,8 @@ def test_logo_shows_with_the_setup_hint_and_the_badge_and_tab_leaves_it(boot, tm
 
 
 def test_text_post_screen_shows_the_badge_and_sign_on_line(boot, tmp_path):
-    board = boot(switches=["quiet-boot=0"])
+    # The POST wait lasts until a key decides, so that the text screen is still there to be read.
+    board = boot(switches=["quiet-boot=0", "timeout=65535"])
     board.wait_for_log(r"^debug: POST: text screen on \d+x\d+$")
     text = board.wait_for_text(r"Quor Setup 1\.\d\d\.\d{4}")
     assert re.search(r"Quor Q35 reference board", text), text

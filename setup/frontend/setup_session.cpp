@@ -20,15 +20,15 @@ SetupSession* current_session = nullptr;
 
 void StallMicroseconds(uint64_t us) { uefi::Boot().Stall(us); }
 
-// The page shown until the "Advanced Mode" page is part of the visit: Escape that reaches it leaves setup
-// without saving.
+// The page shown until the "Advanced Mode" page is part of the visit has no form to go back from: Escape that
+// reaches it asks at once whether to leave without saving, as at a top form.
 class FirstPageBehaviour final : public ItemBehaviour {
  public:
   void OnEvent(ItemContext&, ItemRecord&, uint32_t code, void* detail) const override {
     SetupSession* session = SetupSession::Current();
     if (session == nullptr || code != gui::cb::kClosed) return;
     if (detail != nullptr) *static_cast<uint32_t*>(detail) = 1;
-    session->Quit();
+    session->dialogs().confirm.OnEscapeKey();
   }
 };
 const FirstPageBehaviour kFirstPageBehaviour;

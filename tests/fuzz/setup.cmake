@@ -1,1 +1,2 @@
 quor_fuzz_target(setup_event_log SOURCE setup_event_log_fuzz.cpp DEPENDS base uefi engine gui setup)
+quor_fuzz_target(setup_image_search SOURCE setup_image_search_fuzz.cpp DEPENDS base uefi setup)

@@ -264,6 +264,7 @@ Result<Buffer> ImageSearch::DecodeLzma(Bytes data) {
   const uint32_t size = LeAt<uint32_t>(data, 5);  // the low half of the stated size
   if (size > kMaxDecodedBytes - decoded_bytes_) return base::kOutOfResources;
   Buffer output = TRY(Buffer::Allocate(size));
+  if (size == 0) return output;  // holds no section
   lzma_stream stream = LZMA_STREAM_INIT;
   if (lzma_alone_decoder(&stream, kLzmaMemoryLimit) != LZMA_OK) return base::kOutOfResources;
   const base::ScopeExit end([&stream] { lzma_end(&stream); });

@@ -292,6 +292,11 @@ TEST(ImageSearch, CapsNestingAndDecompressedSize) {
                                    uefi::section::kPe32)
                 .status(),
             base::kInvalidParameter);
+  EXPECT_EQ(search
+                .DecompressSection(test::AsSpan(Compressed(kLzma, 0, Hex("5D00008000 0000000000000000 00"))),
+                                   uefi::section::kPe32)
+                .status(),
+            base::kNotFound);  // an empty output, never handed to the decoder
   ByteVector damaged = LzmaStream();
   damaged[damaged.size() / 2] ^= 0xFF;
   EXPECT_FALSE(search.DecompressSection(test::AsSpan(Compressed(kLzma, 0, damaged)), uefi::section::kPe32));

@@ -82,7 +82,8 @@ void DrawField(TextScreen& screen, size_t typed, uint64_t max, uint64_t column, 
   screen.FlushScreen();
   if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) {
     const uint64_t cursor = typed < max ? column + typed : column + max - 1;
-    out->SetCursorPosition(out, cursor, row);
+    const TextScreen::ConsoleOffset origin = screen.OriginOnConsole();
+    out->SetCursorPosition(out, origin.column + cursor, origin.row + row);
   }
 }
 

@@ -145,7 +145,8 @@ void EditFieldsPopup::PlaceCursor() {
   const PopupEditControl& edit = *fields_[focus_].edit;
   const size_t length = edit.text().size();
   const uint32_t column = popup_->column() + field_offset_ + 1u + static_cast<uint32_t>(length);
-  out->SetCursorPosition(out, column, popup_->row() + 1u + focus_);
+  const TextScreen::ConsoleOffset origin = engine_.text().OriginOnConsole();
+  out->SetCursorPosition(out, origin.column + column, origin.row + popup_->row() + 1u + focus_);
   out->EnableCursor(out, length < definitions_[focus_].max_length ? 1 : 0);
 }
 

@@ -15,12 +15,27 @@ namespace {
 
 // A run of equal attribute this long is compared with the shadow before it is written.
 constexpr size_t kComparedRun = 11;
+// The console's character cell on a graphics screen, in pixels.
+constexpr uint64_t kGlyphWidth = 8;
+constexpr uint64_t kGlyphHeight = 19;
 // Unchanged cells after the last change of such a run that are left for the next run.
 constexpr size_t kSplitTail = 10;
 
 uefi::SimpleTextOutput* Console() {
   const uefi::Firmware& firmware = uefi::Fw();
   return firmware.system != nullptr ? firmware.system->ConOut : nullptr;
+}
+
+// The graphics output that the console draws on: the one on the console handle, else the first one.
+base::Result<uefi::GraphicsOutput*> ConsoleGraphics() {
+  const uefi::Firmware& firmware = uefi::Fw();
+  if (firmware.boot == nullptr) return base::kNotReady;
+  if (firmware.system != nullptr && firmware.system->ConsoleOutHandle != nullptr) {
+    if (auto on_console = uefi::HandleProtocol<uefi::GraphicsOutput>(firmware.system->ConsoleOutHandle)) {
+      return *on_console;
+    }
+  }
+  return uefi::LocateProtocol<uefi::GraphicsOutput>();
 }
 
 base::Result<std::unique_ptr<ScreenBuffer>> NewBuffer() {
@@ -36,6 +51,7 @@ struct TextScreen::FlushState {
   uefi::SimpleTextOutput* out;
   int attribute = -1;            // last attribute set, -1 before the first
   size_t output_end = SIZE_MAX;  // the cell after the previous output, SIZE_MAX before the first
+  TextScreen::ConsoleOffset origin;
 };
 
 TextScreen::TextScreen(GlyphWidths* widths) : widths_(widths != nullptr ? widths : &narrow_) {}
@@ -138,7 +154,7 @@ void TextScreen::FlushScreen() {
   if (first > last) std::swap(first, last);
   last = std::min(last, rows_ - 1);
 
-  FlushState state{out};
+  FlushState state{out, -1, SIZE_MAX, OriginOnConsole()};
   for (uint32_t row = first; row <= last; ++row) {
     if (!RowMatchesShadow(row)) WriteRow(row, state);
   }
@@ -164,7 +180,7 @@ void TextScreen::WriteRow(uint32_t row, FlushState& state) {
   const size_t row_start = CellOf(0, row);
   const size_t row_end = WritableRowEnd(row_start);
   state.out->EnableCursor(state.out, 0);
-  state.out->SetCursorPosition(state.out, 0, row);
+  state.out->SetCursorPosition(state.out, state.origin.column, state.origin.row + row);
 
   size_t cell = row_start;
   while (cell < row_end) {
@@ -229,7 +245,8 @@ void TextScreen::PrintRun(size_t start, size_t end, FlushState& state) {
     state.attribute = attribute;
   }
   if (state.output_end != start || start == 0) {
-    state.out->SetCursorPosition(state.out, start % columns_, start / columns_);
+    state.out->SetCursorPosition(state.out, state.origin.column + start % columns_,
+                                 state.origin.row + start / columns_);
   }
   state.out->OutputString(state.out, line);
   // Output that reaches the end of the row leaves the cursor at the start of the next one, which is the next cell.
@@ -249,10 +266,14 @@ void TextScreen::FlushRowsPlain(uint32_t first, uint32_t last) {
   if (first > last) std::swap(first, last);
   if (first >= rows_) return;
   last = std::min(last, rows_ - 1);
-  out->SetCursorPosition(out, 0, first);
+  const ConsoleOffset origin = OriginOnConsole();
   int attribute = -1;
   const size_t end = std::min(CellOf(0, last + 1), cells() - 1);  // never the screen's last cell
   for (size_t cell = CellOf(0, first); cell < end;) {
+    // Each row starts where the console holds it: a wider console does not wrap the cursor there.
+    if (cell % columns_ == 0) {
+      out->SetCursorPosition(out, origin.column, origin.row + static_cast<uint32_t>(cell / columns_));
+    }
     if (active_->attributes[cell] != attribute) {
       attribute = active_->attributes[cell];
       out->SetAttribute(out, static_cast<uint64_t>(attribute));
@@ -261,6 +282,26 @@ void TextScreen::FlushRowsPlain(uint32_t first, uint32_t last) {
     out->OutputString(out, text);
     cell += Width(text[0]);
   }
+}
+
+TextScreen::ConsoleOffset TextScreen::OriginOnConsole() const {
+  uefi::SimpleTextOutput* out = Console();
+  if (out == nullptr || out->Mode == nullptr || out->Mode->Mode < 0) return {};
+  uint64_t columns = 0;
+  uint64_t rows = 0;
+  if (out->QueryMode(out, static_cast<uint64_t>(out->Mode->Mode), &columns, &rows) != 0) return {};
+  // A mode of the screen's own size is placed by the console itself. A larger one may have been chosen for an earlier,
+  // larger graphics mode and not follow a change of it: only the cells that the graphics screen holds are seen.
+  if (columns == columns_ && rows == rows_) return {};
+  if (base::Result<uefi::GraphicsOutput*> gop = ConsoleGraphics();
+      gop.ok() && (*gop)->Mode != nullptr && (*gop)->Mode->Info != nullptr) {
+    columns = std::min<uint64_t>(columns, (*gop)->Mode->Info->HorizontalResolution / kGlyphWidth);
+    rows = std::min<uint64_t>(rows, (*gop)->Mode->Info->VerticalResolution / kGlyphHeight);
+  }
+  ConsoleOffset origin;
+  if (columns > columns_) origin.column = static_cast<uint32_t>((columns - columns_) / 2);
+  if (rows > rows_) origin.row = static_cast<uint32_t>((rows - rows_) / 2);
+  return origin;
 }
 
 base::Result<void> TextScreen::SetTextModeForScreen() {
@@ -282,15 +323,7 @@ base::Result<void> TextScreen::SetTextModeForScreen() {
 }
 
 base::Result<void> TextScreen::ClearGopScreen() {
-  const uefi::Firmware& firmware = uefi::Fw();
-  if (firmware.boot == nullptr) return base::kNotReady;
-  uefi::GraphicsOutput* gop = nullptr;
-  if (firmware.system != nullptr && firmware.system->ConsoleOutHandle != nullptr) {
-    if (auto on_console = uefi::HandleProtocol<uefi::GraphicsOutput>(firmware.system->ConsoleOutHandle)) {
-      gop = *on_console;
-    }
-  }
-  if (gop == nullptr) gop = TRY(uefi::LocateProtocol<uefi::GraphicsOutput>());
+  uefi::GraphicsOutput* gop = TRY(ConsoleGraphics());
   if (gop->Mode == nullptr || gop->Mode->Info == nullptr) return base::kDeviceError;
   uefi::BltPixel black = {0, 0, 0, 0};
   return base::Check(

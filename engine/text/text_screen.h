@@ -108,6 +108,14 @@ class TextScreen {
   // The console was cleared by someone else: the shadow becomes blank too, so that the next flush writes every row
   // that holds text.
   void ForgetConsole();
+  // Where the text screen's first cell lies on the console: a console mode larger than the text screen, as with the
+  // logo shown, holds the text screen centred, so that a box centred on the text screen is centred on the monitor.
+  // Zero in a direction in which the console is not larger.
+  struct ConsoleOffset {
+    uint32_t column = 0;
+    uint32_t row = 0;
+  };
+  ConsoleOffset OriginOnConsole() const;
   base::Result<void> SetTextModeForScreen();
   static base::Result<void> ClearGopScreen();
 

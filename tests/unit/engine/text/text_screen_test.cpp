@@ -279,6 +279,42 @@ TEST_F(ScreenSizes, TextModeFollowsTheScreenSizeOrFallsBack) {
   EXPECT_EQ(screen.size().rows, kFallbackScreenSize.rows);
 }
 
+// The fault: a text screen smaller than the console mode was written at its top-left corner, so that a box centred
+// on the text screen stood left of the monitor's centre. The cells that the graphics screen shows count, since a
+// console mode chosen for a larger graphics mode stays when the graphics mode changes.
+TEST_F(ScreenSizes, ASmallerScreenIsCentredOnTheVisibleConsole) {
+  const struct {
+    uint32_t graphics_mode;  // 0: 640 x 480, 80 x 25 cells; 2: 1024 x 768, 128 x 40 cells
+    TextScreen::ConsoleOffset origin;
+  } cases[] = {{2, {10, 3}}, {0, {0, 0}}};
+  for (const auto& c : cases) {
+    uefi::GraphicsOutput* gop = firmware.graphics().protocol();
+    ASSERT_EQ(gop->SetMode(gop, c.graphics_mode), 0u);
+    ASSERT_TRUE(screen.SetScreenSize(80, 24));
+    EXPECT_EQ(screen.OriginOnConsole().column, c.origin.column) << c.graphics_mode;
+    EXPECT_EQ(screen.OriginOnConsole().row, c.origin.row) << c.graphics_mode;
+
+    screen.ResetScreenBuffer();
+    screen.ForgetConsole();
+    screen.PutString(0, 0, u"top", 0x1F);
+    screen.PutString(0, 23, u"end", 0x1F);
+    FlushAll();
+    EXPECT_EQ(console.At(c.origin.column, c.origin.row).character, u't') << c.graphics_mode;
+    EXPECT_EQ(console.At(c.origin.column, c.origin.row + 23).character, u'e') << c.graphics_mode;
+
+    screen.PutString(0, 1, u"xy", 0x1F);
+    screen.PutString(0, 2, u"zw", 0x1F);
+    screen.FlushRowsPlain(1, 2);
+    EXPECT_EQ(console.At(c.origin.column, c.origin.row + 1).character, u'x') << c.graphics_mode;
+    EXPECT_EQ(console.At(c.origin.column, c.origin.row + 2).character, u'z') << c.graphics_mode;
+  }
+
+  // A screen of the console's own size is placed by the console.
+  ASSERT_TRUE(screen.SetScreenSize(100, 31));
+  EXPECT_EQ(screen.OriginOnConsole().column, 0u);
+  EXPECT_EQ(screen.OriginOnConsole().row, 0u);
+}
+
 }  // namespace
 }  // namespace engine::testing
 

@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/forms/form_build.h"
+#include "engine/forms/form_tables.h"
+#include "engine/forms/question_fields.h"
 #include "engine/hooks/default_color_scheme.h"
 #include "engine/objects/action_source.h"
 #include "engine/popups/message_box_control.h"
+#include "engine/strings/hii_strings.h"
 
 namespace engine {
 namespace {
@@ -51,26 +55,31 @@ void ListBoxControl::FinishListBoxLayout() {
   }
 }
 
-base::Result<void> ListBoxControl::InitializeOptions(const SetupControl& record, std::span<const uint16_t> options) {
+base::Result<void> ListBoxControl::InitializeOptions(const FormControl& control, OptionConditions& conditions) {
+  const SetupControl& record = control.record();
+  const ControlOptions options = TRY(GetControlOptions(control.question_code(), conditions));
+  if (options.list.count > UINT16_MAX) return base::kBadBufferSize;
   TRY(BaseControl::Initialize(record));
   set_help_layout(static_cast<uint16_t>(ListBoxMode::kOptions));
-  hii_handle_ = record.hii_handle;
-  std::unique_ptr<ListBoxItem[]> items(new (std::nothrow) ListBoxItem[options.empty() ? 1 : options.size()]());
+  hii_handle_ = options.engine_strings ? HandleValue(kEngineStrings) : record.hii_handle;
+  const size_t count = options.list.count;
+  std::unique_ptr<ListBoxItem[]> items(new (std::nothrow) ListBoxItem[count == 0 ? 1 : count]());
   if (items == nullptr) return base::kOutOfResources;
   const TextScreen& screen = engine().text();
   size_t widest = 0;
-  for (size_t i = 0; i < options.size(); ++i) {
-    items[i].string_id = options[i];
-    if (std::optional<base::Text> text = ReadPopupString(engine(), hii_handle_, options[i])) {
+  for (size_t i = 0; i < count; ++i) {
+    items[i].string_id = options.list.items[i].text;
+    if (std::optional<base::Text> text = ReadPopupString(engine(), hii_handle_, items[i].string_id)) {
       widest = std::max(widest, screen.TextColumns(text->view()));
     }
   }
   items_ = std::move(items);
-  count_ = static_cast<uint16_t>(options.size());
+  count_ = static_cast<uint16_t>(count);
   trailing_ = 0;
   const auto w = static_cast<uint16_t>(std::min<size_t>(widest, screen.size().columns - 6));
   (void)SetDimensions(w, static_cast<uint16_t>(count_ + 2));
-  if (std::optional<base::Text> title = ReadPopupString(engine(), hii_handle_, OpcodePrompt(record.question))) {
+  // The prompt is the formset's string, whatever the options' strings are.
+  if (std::optional<base::Text> title = ReadPopupString(engine(), record.hii_handle, OpcodePrompt(record.question))) {
     SetListBoxTitle(std::move(*title));
   }
   FinishListBoxLayout();

@@ -12,6 +12,11 @@
 #include "engine/popups/popup_control.h"
 
 namespace engine {
+class FormControl;
+class OptionConditions;
+}  // namespace engine
+
+namespace engine {
 
 enum class ListItemType : uint8_t { kNormal = 0, kDisabled = 1, kHotKeyOnly = 2, kInactive = 3 };
 
@@ -54,8 +59,9 @@ class ListBoxControl : public PopupControl {
  public:
   explicit ListBoxControl(Engine& engine) : PopupControl(engine) {}
 
-  // Mode 0: the options of a control, given as string ids in the control's HII handle.
-  base::Result<void> InitializeOptions(const SetupControl& record, std::span<const uint16_t> options);
+  // Mode 0: the choices of a control as its forms code gives them (a check box's are the engine's own texts),
+  // leaving out the options that `conditions` hides; the title is the question's prompt.
+  base::Result<void> InitializeOptions(const FormControl& control, OptionConditions& conditions);
   // Mode 1.
   base::Result<void> SetListItems(const ListBoxDefinition& definition);
   base::Result<void> Draw() override;

@@ -2,12 +2,16 @@
 
 #include <vector>
 
+#include "engine/forms/form_build.h"
+#include "engine/forms/ifr_opcodes.h"
+#include "engine/forms/question_fields.h"
 #include "engine/objects/action_source.h"
 #include "engine/popups/edit_control.h"
 #include "engine/popups/edit_fields.h"
 #include "engine/popups/list_box_control.h"
 #include "engine/popups/post_menu.h"
 #include "engine/strings/engine_string.h"
+#include "engine/strings/hii_strings.h"
 #include "tests/unit/engine/popups/popup_fixture.h"
 #include "uefi/text_console.h"
 
@@ -101,6 +105,75 @@ TEST_F(MenuTest, NavigationSkipsSeparatorsAndDisabledItems) {
   Send(box, Char(u'h'));
   EXPECT_EQ(listener.index, 4);
   EXPECT_EQ(box.selected(), 3);
+}
+
+// A box of a control's choices reads them from the control's forms code: a check box shows the engine's two texts,
+// a one-of its options but those hidden.
+TEST_F(MenuTest, AControlsChoicesComeFromItsFormsCode) {
+  struct HideAll final : OptionConditions {
+    bool IsSuppressed(base::Bytes) override { return true; }
+  } hide_all;
+  const auto lo = [](uint16_t id) { return static_cast<uint8_t>(id & 0xFF); };
+  const auto hi = [](uint16_t id) { return static_cast<uint8_t>(id >> 8); };
+  const uint16_t disabled = strings::kDisabled, enabled = strings::kEnabled;
+  const std::vector<uint8_t> check_box = {ifr::kCheckbox, 14, lo(enabled), hi(enabled), 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,
+                                          ifr::kEnd,      2};
+  const std::vector<uint8_t> one_of = {ifr::kOneOf,
+                                       0x80 | 17,
+                                       lo(disabled),
+                                       hi(disabled),
+                                       0,
+                                       0,
+                                       2,
+                                       0,
+                                       1,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       1,
+                                       1,  //
+                                       ifr::kOneOfOption,
+                                       7,
+                                       lo(enabled),
+                                       hi(enabled),
+                                       0,
+                                       0,
+                                       0,  //
+                                       ifr::kSuppressIf,
+                                       0x80 | 2,
+                                       ifr::kTrue,
+                                       2,  //
+                                       ifr::kOneOfOption,
+                                       7,
+                                       lo(disabled),
+                                       hi(disabled),
+                                       0,
+                                       0,
+                                       1,
+                                       ifr::kEnd,
+                                       2,  //
+                                       ifr::kEnd,
+                                       2};
+  const struct {
+    const std::vector<uint8_t>* code;
+    std::vector<uint16_t> ids;
+    const char16_t* title;
+  } cases[] = {{&check_box, {disabled, enabled}, u"Enabled"}, {&one_of, {enabled}, u"Disabled"}};
+  for (const auto& c : cases) {
+    FormControl control = *FormControl::Blank(0, 0);
+    control.record().hii_handle = HandleValue(kEngineStrings);
+    control.set_package(base::Bytes(*c.code));
+    control.SetQuestion(c.code->data());
+    ListBoxControl box(*engine);
+    ASSERT_TRUE(box.InitializeOptions(control, hide_all).ok());
+    ASSERT_EQ(box.count(), c.ids.size());
+    for (size_t i = 0; i < c.ids.size(); ++i) EXPECT_EQ(box.items()[i].string_id, c.ids[i]) << i;
+    ASSERT_TRUE(box.Draw().ok());
+    EXPECT_TRUE(ScreenHas(c.title));
+  }
 }
 
 uint64_t calls = 0;

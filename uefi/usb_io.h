@@ -88,13 +88,16 @@ struct UsbIo {
   Unused GetConfigDescriptor;
   EfiStatus(EFIAPI* GetInterfaceDescriptor)(UsbIo* self, UsbInterfaceDescriptor* descriptor);
   EfiStatus(EFIAPI* GetEndpointDescriptor)(UsbIo* self, uint8_t index, UsbEndpointDescriptor* descriptor);
-  Unused GetStringDescriptor;
-  Unused GetSupportedLanguages;
+  // The string of an index in a language, in pool memory that the caller frees.
+  EfiStatus(EFIAPI* GetStringDescriptor)(UsbIo* self, uint16_t language, uint8_t index, char16_t** string);
+  // The device's language ids, kept by the protocol; `size` counts bytes.
+  EfiStatus(EFIAPI* GetSupportedLanguages)(UsbIo* self, uint16_t** languages, uint16_t* size);
   Unused PortReset;
 };
 static_assert(offsetof(UsbIo, AsyncInterruptTransfer) == 16);
 static_assert(offsetof(UsbIo, GetDeviceDescriptor) == 48);
 static_assert(offsetof(UsbIo, GetEndpointDescriptor) == 72);
+static_assert(offsetof(UsbIo, GetStringDescriptor) == 80);
 static_assert(sizeof(UsbIo) == 104);
 
 }  // namespace uefi

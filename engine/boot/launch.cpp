@@ -1,6 +1,8 @@
 #include "engine/boot/launch.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "base/scope.h"
 #include "engine/boot/boot_entries.h"
@@ -15,11 +17,13 @@
 #include "protocols/boot_phase.h"
 #include "protocols/post_services.h"
 #include "uefi/block_io.h"
+#include "uefi/disk_io.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
 #include "uefi/loaded_image.h"
 #include "uefi/simple_file_system.h"
 #include "uefi/text_console.h"
+#include "uefi/usb_io.h"
 
 namespace engine {
 
@@ -146,13 +150,18 @@ void RestoreLogoScreenMode(Engine& engine) {
   }
 }
 
-// The device path with the default boot file after it, for a handle whose file system serves the whole path.
-Result<DevicePath> DefaultBootFilePath(uefi::DevicePathNode* path) {
-  uefi::DevicePathNode* remaining = path;
+// The device path with the default boot file after it, for a USB device that the path describes, else for a
+// handle whose file system serves the whole path.
+Result<DevicePath> DefaultBootFilePath(Engine& engine, Bytes bytes, uefi::DevicePathNode* path) {
   uefi::Handle device = nullptr;
-  if (uefi::Boot().LocateDevicePath(&uefi::SimpleFileSystem::kGuid, &remaining, &device) != 0 ||
-      !uefi::IsEndNode(*remaining)) {
-    return base::kNotFound;
+  if (Result<uefi::Handle> usb = ExpandRemovableMediaPath(engine, bytes); usb.ok()) {
+    device = *usb;
+  } else {
+    uefi::DevicePathNode* remaining = path;
+    if (uefi::Boot().LocateDevicePath(&uefi::SimpleFileSystem::kGuid, &remaining, &device) != 0 ||
+        !uefi::IsEndNode(*remaining)) {
+      return base::kNotFound;
+    }
   }
   if (Result<uefi::BlockIo*> block = uefi::HandleProtocol<uefi::BlockIo>(device); block.ok()) {
     // Some media show their file system only once a block has been read.
@@ -173,7 +182,8 @@ Status LoadBootImage(Engine& engine, uefi::DevicePathNode* path, uefi::Handle& i
   Status status = uefi::ToStatus(loaded);
   ShowSecureBootViolation(engine, status, ViolationKind::kUefiImage);
   // Driver repair of the boot device comes with the driver-health code; until then the fallback file is tried.
-  Result<DevicePath> fallback = DefaultBootFilePath(path);
+  const Bytes bytes(reinterpret_cast<const uint8_t*>(path), DevicePathSize(path));
+  Result<DevicePath> fallback = DefaultBootFilePath(engine, bytes, path);
   if (!fallback.ok()) return base::kNotFound;
   const uefi::EfiStatus again = uefi::Boot().LoadImage(1, engine.image(), fallback->get(), nullptr, 0, &image);
   if (again == 0) return base::kSuccess;
@@ -263,6 +273,95 @@ Result<DevicePath> ExpandShortHddPath(Bytes short_path) {
     if (std::memcmp(last + kSignatureAt, short_path.data() + kSignatureAt, kSignatureSize) != 0) continue;
     const auto* rest = reinterpret_cast<const uefi::DevicePathNode*>(short_path.data() + first_length);
     return AppendDevicePath(*path, rest);
+  }
+  return base::kNotFound;
+}
+
+namespace {
+
+// The USB class node: vendor, product, class, subclass, protocol; 0xFFFF and 0xFF match anything.
+constexpr uint8_t kUsbClassNode = 0x0F;
+constexpr size_t kUsbClassNodeSize = 11;
+// The USB WWID node: interface, vendor, product and the serial number's characters to the node's end.
+constexpr uint8_t kUsbWwidNode = 0x10;
+constexpr size_t kUsbWwidNodeSize = 10;
+
+uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+// The serial-number string of the device in its first language; empty when it has none.
+std::u16string_view SerialNumber(uefi::UsbIo& usb, const uefi::UsbDeviceDescriptor& device, char16_t*& pool) {
+  pool = nullptr;
+  if (device.StrSerialNumber == 0) return {};
+  uint16_t* languages = nullptr;
+  uint16_t size = 0;
+  if (usb.GetSupportedLanguages(&usb, &languages, &size) != 0 || languages == nullptr || size < 2) return {};
+  if (usb.GetStringDescriptor(&usb, languages[0], device.StrSerialNumber, &pool) != 0 || pool == nullptr) return {};
+  return std::u16string_view(pool);
+}
+
+bool UsbNodeMatches(uefi::UsbIo& usb, Bytes node) {
+  uefi::UsbDeviceDescriptor device{};
+  if (usb.GetDeviceDescriptor(&usb, &device) != 0) return false;
+  if (node[1] == kUsbClassNode) {
+    const auto id_matches = [](uint16_t want, uint16_t have) { return want == 0xFFFF || want == have; };
+    const auto code_matches = [](uint8_t want, uint8_t have) { return want == 0xFF || want == have; };
+    return id_matches(Le16(&node[4]), device.IdVendor) && id_matches(Le16(&node[6]), device.IdProduct) &&
+           code_matches(node[8], device.DeviceClass) && code_matches(node[9], device.DeviceSubClass) &&
+           code_matches(node[10], device.DeviceProtocol);
+  }
+  if (Le16(&node[6]) != device.IdVendor || Le16(&node[8]) != device.IdProduct) return false;
+  // The node's serial number runs to its end or to a terminator.
+  std::u16string node_serial;
+  for (size_t at = kUsbWwidNodeSize; at + 1 < node.size(); at += 2) {
+    const char16_t c = Le16(&node[at]);
+    if (c == 0) break;
+    node_serial.push_back(c);
+  }
+  char16_t* pool = nullptr;
+  const std::u16string_view serial = SerialNumber(usb, device, pool);
+  const bool same = serial == node_serial;
+  if (pool != nullptr) uefi::PoolFree(pool);
+  return same;
+}
+
+// The first controller under the device's Disk I/O whose file system loads the default boot file.
+Result<uefi::Handle> BootableFileSystemBelow(Engine& engine, uefi::Handle device) {
+  uefi::OpenProtocolInformationEntry* entries = nullptr;
+  uint64_t count = 0;
+  if (uefi::Boot().OpenProtocolInformation(device, &uefi::DiskIo::kGuid, &entries, &count) != 0 || entries == nullptr) {
+    return base::kNotFound;
+  }
+  base::ScopeExit free_entries([entries] { uefi::PoolFree(entries); });
+  for (uint64_t i = 0; i < count; ++i) {
+    const uefi::Handle controller = entries[i].ControllerHandle;
+    if (controller == nullptr || !uefi::HandleProtocol<uefi::SimpleFileSystem>(controller).ok()) continue;
+    Result<DevicePath> file = BuildFileDevicePath(controller, kDefaultBootFile);
+    if (!file.ok()) continue;
+    uefi::Handle image = nullptr;
+    if (uefi::Boot().LoadImage(1, engine.image(), file->get(), nullptr, 0, &image) != 0) continue;
+    // The trial load only shows that the file is there and loads; the caller loads it for real.
+    uefi::Boot().UnloadImage(image);
+    return controller;
+  }
+  return base::kNotFound;
+}
+
+}  // namespace
+
+Result<uefi::Handle> ExpandRemovableMediaPath(Engine& engine, Bytes path) {
+  if (path.size() < 4 || path[0] != uefi::device_path::kMessaging) return base::kNotFound;
+  const size_t length = Le16(&path[2]);
+  if (length > path.size()) return base::kNotFound;
+  const Bytes node = path.first(length);
+  if (!(node[1] == kUsbClassNode && length >= kUsbClassNodeSize) &&
+      !(node[1] == kUsbWwidNode && length >= kUsbWwidNodeSize)) {
+    return base::kNotFound;
+  }
+  uefi::HandleBuffer devices = TRY(uefi::LocateHandles<uefi::UsbIo>());
+  for (uefi::Handle device : devices.handles()) {
+    Result<uefi::UsbIo*> usb = uefi::HandleProtocol<uefi::UsbIo>(device);
+    if (!usb.ok() || !UsbNodeMatches(**usb, node)) continue;
+    if (Result<uefi::Handle> found = BootableFileSystemBelow(engine, device); found.ok()) return found;
   }
   return base::kNotFound;
 }

@@ -38,6 +38,9 @@ base::Status BootRemovableMedia(Engine& engine, const char16_t* file_path);
 // The full path of a short hard-drive path (one that starts at its partition node): the partition whose number,
 // signature type and signature match, with the rest of the short path after it. Nothing when no partition matches.
 base::Result<DevicePath> ExpandShortHddPath(base::Bytes short_path);
+// For a path that starts with a USB class or USB WWID node: the file-system handle under a USB device that the node
+// describes on which the default boot file loads. kNotFound for any other path or when none does.
+base::Result<uefi::Handle> ExpandRemovableMediaPath(Engine& engine, base::Bytes path);
 
 // Shown after a boot that the firmware refused for its signature; access denied counts for UEFI images.
 enum class ViolationKind { kLegacy, kUefiImage };

@@ -224,3 +224,16 @@ def test_debian_boot_loaders_reach_their_menus(boot, tmp_path, firmware, loader,
     board.wait_for_log(r"^debug: Boot: starting image$")
     board.wait_for_text(menu, seconds=90)
     board.screenshot(tmp_path / ("%s-%s.png" % (loader, medium)))
+
+
+def test_a_usb_class_path_boots_the_default_file_of_a_matching_stick(boot, tmp_path, firmware):
+    state = stick_with_target(tmp_path, firmware, "usb")
+    # Vendor, product, class, subclass and protocol; 0xFFFF and 0xFF match any device.
+    other = node(3, 15, struct.pack("<HHBBB", 0x1234, 0xFFFF, 0xFF, 0xFF, 0xFF)) + END
+    any_usb = node(3, 15, struct.pack("<HHBBB", 0xFFFF, 0xFFFF, 0xFF, 0xFF, 0xFF)) + END
+    switches = ["timeout=0", "vars=Boot0031:%s,Boot0032:%s,BootOrder:%s" % (
+        load_option(1, "Other vendor", other).hex(), load_option(1, "Any USB", any_usb).hex(),
+        struct.pack("<HH", 0x31, 0x32).hex())]
+    board = boot(state=state, switches=switches)
+    assert board.wait_for_log(STARTED).group(1) == "0032"
+    assert "debug: Boot: Boot0031 returned EFI_NOT_FOUND" in board.log().splitlines()

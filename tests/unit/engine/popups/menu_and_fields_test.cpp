@@ -165,6 +165,7 @@ TEST_F(MenuTest, AControlsChoicesComeFromItsFormsCode) {
   for (const auto& c : cases) {
     FormControl control = *FormControl::Blank(0, 0);
     control.record().hii_handle = HandleValue(kEngineStrings);
+    control.record().flags = control_flag::kParsed;
     control.set_package(base::Bytes(*c.code));
     control.SetQuestion(c.code->data());
     ListBoxControl box(*engine);

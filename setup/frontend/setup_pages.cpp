@@ -9,6 +9,7 @@
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/page_display.h"
+#include "setup/frontend/session_items.h"
 #include "setup/frontend/setup_session.h"
 
 namespace setup {
@@ -101,6 +102,7 @@ base::Buffer TextBuffer(const std::u16string& text) {
 SetupPages::SetupPages(SetupSession& session) : session_(session), engine_(session.engine()) {}
 
 SetupPages::~SetupPages() {
+  advanced_.reset();
   if (backdrop_.root != nullptr) FreeItemTree(*backdrop_.root);
   if (first_page_.root != nullptr) FreeItemTree(*first_page_.root);
 }
@@ -120,7 +122,7 @@ base::Status SetupPages::StartSetupPages() {
   session_.display().ShowPage(backdrop_.root, nullptr);
   if (!engine_started_) TRY(StartEngineSide());
   engine_started_ = true;
-  ShowFirstForm();
+  if (!ShowAdvancedPage()) ShowFirstForm();
   return base::kSuccess;
 }
 
@@ -176,6 +178,28 @@ void SetupPages::BuildFirstPage() {
                                            session_.scale().y);
     first_page_.nodes[i].attributes.Append(kY, base::Bytes(reinterpret_cast<const uint8_t*>(&y), sizeof y));
   }
+}
+
+bool SetupPages::ShowAdvancedPage() {
+  if (!advanced_) {
+    ItemContext& items = session_.items().context();
+    advanced_host_ = std::make_unique<VisitPageHost>(items, session_.factory());
+    RegisterAdvancedPageBehaviours(*items.behaviours);
+    AdvancedPageOptions options;
+    options.scale = session_.scale();
+    options.state = items.state;
+    options.without_logo = board_item_control_.value_or(0) != 0;
+    advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
+    if (!advanced_) return false;
+  }
+  PageItemNode& root = advanced_->root();
+  return_page = &root;
+  return_item = root.record;
+  session_.display().ShowPage(&root, nullptr);
+  if (!advanced_->StartOnFirstForm()) return true;
+  if (FormPageTree* first = advanced_->navigation().current) current_form_page = &first->page;
+  current_form_id = kFirstFormId;
+  return true;
 }
 
 void SetupPages::ShowFirstForm() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,7 @@ class SetupPages {
   void BuildBackdrop();
   void BuildFirstPage();
   void ShowFirstForm();
+  bool ShowAdvancedPage();
 
   SetupSession& session_;
   engine::Engine& engine_;
@@ -93,6 +95,9 @@ class SetupPages {
   std::optional<engine::VariableCache> entry_values_;
   std::string language_at_save_;
   std::optional<uint8_t> board_item_control_;
+  // The "Advanced Mode" page of the visit and the host it moves between forms through.
+  std::unique_ptr<VisitPageHost> advanced_host_;
+  std::unique_ptr<AdvancedModePage> advanced_;
   PageTree backdrop_;
   // The page shown until the "Advanced Mode" page exists: the root page's title and its forms.
   PageTree first_page_;

@@ -98,6 +98,7 @@ class SetupSession final : private gui::LoopDuties, private gui::WidgetHost {
   gui::GuiSession& gui() { return *gui_; }
   PageDisplay& display() { return *display_; }
   SetupPages& pages() { return *pages_; }
+  SessionItems& items() { return *items_; }
   DialogSession& dialogs() { return dialogs_->dialogs(); }
   gui::ImageCache& images() { return images_; }
   const WidgetFactoryContext& factory() const { return factory_; }

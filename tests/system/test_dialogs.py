@@ -12,7 +12,7 @@ def test_f10_shows_the_summary_and_its_ok_saves(boot, tmp_path):
     board.wait_for_log(r"^signal: PostWaitStart ")
     board.press("delete")
     board.wait_for_log(READY)
-    board.wait_for_text(r"Quor Setup Utility")
+    board.wait_for_text(r"(?i)quor setup utility")
     time.sleep(1)  # the first frame has been taken; keys now reach the page
     board.press("f10")
     time.sleep(2)

@@ -26,13 +26,13 @@ def test_setup_opens_on_del_and_is_left_and_entered_again(boot, tmp_path):
     log = board.log()
     assert "debug: Setup: 1024x768, 3 fonts" in log.splitlines(), log
     # The first frame: the title of setup and the board's tabs, drawn in the board's fonts.
-    text = board.wait_for_text(r"Quor Setup Utility")
+    text = board.wait_for_text(r"(?i)quor setup utility")
     for tab in ("Main", "Advanced", "Boot", "Exit"):
         assert tab in text, text
     board.screenshot(tmp_path / "first.png")
 
-    # Esc asks whether to leave without saving; the board's first tab is not the frame's yet, so the question is
-    # looked at on the screen and answered with Enter. Leaving without a reset goes back to the boot phase, which
+    # Esc at the Advanced Mode page's root asks whether to leave without saving; the question is looked at on the
+    # screen and answered with Enter. Leaving without a reset goes back to the boot phase, which
     # finds nothing to boot and enters setup again; the second visit comes up as the first did.
     asked = board.log().count("debug: Setup: key 13 drawn")
     board.press("esc")
@@ -43,7 +43,7 @@ def test_setup_opens_on_del_and_is_left_and_entered_again(boot, tmp_path):
     board.wait_for_log(r"^signal: SetupReturned ")
     board.wait_for_log(r"^debug: Boot: Boot\w{4} returned ")
     wait_for_count(board, READY, 2)
-    assert "Quor Setup Utility" in board.wait_for_text(r"Quor Setup Utility")
+    board.wait_for_text(r"(?i)quor setup utility")
     board.screenshot(tmp_path / "again.png")
     board.leave_setup()
     wait_for_count(board, LEFT, 2)

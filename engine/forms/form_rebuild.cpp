@@ -253,6 +253,8 @@ Status ImageCopier::Run() {
     std::memcpy(&id, image_.page_ids().At<uint8_t>(i), sizeof id);
     TRY(build_.out.page_ids.Append(id));
   }
+  // One entry per static page of this rebuild: the list lasts for the boot, so the last rebuild's go first.
+  build_.state.static_formset_guids.Truncate(0);
   for (uint32_t j = 0; j < page_count; ++j) {
     const SetupPage& page = *pages.At<SetupPage>(j);
     const PageIdInfo* id =

@@ -144,7 +144,7 @@ struct FormsState {
   base::List<EntryString> entry_strings;
   // Links on the root page so far; the eighth gets a second spacer.
   uint64_t top_level_entries = 0;
-  // One formset GUID per static page, appended at every rebuild.
+  // One formset GUID per static page, refilled at every rebuild.
   base::List<uefi::Guid> static_formset_guids;
   // Set by the graphical setup: where dynamic formsets' top pages hang.
   uint16_t dynamic_parent_page = 0;

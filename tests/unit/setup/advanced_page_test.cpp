@@ -13,6 +13,7 @@
 #include "engine/forms/form_rebuild.h"
 #include "engine/forms/form_tables.h"
 #include "engine/forms/setup_data.h"
+#include "engine/post/firmware_version.h"
 #include "gui/runtime/focus.h"
 #include "gui/runtime/image_cache.h"
 #include "gui/widgets/page_container.h"
@@ -123,6 +124,7 @@ class AdvancedPageTest : public gui::testing::WidgetTest, public AdvancedPageHos
     engine_ = std::move(*started);
     engine::FormRebuilder rebuilder(*engine_, nullptr);
     ASSERT_EQ(rebuilder.RebuildFormTables(), base::kSuccess);
+    engine::FormatVersionStrings(*engine_);  // as entering setup does
     context_.main_view = main();
   }
   void TearDown() override {

@@ -195,6 +195,20 @@ TEST_F(FormRebuildTest, AChangedFormsetIsParsedInPlaceAndLaterIndexesFollow) {
   ExpectConsistent(engine.tables());
 }
 
+// Every visit to setup rebuilds: what the rebuild keeps for the boot must not grow with the visits.
+TEST_F(FormRebuildTest, RepeatedRebuildsKeepTheBootLongStateOneRebuildLarge) {
+  firmware.hii_database().Add(board_list_);
+  firmware.hii_database().Add(OtherDriversFormset());
+  Engine& engine = Start();
+  const size_t image_pages = engine.tables().image().pages().count();
+  FormRebuilder rebuilder(engine, nullptr);
+  for (int visit = 1; visit <= 3; ++visit) {
+    ASSERT_EQ(rebuilder.RebuildFormTables(), base::kSuccess);
+    EXPECT_EQ(engine.tables().state.static_formset_guids.size(), image_pages) << "rebuild " << visit;
+  }
+  ExpectConsistent(engine.tables());
+}
+
 }  // namespace
 }  // namespace engine
 

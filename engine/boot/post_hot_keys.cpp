@@ -148,8 +148,10 @@ Status PostHotKeys::Check(Engine& engine) {
   protocols::KeyCode* keys = TRY(uefi::HandleProtocol<protocols::KeyCode>(system.ConsoleInHandle));
   PostGlobals& post = engine.post();
   if (system.ConIn == nullptr || post.setup_requested != 0 || post.pending_boot_flow != 0) return base::kSuccess;
-  // A box or menu of the engine is waiting for its answer: taken here, its keys would be lost to it.
-  if (ActionSource::AnyReading()) return base::kSuccess;
+  // A box or menu of the engine, or setup, is waiting for its answer: taken here, its keys would be lost to it.
+  if (ActionSource::AnyReading() || post.state == PostState::kEnteringSetup || post.state == PostState::kInSetup) {
+    return base::kSuccess;
+  }
   for (;;) {
     protocols::KeyRecord record{};
     if (keys->ReadKey(keys, &record) != 0 || IsStateOnly(record)) return base::kSuccess;

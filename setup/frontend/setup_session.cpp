@@ -154,7 +154,11 @@ SetupSession::~SetupSession() {
 }
 
 base::Status SetupSession::Run() {
-  engine_.post().state = engine::PostState::kInSetup;
+  // The state goes back to what it was once the visit ends, so that the hot keys of the POST that follows count.
+  engine::PostGlobals& post = engine_.post();
+  const engine::PostState entered_from = post.state;
+  base::ScopeExit restore([&post, entered_from] { post.state = entered_from; });
+  post.state = engine::PostState::kInSetup;
   const base::Status started = pages_->StartSetupPages();
   if (started.IsError()) return started;
   dialogs_->Start();

@@ -261,10 +261,16 @@ TEST_F(BootPhaseTest, AKeyOptionCountsOnlyWhileItsOptionIsUnchanged) {
   EXPECT_EQ(support[0] & 1, 1);
 }
 
-TEST_F(BootPhaseTest, TheHotKeyCheckLeavesTheKeysOfAnOpenBoxInTheQueue) {
+TEST_F(BootPhaseTest, TheHotKeyCheckLeavesTheKeysOfAnOpenBoxOrOfSetupInTheQueue) {
   ASSERT_TRUE(board::KeyCodeDevice::Install().ok());
   Engine& engine = StartEngine();
   firmware.keyboard().PressScan(uefi::scan::kDelete);
+  for (const PostState state : {PostState::kEnteringSetup, PostState::kInSetup}) {
+    engine.post().state = state;
+    EXPECT_TRUE(CheckPostHotKeys(engine, 0, 0) == 0);
+    EXPECT_EQ(engine.post().setup_requested, 0) << "setup's key was taken as a hot key";
+  }
+  engine.post().state = PostState::kPostWait;
   {
     base::Result<std::unique_ptr<ActionSource>> box_input = ActionSource::Create();
     ASSERT_TRUE(box_input.ok());

@@ -21,6 +21,7 @@
 #include "engine/variables/save_actions.h"
 #include "tests/fake_uefi/hii_string_package.h"
 #include "tests/support/firmware_test.h"
+#include "tests/unit/engine/boot/path_bytes.h"
 #include "tests/unit/engine/forms/setup_data_builder.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
@@ -29,27 +30,11 @@
 namespace engine {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using path_bytes::Bytes;
+using path_bytes::Join;
+using path_bytes::Node;
+using path_bytes::Words;
 const uefi::Guid kGlobal = uefi::kGlobalVariableGuid;
-
-Bytes Node(uint8_t type, uint8_t subtype, Bytes body = {}) {
-  const size_t length = body.size() + 4;
-  Bytes node = {type, subtype, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-  node.insert(node.end(), body.begin(), body.end());
-  return node;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes Words(std::initializer_list<uint16_t> words) {
-  Bytes out;
-  for (uint16_t w : words) out.insert(out.end(), {uint8_t(w), uint8_t(w >> 8)});
-  return out;
-}
 
 // A path of its own for each option: a vendor node carrying the number.
 Bytes OptionPath(uint8_t tag) { return Join({Node(0x01, 0x04, Bytes(16, tag)), Node(0x7F, 0xFF)}); }

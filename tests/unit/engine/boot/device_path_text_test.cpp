@@ -6,25 +6,15 @@
 #include <vector>
 
 #include "tests/support/firmware_test.h"
+#include "tests/unit/engine/boot/path_bytes.h"
 #include "uefi/firmware.h"
 
 namespace engine {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Node(uint8_t type, uint8_t subtype, Bytes body = {}) {
-  const size_t length = body.size() + 4;
-  Bytes node = {type, subtype, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-  node.insert(node.end(), body.begin(), body.end());
-  return node;
-}
-
-Bytes Path(std::initializer_list<Bytes> nodes) {
-  Bytes path;
-  for (const Bytes& node : nodes) path.insert(path.end(), node.begin(), node.end());
-  return path;
-}
+using path_bytes::Bytes;
+using path_bytes::Join;
+using path_bytes::Node;
 
 const Bytes kEnd = Node(0x7F, 0xFF);
 const Bytes kAcpi = Node(0x02, 0x01, {0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0});
@@ -65,26 +55,26 @@ TEST(DevicePathText, EachNodeGivesItsPiece) {
     std::u16string text;
   } cases[] = {
       {"ACPI adds nothing, PCI device then function, ATAPI secondary master",
-       Path({kAcpi, kPci1F2, Node(0x03, 0x01, {1, 0, 0, 0}), kEnd}), u"PCI(1F|2)\\ATA(Sec,Ma)\\"},
-      {"ATAPI primary slave", Path({Node(0x03, 0x01, {0, 1, 0, 0}), kEnd}), u"ATA(Pri,Sl)\\"},
+       Join({kAcpi, kPci1F2, Node(0x03, 0x01, {1, 0, 0, 0}), kEnd}), u"PCI(1F|2)\\ATA(Sec,Ma)\\"},
+      {"ATAPI primary slave", Join({Node(0x03, 0x01, {0, 1, 0, 0}), kEnd}), u"ATA(Pri,Sl)\\"},
       {"the end of an instance adds nothing and the walk goes on",
-       Path({kPci1F2, Node(0x7F, 0x01), Node(0x03, 0x05, {3, 1}), kEnd}), u"PCI(1F|2)\\USB(3,1)\\"},
-      {"GPT partition: decimal number and GUID", Path({HardDrive(12, 2, 2), kEnd}), u"HD(Part12,Sig" + guid + u")"},
-      {"MBR partition: the signature's first 32 bits", Path({HardDrive(2, 1, 1), kEnd}), u"HD(Part2,Sig12345678)"},
-      {"partition with no signature", Path({HardDrive(3, 1, 0), kEnd}), u"HD(Part3,MBRType=01,SigType=00)"},
-      {"SCSI target and LUN", Path({Node(0x03, 0x02, {0x1A, 0, 2, 0}), kEnd}), u"SCSI(1a,2)\\"},
-      {"PC card", Path({Node(0x01, 0x02, {5}), kEnd}), u"Pccard(Socket 5)\\"},
-      {"vendor nodes", Path({Node(0x01, 0x04, kGuidBytes), Node(0x03, 0x0A, kGuidBytes), Node(0x04, 0x03, kGuidBytes)}),
+       Join({kPci1F2, Node(0x7F, 0x01), Node(0x03, 0x05, {3, 1}), kEnd}), u"PCI(1F|2)\\USB(3,1)\\"},
+      {"GPT partition: decimal number and GUID", Join({HardDrive(12, 2, 2), kEnd}), u"HD(Part12,Sig" + guid + u")"},
+      {"MBR partition: the signature's first 32 bits", Join({HardDrive(2, 1, 1), kEnd}), u"HD(Part2,Sig12345678)"},
+      {"partition with no signature", Join({HardDrive(3, 1, 0), kEnd}), u"HD(Part3,MBRType=01,SigType=00)"},
+      {"SCSI target and LUN", Join({Node(0x03, 0x02, {0x1A, 0, 2, 0}), kEnd}), u"SCSI(1a,2)\\"},
+      {"PC card", Join({Node(0x01, 0x02, {5}), kEnd}), u"Pccard(Socket 5)\\"},
+      {"vendor nodes", Join({Node(0x01, 0x04, kGuidBytes), Node(0x03, 0x0A, kGuidBytes), Node(0x04, 0x03, kGuidBytes)}),
        u"VenHw(" + guid + u")\\VenMsg(" + guid + u")\\VenMedia(" + guid + u")\\"},
-      {"CD-ROM boot entry", Path({Node(0x04, 0x02, {0x1C, 0, 0, 0, 0, 0, 0, 0}), kEnd}), u"CDROM(Entry1c)\\"},
-      {"file path name as stored", Path({Node(0x04, 0x04, Ucs2Bytes(u"\\EFI\\BOOT\\BOOTX64.EFI\0")), kEnd}),
+      {"CD-ROM boot entry", Join({Node(0x04, 0x02, {0x1C, 0, 0, 0, 0, 0, 0, 0}), kEnd}), u"CDROM(Entry1c)\\"},
+      {"file path name as stored", Join({Node(0x04, 0x04, Ucs2Bytes(u"\\EFI\\BOOT\\BOOTX64.EFI\0")), kEnd}),
        u"\\EFI\\BOOT\\BOOTX64.EFI"},
-      {"separator type", Path({Node(0xFF, 0x00), kEnd}), u"|"},
+      {"separator type", Join({Node(0xFF, 0x00), kEnd}), u"|"},
       {"other types and subtypes",
-       Path({Node(0x05, 0x01, {1, 0}), Node(0x03, 0x0B, Bytes(32)), Node(0x01, 0x05), Node(0x04, 0x06)}),
+       Join({Node(0x05, 0x01, {1, 0}), Node(0x03, 0x0B, Bytes(32)), Node(0x01, 0x05), Node(0x04, 0x06)}),
        u"DevicePath(Type 5, SubType 1)DevicePath(Type 3, SubType b)DevicePath(Type 1, SubType 5)"
        u"DevicePath(Type 4, SubType 6)"},
-      {"nodes too short for their fields", Path({Node(0x01, 0x01, {2}), Node(0x04, 0x01, Bytes(37)), kEnd}),
+      {"nodes too short for their fields", Join({Node(0x01, 0x01, {2}), Node(0x04, 0x01, Bytes(37)), kEnd}),
        u"DevicePath(Type 1, SubType 1)DevicePath(Type 4, SubType 1)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.path), c.text) << c.what;
@@ -92,27 +82,27 @@ TEST(DevicePathText, EachNodeGivesItsPiece) {
 
 TEST(DevicePathText, AMalformedNodeEndsTheText) {
   const Bytes usb = Node(0x03, 0x05, {1, 0});
-  Bytes past_the_end = Path({kPci1F2, usb});
+  Bytes past_the_end = Join({kPci1F2, usb});
   past_the_end[past_the_end.size() - 4] = 0x40;  // the USB node claims 64 bytes
   const struct {
     const char* what;
     Bytes path;
   } cases[] = {
-      {"a node of length zero", Path({kPci1F2, {0x03, 0x05, 0, 0}, usb, kEnd})},
-      {"a node shorter than its header", Path({kPci1F2, {0x03, 0x05, 2, 0}, usb, kEnd})},
-      {"a node of type zero", Path({kPci1F2, Node(0x00, 0x01), usb, kEnd})},
+      {"a node of length zero", Join({kPci1F2, {0x03, 0x05, 0, 0}, usb, kEnd})},
+      {"a node shorter than its header", Join({kPci1F2, {0x03, 0x05, 2, 0}, usb, kEnd})},
+      {"a node of type zero", Join({kPci1F2, Node(0x00, 0x01), usb, kEnd})},
       {"a node past the buffer", past_the_end},
-      {"a header cut short", Path({kPci1F2, {0x03, 0x05}})},
+      {"a header cut short", Join({kPci1F2, {0x03, 0x05}})},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.path), u"PCI(1F|2)\\") << c.what;
-  EXPECT_EQ(Text(Path({kPci1F2, usb})), u"PCI(1F|2)\\USB(1,0)\\") << "no end node: every whole node counts";
+  EXPECT_EQ(Text(Join({kPci1F2, usb})), u"PCI(1F|2)\\USB(1,0)\\") << "no end node: every whole node counts";
   EXPECT_EQ(Text({}), u"");
 }
 
 TEST(DevicePathText, ALongTextIsCutAtTheBuffer) {
   Bytes path;
-  for (int i = 0; i < 100; ++i) path = Path({path, Node(0x03, 0x05, {1, 0})});  // 11 characters each
-  path = Path({path, kEnd});
+  for (int i = 0; i < 100; ++i) path = Join({path, Node(0x03, 0x05, {1, 0})});  // 11 characters each
+  path = Join({path, kEnd});
   const std::u16string text = Text(path);
   EXPECT_EQ(text.size(), kDevicePathTextChars - 1);
   EXPECT_EQ(text.substr(0, 22), u"USB(1,0)\\USB(1,0)\\USB(");
@@ -122,7 +112,7 @@ TEST(DevicePathText, ALongTextIsCutAtTheBuffer) {
 class DevicePathDisplayTextTest : public test::FirmwareTest {};
 
 TEST_F(DevicePathDisplayTextTest, GivesAPoolCopyThatTheCallerFrees) {
-  const Bytes path = Path({kAcpi, kPci1F2, Node(0x7F, 0x01), Node(0x03, 0x05, {2, 0}), kEnd});
+  const Bytes path = Join({kAcpi, kPci1F2, Node(0x7F, 0x01), Node(0x03, 0x05, {2, 0}), kEnd});
   base::Result<PoolPtr<char16_t>> text =
       DevicePathToDisplayText(reinterpret_cast<const uefi::DevicePathNode*>(path.data()));
   ASSERT_TRUE(text.ok());

@@ -7,27 +7,17 @@
 
 #include "engine/boot/priority_choice.h"
 #include "engine/core/main_start.h"
+#include "tests/unit/engine/boot/path_bytes.h"
 
 namespace engine {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using path_bytes::Bytes;
+using path_bytes::Join;
+using path_bytes::Le16;
+using path_bytes::Le32;
+using path_bytes::Node;
 
-Bytes Node(uint8_t type, uint8_t subtype, Bytes body = {}) {
-  const size_t length = body.size() + 4;
-  Bytes node = {type, subtype, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-  node.insert(node.end(), body.begin(), body.end());
-  return node;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-Bytes Le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-Bytes Le16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 Bytes Ucs2(std::u16string_view text) {
   Bytes out;
   for (char16_t c : text) out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8)});

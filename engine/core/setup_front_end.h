@@ -3,6 +3,8 @@
 // but shows nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "base/result.h"
 
 namespace engine {
@@ -16,6 +18,12 @@ class SetupFrontEnd {
   // inside and does not return. kNotFound when there is no screen or no pointer device: nothing was shown and
   // the boot phase goes on as if setup had been left.
   virtual base::Status RunGraphicalSetup(Engine& engine) = 0;
+  // The exit action of the graphical setup whose id is `id` (save and exit, load defaults, ...), run while a visit
+  // is shown; false when none has that id or no visit runs.
+  virtual bool RunExitAction(uint16_t id) {
+    (void)id;
+    return false;
+  }
 };
 
 }  // namespace engine

@@ -226,6 +226,12 @@ void DispatchItemEvent(ItemContext& context_ref, ItemRecord& record, uint32_t co
       if (context->state != nullptr) context->state->return_item = static_cast<ItemRecord*>(detail);
       return;
     case gui::cb::kLabelClicked:
+      // An action row is all label: a click on it runs the action, as Enter does.
+      if (const FormControl* control = ControlOf(*context, record);
+          control != nullptr && control->record().kind == EngineKind::kAction) {
+        BehaviourOf(*context, record).OnEvent(*context, record, gui::cb::kActivated, detail);
+        return;
+      }
       OnLabelClicked(*context, record);
       return;
     case gui::cb::kFocusGained:

@@ -4,6 +4,8 @@
 #include "engine/support/status_report.h"
 #include "gui/graphics/font.h"
 #include "protocols/pointer_device.h"
+#include "setup/frontend/confirm_dialog.h"
+#include "setup/frontend/dialog_session.h"
 #include "setup/frontend/setup_session.h"
 #include "uefi/firmware.h"
 #include "uefi/hardware.h"
@@ -55,6 +57,11 @@ void ResetAfterSetup(engine::Engine& engine) {
     return;
   }
   uefi::Runtime().ResetSystem(uefi::ResetType::kCold, 0, 0, nullptr);
+}
+
+bool GraphicalSetup::RunExitAction(uint16_t id) {
+  DialogSession* session = DialogSession::Current();
+  return session != nullptr && setup::RunExitAction(*session, id);
 }
 
 base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {

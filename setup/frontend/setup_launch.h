@@ -15,6 +15,7 @@ namespace setup {
 class GraphicalSetup final : public engine::SetupFrontEnd {
  public:
   base::Status RunGraphicalSetup(engine::Engine& engine) override;
+  bool RunExitAction(uint16_t id) override;
   uint64_t visits() const { return visits_; }
 
  private:

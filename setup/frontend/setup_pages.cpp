@@ -189,6 +189,7 @@ bool SetupPages::ShowAdvancedPage() {
     options.scale = session_.scale();
     options.state = items.state;
     options.without_logo = board_item_control_.value_or(0) != 0;
+    options.handlers = SetupFrameHandlers();
     advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
     if (!advanced_) return false;
   }

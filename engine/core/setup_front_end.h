@@ -24,6 +24,12 @@ class SetupFrontEnd {
     (void)id;
     return false;
   }
+  // A question callback asked to leave its form (submit-and-exit or discard-and-exit): the front end goes back to
+  // the form's parent or asks whether to leave setup. kUnsupported when no form is shown that could be left.
+  virtual base::Status LeaveCurrentForm() { return base::kUnsupported; }
+  // The forms changed while setup is shown (a formset added, re-parsed or removed at run time): the rows shown
+  // are pointed at the controls of the tables as they are now.
+  virtual void RebindFormPages() {}
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/engine.h"
+#include "engine/core/setup_front_end.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/question_callbacks.h"
@@ -262,6 +263,8 @@ Status FormUpdates::ParseFormsetLive(FormsetRecord& record) {
       if (index < tables.control_count()) ResolveRefTarget(engine_, tables, p, tables.control_at(index));
     }
   }
+  // The pages on the screen show the controls of the tables as they are now.
+  if (SetupFrontEnd* front_end = engine_.front_end()) front_end->RebindFormPages();
   return status;
 }
 

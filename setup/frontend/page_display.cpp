@@ -356,4 +356,35 @@ void PageDisplay::RefreshFormRows(PageItemNode& node, bool with_prompts) {
     RefreshConditionalRow(*row, with_prompts);
 }
 
+bool PageDisplay::TickItemRefresh(PageItemNode& node, bool on_main_page) {
+  bool changed = false;
+  ItemRecord* r = node.record;
+  if (r != nullptr && r->refresh_countdown != 0 && --r->refresh_countdown == 0) {
+    const ItemReader::Refreshed done = items_.RefreshItem(*r, timed_refresh_allowed);
+    r->refresh_countdown = done.next_countdown;
+    if (done.reread) {
+      RaiseDirty(node.dirty, DirtyLevel::kValue);
+      changed = true;
+    }
+    if (done.read) {
+      changed = true;
+      if (timed_refresh_allowed && done.change && on_main_page) {
+        if (node.parent != nullptr) {
+          RefreshConditionalRow(*node.parent, true);
+          for (PageItemNode* c = node.parent->first_child; c != nullptr; c = c->next) MarkOptionItemsStale(*c);
+        }
+        if (node.style_id == kOneOfCellStyle && node.value_format != gui::ValueFormat::kNone) {
+          RaiseDirty(node.dirty, DirtyLevel::kFull);
+        }
+      } else if (node.parent != nullptr) {
+        RefreshConditionalRow(*node.parent, done.change);
+      }
+    }
+  }
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    if (TickItemRefresh(*c, on_main_page)) changed = true;
+  }
+  return changed;
+}
+
 }  // namespace setup

@@ -107,4 +107,14 @@ base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
   return result;
 }
 
+base::Status GraphicalSetup::LeaveCurrentForm() {
+  SetupSession* session = SetupSession::Current();
+  if (session == nullptr) return base::kUnsupported;
+  return session->pages().LeaveCurrentForm();
+}
+
+void GraphicalSetup::RebindFormPages() {
+  if (SetupSession* session = SetupSession::Current()) session->pages().RebindFormPages();
+}
+
 }  // namespace setup

@@ -8,6 +8,8 @@
 #include "engine/support/variable_read.h"
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_events.h"
 #include "setup/frontend/page_display.h"
 #include "setup/frontend/session_items.h"
 #include "setup/frontend/setup_session.h"
@@ -243,9 +245,30 @@ std::optional<uint32_t> SetupPages::FindPageByFormIdAndGuid(const FormKey& key) 
   return std::nullopt;
 }
 
-base::Status SetupPages::LeaveCurrentForm(uint32_t) {
-  // The form pages and their link list belong to the "Advanced Mode" page; without them no form is left.
-  return base::kUnsupported;
+base::Status SetupPages::LeaveCurrentForm() {
+  // The form pages and their link list belong to the "Advanced Mode" page; the reaction goes through the items'
+  // page state as any item event does.
+  ItemContext& context = session_.items().context();
+  if (context.pages != nullptr && context.state != nullptr) context.pages->LoadPageState(*context.state);
+  const base::Status status = setup::LeaveCurrentForm(context);
+  if (context.pages != nullptr && context.state != nullptr) context.pages->StorePageState(*context.state);
+  return status;
+}
+
+void SetupPages::RebindFormPages() {
+  if (!advanced_ || !engine_.has_tables()) return;
+  ItemContext& context = session_.items().context();
+  engine::FormTables& tables = engine_.tables();
+  for (const std::unique_ptr<FormPageTree>& page : advanced_->form_pages().links()) {
+    base::Result<engine::SetupPage*> record = tables.GetPageRecord(page->page_index);
+    if (!record.ok() || !LiveHandle((*record)->hii_handle) || (*record)->form_id != page->form_id) continue;
+    RebindControlRows(context, page->list, page->page_index);
+    RefreshSpecialRows(context, page->page, page->page_index);
+    if (context.pages != nullptr) context.pages->RefreshItemTreeValues(page->page);
+  }
+  if (current_form_page != nullptr && current_form_page->widget != nullptr) {
+    session_.display().ApplyItemDirtyLevels(*current_form_page);
+  }
 }
 
 void SetupPages::DiscardBoardState() {

@@ -13,7 +13,10 @@
 #include "engine/forms/question_fields.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/variables/variable_cache.h"
+#include "gui/widgets/widget_env.h"
 #include "setup/frontend/engine_controls.h"
+#include "setup/frontend/form_pages.h"
+#include "setup/frontend/style_table.h"
 
 namespace setup {
 namespace {
@@ -157,6 +160,15 @@ void BuildOrderEntry(ItemContext& context, const FormControl& source, FormContro
   }
 }
 
+// The rows of a form page: the page's item list (the page itself when it is one).
+PageItemNode* ItemListOf(PageItemNode& node) {
+  if (node.record != nullptr && node.record->kind == kind::kFormItemList) return &node;
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    if (PageItemNode* found = ItemListOf(*c)) return found;
+  }
+  return nullptr;
+}
+
 bool IsEntryOf(const ItemRecord* record, const engine::ControlHandle& handle) {
   return record != nullptr && record->owned_copy && record->control.page == handle.page &&
          record->control.position == handle.position;
@@ -265,8 +277,10 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
 }
 
 void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t page_index) {
-  if (!context.engine->has_tables() || form_page.first_child == nullptr) return;
-  PageItemNode& list = *form_page.first_child;
+  if (!context.engine->has_tables()) return;
+  PageItemNode* found = ItemListOf(form_page);
+  if (found == nullptr) return;
+  PageItemNode& list = *found;
   base::Result<engine::FormPage*> page = context.engine->tables().GetPage(page_index);
   if (!page.ok()) return;
   bool replaced = false;
@@ -300,7 +314,12 @@ void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t 
     ExpandSpecialControl(context, list, handle, options, prompts);
     replaced = true;
   }
-  if (replaced) RaiseDirty(form_page.dirty, DirtyLevel::kRebuild);
+  if (!replaced) return;
+  // The new rows look as the ones they replace.
+  const gui::WidgetHost* host = gui::Env().host;
+  ApplyStyleTable(list, FormPages::Styles(),
+                  host != nullptr ? ScaleFactors{host->ScaleX(), host->ScaleY()} : ScaleFactors{});
+  RaiseDirty(form_page.dirty, DirtyLevel::kRebuild);
 }
 
 }  // namespace setup

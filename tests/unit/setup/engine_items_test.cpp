@@ -17,6 +17,7 @@
 #include "setup/frontend/hot_keys.h"
 #include "setup/frontend/item_events.h"
 #include "setup/frontend/item_values.h"
+#include "setup/frontend/page_display.h"
 #include "tests/fake_uefi/hii_string_package.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/formset_fixture.h"
@@ -153,6 +154,11 @@ class EngineItemsTest : public test::FirmwareTest {
       confirms.push_back(code);
       return base::kSuccess;
     }
+    base::Status ShowPage(PageItemNode& page, ItemRecord*) override {
+      shown.push_back(&page);
+      return base::kSuccess;
+    }
+    std::vector<PageItemNode*> shown;
     std::vector<uint32_t> opened;
     std::vector<uint32_t> confirms;
     std::vector<std::u16string> keys;
@@ -379,9 +385,12 @@ TEST_F(EngineItemsTest, TheFormsetTemplateBecomesOneLinkPerOtherFormset) {
   OnItemEvent(reinterpret_cast<uint64_t>(ours->first_child->record), gui::cb::kActivated, nullptr);
   EXPECT_EQ(pages_.opened, std::vector<uint32_t>{page_});
 
-  // Made again, the links reuse their rows' places and add no row.
+  // Made again, the links reuse their rows' places and add no row. The rows are found in the page's item list,
+  // behind its background.
   PageItemNode form_page;
+  AddOwnedChild(form_page, &form_page);
   PageItemNode& list = AddOwnedChild(form_page, &form_page);
+  list.Own(ItemRecord::Gui(kind::kFormItemList));
   for (uint32_t c = 0; c < (*tables.GetPage(advanced))->control_count(); ++c) {
     BuildControlRow(context_, list, tables.HandleAt(advanced, c), RowOptions{});
   }
@@ -436,6 +445,84 @@ TEST_F(EngineItemsTest, EscapeAtTheAdvancedRootGoesToTheParentFormOrAsksToLeave)
     }
   }
   state_.current_form_page = nullptr;
+}
+
+TEST_F(EngineItemsTest, LeavingTheShownFormOpensItsParentOrAsksToLeaveSetup) {
+  engine::FormTables& tables = engine_->tables();
+  PageItemNode forms[2];
+  const uint32_t pages[2] = {page_, second_};
+  for (size_t i = 0; i < 2; ++i) {
+    forms[i].Own(ItemRecord::Gui(kind::kFormPage));
+    forms[i].record->page_index = static_cast<uint16_t>(pages[i]);
+  }
+  tables.current_page_index = second_;
+  EXPECT_EQ(LeaveCurrentForm(context_), base::kUnsupported) << "no form page is linked";
+  EXPECT_TRUE(pages_.shown.empty());
+  EXPECT_TRUE(pages_.confirms.empty());
+
+  state_.form_page_links = {&forms[0], &forms[1]};
+  for (size_t i = 0; i < 2; ++i) {
+    pages_.shown.clear();
+    pages_.confirms.clear();
+    tables.current_page_index = pages[i];
+    const base::Status left = LeaveCurrentForm(context_);
+    const uint16_t parent = (*tables.GetPageRecord(pages[i]))->parent_index;
+    if (parent > 1) {
+      EXPECT_EQ(left, base::kUnsupported);
+      ASSERT_EQ(pages_.shown.size(), 1u);
+      EXPECT_EQ(pages_.shown[0]->record->page_index, parent);
+      EXPECT_TRUE(pages_.confirms.empty());
+    } else {
+      EXPECT_EQ(left, base::kSuccess);
+      EXPECT_TRUE(pages_.shown.empty());
+      EXPECT_EQ(pages_.confirms, std::vector<uint32_t>{16});
+    }
+  }
+  // The second form is a page below the first: leaving it opens the first.
+  EXPECT_EQ((*tables.GetPageRecord(second_))->parent_index, page_);
+  state_.form_page_links.clear();
+}
+
+TEST_F(EngineItemsTest, TheBoardsRowsShowTextPromptsAndNumbersAtTheirWidthAndSign) {
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto find = [&](uint16_t form, engine::EngineKind kind) -> PageItemNode* {
+    auto page = engine::FindPageByFormsetAndForm(tables, kMainFormset, form);
+    if (!page.ok()) return nullptr;
+    for (uint32_t c = 0; c < (*tables.GetPage(*page))->control_count(); ++c) {
+      if ((*tables.PageControl(*page, c))->record().kind != kind) continue;
+      return BuildControlRow(context_, list_, tables.HandleAt(*page, c), RowOptions{});
+    }
+    return nullptr;
+  };
+  PageItemNode* version = find(10004, engine::EngineKind::kText);
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(Text(GetItemValue(context_, *version->first_child->record)), u"Firmware version");
+  EXPECT_NE(Text(GetItemValue(context_, *Cell(version)->record)), u"<none>");
+
+  // A password row takes the focus on its prompt and its field, as the display decides it.
+  PageItemNode* password = find(10004, engine::EngineKind::kPassword);
+  ASSERT_NE(password, nullptr);
+  const engine::FormControl* control = ControlOf(context_, *password->record);
+  ASSERT_NE(control, nullptr);
+  const ItemReader::Control seen{static_cast<uint16_t>(control->record().kind),
+                                 (control->record().flags & engine::control_flag::kReadOnly) != 0,
+                                 engine_->forms().conditions().EvaluateConditions(*control)};
+  EXPECT_FALSE(seen.read_only);
+  EXPECT_EQ(seen.condition, engine::ConditionCode::kNone);
+  EXPECT_TRUE(ItemTakesFocus(*password->first_child, seen));
+  EXPECT_TRUE(ItemTakesFocus(*Cell(password), seen));
+
+  // The boot timeout is a 2-byte unsigned number: 65535 is no -1.
+  PageItemNode* timeout = find(10015, engine::EngineKind::kNumeric);
+  ASSERT_NE(timeout, nullptr);
+  EXPECT_EQ(Cell(timeout)->value_type, gui::ValueType::kU16);
+  EXPECT_EQ(Cell(timeout)->value_format, gui::ValueFormat::kUnsigned16);
+  std::unique_ptr<gui::DataRecord> limits = BuildWidgetData(context_, *Cell(timeout));
+  ASSERT_NE(limits, nullptr);
+  const auto& numeric = static_cast<const gui::NumericLimits&>(*limits);
+  EXPECT_EQ(numeric.base, gui::DisplayBase::kUnsigned);
+  EXPECT_EQ(numeric.maximum, 60);
 }
 
 TEST_F(EngineItemsTest, APasswordBoxPassesOnlyPrintableKeys) {
@@ -509,6 +596,25 @@ TEST(ItemEventsTest, DateFieldsKeepTheDateValid) {
   ChangeDateRecord(clock, DateField::kHour, 24);
   EXPECT_EQ(clock.hour, 0);
   EXPECT_EQ(clock.day, 5);
+}
+
+TEST(EngineControlsTest, TimedRefreshesComeAtTheirIntervalAndNoneRoundsToNever) {
+  using engine::EngineKind;
+  const struct {
+    EngineKind kind;
+    uint32_t value;  // the engine's refresh value: fifths of a second
+    uint8_t period;
+    uint8_t ticks;
+  } cases[] = {
+      {EngineKind::kTime, 5, 0, 1},    {EngineKind::kDate, 25, 0, 5},  {EngineKind::kTime, 2, 0, 1},
+      {EngineKind::kAction, 1, 0, 1},  {EngineKind::kAction, 7, 0, 7}, {EngineKind::kNumeric, 50, 0, 5},
+      {EngineKind::kNumeric, 5, 0, 1}, {EngineKind::kOneOf, 5, 3, 3},  {EngineKind::kCheckbox, 255, 0, 25},
+      {EngineKind::kNumeric, 0, 0, 0}, {EngineKind::kTime, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NextRefreshCountdown(c.kind, c.value, c.period), c.ticks)
+        << static_cast<int>(c.kind) << " " << c.value << " " << int{c.period};
+  }
 }
 
 TEST(EngineControlsTest, APromptIsNoFormat) {

@@ -25,6 +25,7 @@ using engine::FormControl;
 namespace special_kind = engine::special_kind;
 
 constexpr uint16_t kTemplateValue = 0xFFFF;
+constexpr uint32_t kExitActions = 2;          // the list kind whose entries are the exit questions
 constexpr uint32_t kConfirmSaveAndReset = 9;  // the confirm dialog's action
 constexpr uint32_t kRoomForOptions = 64;      // generated choices that a copy's code has room for
 
@@ -42,6 +43,14 @@ uint8_t* TestedValue(ItemContext& context, FormControl& copy) {
   const size_t at = !op.empty() && op[0] == engine::ifr::kEqIdVal ? 4 : 6;
   if (op.size() < at + 2) return nullptr;
   return const_cast<uint8_t*>(probe->opcode) + at;
+}
+
+void SetQuestionOffset(FormControl& copy, uint16_t offset) {
+  const base::Bytes op = copy.question_opcode();
+  if (op.size() < engine::question::kVarOffset + 2) return;
+  uint8_t* at = const_cast<uint8_t*>(op.data()) + engine::question::kVarOffset;
+  at[0] = static_cast<uint8_t>(offset);
+  at[1] = static_cast<uint8_t>(offset >> 8);
 }
 
 void SetPromptId(FormControl& copy, uint16_t id) {
@@ -151,6 +160,10 @@ void BuildOrderEntry(ItemContext& context, const FormControl& source, FormContro
   const uint16_t id = PromptString(context, copy, index, NumberedPrompt(prompt, number), reuse);
   if (id != engine::kNoStringId) SetPromptId(copy, id);
   const uint32_t own_variable = copy.record().variable_index;
+  // An entry of the boot or driver order stands for its place in the order: its copy reads and writes that word.
+  if (own_variable == engine::var_index::kBootOrder || own_variable == engine::var_index::kDriverOrder) {
+    SetQuestionOffset(copy, static_cast<uint16_t>(index * 2));
+  }
   if (descriptor.kind == special_kind::kBootEntries && own_variable == engine::var_index::kBootOrder) {
     (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kBoot, copy, index);
   } else if (descriptor.kind == special_kind::kDriverEntries && own_variable == engine::var_index::kDriverOrder) {
@@ -209,8 +222,18 @@ std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const For
 }
 
 std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecord& record) {
-  if (record.origin != ItemOrigin::kEngine || record.control_copy == nullptr || !context.engine->has_tables()) {
-    return std::nullopt;
+  if (record.origin != ItemOrigin::kEngine || !context.engine->has_tables()) return std::nullopt;
+  if (record.control_copy == nullptr) {
+    // A control of its own that names an entry by the value its condition tests (the exit actions).
+    base::Result<FormControl*> control = context.engine->tables().Resolve(record.control);
+    if (!control.ok() || (*control)->condition_code().empty()) return std::nullopt;
+    engine::PageWalk& walk = context.engine->forms().walk();
+    engine::SpecialVariableRecord special;
+    const uint16_t index = walk.GetConditionValue(**control, special);
+    if (special.kind != kExitActions || index == engine::PageWalk::kNoConditionValue || index == kTemplateValue) {
+      return std::nullopt;
+    }
+    return SpecialEntry{index, {special.kind, special.flags, walk.FindConditionVarIndex(**control)}};
   }
   base::Result<FormControl*> source = context.engine->tables().Resolve(record.control);
   if (!source.ok()) return std::nullopt;
@@ -223,6 +246,12 @@ std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecor
 
 bool RunSpecialEntry(ItemContext& context, ItemRecord& record, const SpecialEntry& entry) {
   if ((entry.descriptor.flags & special_flag::kEntryAction) == 0) return false;
+  if (entry.descriptor.kind == kExitActions) {
+    // The exit question of the entry's value; an action nothing answers still counts as handled, so that the row's
+    // link is not followed.
+    if (context.pages != nullptr) (void)context.pages->RunExitAction(entry.index);
+    return true;
+  }
   if (entry.descriptor.kind != special_kind::kBootEntries) return false;
   if (context.engine->post().reset_on_exit != 0) {
     if (context.pages != nullptr) (void)context.pages->ShowConfirmDialog(kConfirmSaveAndReset);

@@ -154,6 +154,11 @@ class EngineItemsTest : public test::FirmwareTest {
       confirms.push_back(code);
       return base::kSuccess;
     }
+    base::Status RunExitAction(uint32_t index) override {
+      exits.push_back(index);
+      return base::kSuccess;
+    }
+    std::vector<uint32_t> exits;
     base::Status ShowPage(PageItemNode& page, ItemRecord*) override {
       shown.push_back(&page);
       return base::kSuccess;
@@ -523,6 +528,30 @@ TEST_F(EngineItemsTest, TheBoardsRowsShowTextPromptsAndNumbersAtTheirWidthAndSig
   const auto& numeric = static_cast<const gui::NumericLimits&>(*limits);
   EXPECT_EQ(numeric.base, gui::DisplayBase::kUnsigned);
   EXPECT_EQ(numeric.maximum, 60);
+}
+
+TEST_F(EngineItemsTest, TheExitTabsRowsAskTheirExitQuestions) {
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto exit = engine::FindPageByFormsetAndForm(tables, kMainFormset, 10018);
+  ASSERT_TRUE(exit.ok());
+  for (uint32_t c = 0; c < (*tables.GetPage(*exit))->control_count(); ++c) {
+    BuildControlRow(context_, list_, tables.HandleAt(*exit, c), RowOptions{});
+  }
+  SetItemEventContext(&context_);
+  std::vector<std::u16string> links;
+  for (PageItemNode* row : Rows()) {
+    const engine::FormControl* control = ControlOf(context_, *row->record);
+    if (control == nullptr || control->record().kind != engine::EngineKind::kRef || row->record->owned_copy) continue;
+    links.push_back(Text(GetItemValue(context_, *row->first_child->record)));
+    OnItemEvent(reinterpret_cast<uint64_t>(row->first_child->record), gui::cb::kActivated, nullptr);
+  }
+  const std::vector<std::u16string> expected = {
+      u"Save Changes and Exit", u"Discard Changes and Exit", u"Discard Changes and Reset", u"Save Changes",
+      u"Discard Changes",       u"Load Optimized Defaults",  u"Save as User Defaults",     u"Restore User Defaults"};
+  EXPECT_EQ(links, expected);
+  EXPECT_EQ(pages_.exits, (std::vector<uint32_t>{1, 2, 10, 3, 4, 5, 6, 7}));
+  EXPECT_TRUE(pages_.opened.empty()) << "an exit row asks its question and follows no link";
 }
 
 TEST_F(EngineItemsTest, APasswordBoxPassesOnlyPrintableKeys) {

@@ -188,7 +188,10 @@ void PageDisplay::ApplyItemDirtyLevels(PageItemNode& node) {
     case DirtyLevel::kFull:
       RefreshItemWidget(node);
       break;
-    case DirtyLevel::kRebuild:
+    case DirtyLevel::kRebuild: {
+      // A subtree that its page keeps hidden (a form page that is not open) stays hidden when remade.
+      const gui::View* old_view = node.view();
+      const bool hidden = old_view != nullptr && !old_view->visible();
       if (!focus_rebuild_pending_) gui_.focus().Clear();
       gui_.app().ClearHover();
       DestroyItemWidgets(node);
@@ -203,7 +206,9 @@ void PageDisplay::ApplyItemDirtyLevels(PageItemNode& node) {
         };
         refresh(refresh, node);
       }
+      if (hidden && node.view() != nullptr) node.view()->SetVisible(false);
       return;
+    }
     default:
       // Other values (a level of 3, say) are cleared without a refresh.
       if (level == DirtyLevel::kClean && focus_rebuild_pending_) RegisterWithFocusLists(node);

@@ -6,6 +6,8 @@
 #include "engine/core/main_start.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/support/variable_read.h"
+#include "gui/runtime/focus.h"
+#include "gui/runtime/gui_session.h"
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/engine_controls.h"
@@ -263,12 +265,14 @@ void SetupPages::RebindFormPages() {
     base::Result<engine::SetupPage*> record = tables.GetPageRecord(page->page_index);
     if (!record.ok() || !LiveHandle((*record)->hii_handle) || (*record)->form_id != page->form_id) continue;
     RebindControlRows(context, page->list, page->page_index);
-    RefreshSpecialRows(context, page->page, page->page_index);
-    if (context.pages != nullptr) context.pages->RefreshItemTreeValues(page->page);
   }
-  if (current_form_page != nullptr && current_form_page->widget != nullptr) {
-    session_.display().ApplyItemDirtyLevels(*current_form_page);
-  }
+  // The open form makes its special rows again and shows its values anew; the others do so when they are opened.
+  PageItemNode* open = current_form_page;
+  if (open == nullptr || open->widget == nullptr || open->record == nullptr) return;
+  RefreshSpecialRows(context, *open, open->record->page_index);
+  if (context.pages != nullptr) context.pages->RefreshItemTreeValues(*open);
+  // Rows remade are new widgets: they join the focus lists; the others keep their places there.
+  session_.display().ApplyItemDirtyLevels(*open);
 }
 
 void SetupPages::DiscardBoardState() {

@@ -87,17 +87,30 @@ uint16_t PromptString(ItemContext& context, const FormControl& copy, uint16_t en
   return id;
 }
 
-// A copy of the template with its own code, its condition testing `index`.
-std::unique_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
+// A copy of the template that still reads the template's code; it gets code of its own (OwnCode) before anything
+// in it changes.
+std::unique_ptr<FormControl> ShareTemplate(const FormControl& source) {
   base::Result<FormControl> made = FormControl::Create(source.bytes());
   if (!made.ok()) return nullptr;
   auto copy = std::make_unique<FormControl>(std::move(*made));
   copy->set_package(source.package());
-  if (!context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, *copy).ok()) return nullptr;
-  uint8_t* tested = TestedValue(context, *copy);
-  if (tested == nullptr) return nullptr;
+  return copy;
+}
+
+// The copy's condition tests `index`, in code of its own.
+bool TestIndex(ItemContext& context, FormControl& copy, uint16_t index) {
+  uint8_t* tested = TestedValue(context, copy);
+  if (tested == nullptr) return false;
   tested[0] = static_cast<uint8_t>(index);
   tested[1] = static_cast<uint8_t>(index >> 8);
+  return true;
+}
+
+// A copy of the template with its own code (the question without its options), its condition testing `index`.
+std::unique_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
+  std::unique_ptr<FormControl> copy = ShareTemplate(source);
+  if (!copy || !context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, *copy).ok()) return nullptr;
+  if (!TestIndex(context, *copy, index)) return nullptr;
   return copy;
 }
 
@@ -147,30 +160,41 @@ bool NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDesc
   return true;
 }
 
-// An order question's entry: "<prompt> n" and its choices.
-void BuildOrderEntry(ItemContext& context, const FormControl& source, FormControl& copy,
+// An order question's entry: its choices, "<prompt> n", and its place in the order. The copy shares the template's
+// code on entry: the choices are made from the template's first option into code of the copy's own, which the
+// rest then changes. False when the copy could not get code of its own.
+bool BuildOrderEntry(ItemContext& context, const FormControl& source, FormControl& copy,
                      const SpecialDescriptor& descriptor, uint16_t index, uint16_t number, uint16_t reuse) {
-  std::u16string prompt = u" ";
-  const uint16_t prompt_id = engine::GetQuestionPrompt(source.question_opcode());
-  if (prompt_id != 0) {
-    base::Result<base::Text> text =
-        context.engine->strings().GetHiiString(engine::HandleOf(source.record().hii_handle), prompt_id);
-    if (text.ok() && !text->empty()) prompt.assign(text->c_str(), text->length());
-  }
-  const uint16_t id = PromptString(context, copy, index, NumberedPrompt(prompt, number), reuse);
-  if (id != engine::kNoStringId) SetPromptId(copy, id);
   const uint32_t own_variable = copy.record().variable_index;
+  base::Status choices = base::kUnsupported;
+  if (descriptor.kind == special_kind::kBootEntries && own_variable == engine::var_index::kBootOrder) {
+    choices = context.engine->choices().BuildOptionChoices(engine::ChoiceList::kBoot, copy, index);
+  } else if (descriptor.kind == special_kind::kDriverEntries && own_variable == engine::var_index::kDriverOrder) {
+    choices = context.engine->choices().BuildOptionChoices(engine::ChoiceList::kDriver, copy, index);
+  } else if (descriptor.kind == special_kind::kLanguages) {
+    choices = engine::BuildLanguageChoices(*context.engine, copy);
+  }
+  if (choices.IsError() && !context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, copy).ok()) {
+    return false;
+  }
+  if (!TestIndex(context, copy, index)) return false;
+  // The language's choices took its prompt into the engine's package with them; it has no number.
+  if (descriptor.kind != special_kind::kLanguages || choices.IsError()) {
+    std::u16string prompt = u" ";
+    const uint16_t prompt_id = engine::GetQuestionPrompt(source.question_opcode());
+    if (prompt_id != 0) {
+      base::Result<base::Text> text =
+          context.engine->strings().GetHiiString(engine::HandleOf(source.record().hii_handle), prompt_id);
+      if (text.ok() && !text->empty()) prompt.assign(text->c_str(), text->length());
+    }
+    const uint16_t id = PromptString(context, copy, index, NumberedPrompt(prompt, number), reuse);
+    if (id != engine::kNoStringId) SetPromptId(copy, id);
+  }
   // An entry of the boot or driver order stands for its place in the order: its copy reads and writes that word.
   if (own_variable == engine::var_index::kBootOrder || own_variable == engine::var_index::kDriverOrder) {
     SetQuestionOffset(copy, static_cast<uint16_t>(index * 2));
   }
-  if (descriptor.kind == special_kind::kBootEntries && own_variable == engine::var_index::kBootOrder) {
-    (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kBoot, copy, index);
-  } else if (descriptor.kind == special_kind::kDriverEntries && own_variable == engine::var_index::kDriverOrder) {
-    (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kDriver, copy, index);
-  } else if (descriptor.kind == special_kind::kLanguages) {
-    (void)engine::BuildLanguageChoices(*context.engine, copy);
-  }
+  return true;
 }
 
 // The rows of a form page: the page's item list (the page itself when it is one).
@@ -288,11 +312,11 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
     const bool boot_list = descriptor->variable == engine::var_index::kBootOptionCount ||
                            descriptor->variable == engine::var_index::kBootMenuCount;
     if (boot_list && !one_of && engine::IsBootEntryDisabled(*context.engine, i, true, true)) continue;
-    std::unique_ptr<FormControl> copy = CopyTemplate(context, source, i);
+    std::unique_ptr<FormControl> copy = one_of ? ShareTemplate(source) : CopyTemplate(context, source, i);
     if (!copy) continue;
     const uint16_t reused = made < reuse.size() ? reuse[made] : 0;
     if (one_of) {
-      BuildOrderEntry(context, source, *copy, *descriptor, i, static_cast<uint16_t>(i + 1), reused);
+      if (!BuildOrderEntry(context, source, *copy, *descriptor, i, static_cast<uint16_t>(i + 1), reused)) continue;
     } else if (!NameSubmenuEntry(context, *copy, *descriptor, i, reused)) {
       continue;
     }

@@ -554,6 +554,59 @@ TEST_F(EngineItemsTest, TheExitTabsRowsAskTheirExitQuestions) {
   EXPECT_TRUE(pages_.opened.empty()) << "an exit row asks its question and follows no link";
 }
 
+TEST_F(EngineItemsTest, TheBootOrderShowsOneRowPerBootOptionAtItsPlace) {
+  // Two boot options, "A" (1) and "B" (2), booting B first.
+  auto option = [](char16_t letter, uint8_t tag) {
+    std::vector<uint8_t> record = {1, 0, 0, 0, 24, 0, static_cast<uint8_t>(letter), 0, 0, 0};
+    const uint8_t vendor[4] = {0x01, 0x04, 20, 0};
+    record.insert(record.end(), vendor, vendor + 4);
+    record.insert(record.end(), 16, tag);
+    const uint8_t end[4] = {0x7F, 0xFF, 4, 0};
+    record.insert(record.end(), end, end + 4);
+    return record;
+  };
+  firmware.variables().Seed(u"Boot0001", uefi::kGlobalVariableGuid, 7, option(u'A', 1));
+  firmware.variables().Seed(u"Boot0002", uefi::kGlobalVariableGuid, 7, option(u'B', 2));
+  ASSERT_TRUE(engine_->boot().options.Enumerate(*engine_, engine_->boot().hot_keys).ok());
+  ASSERT_EQ(engine_->boot().options.boot().size(), 2u);
+  engine::VariableCache& cache = *engine_->variables().current();
+  const uint8_t order[4] = {2, 0, 1, 0};
+  const uint8_t count[2] = {2, 0};
+  cache[engine::var_index::kBootOrder].data = *base::Buffer::CopyOf(base::Bytes(order, 4));
+  cache[engine::var_index::kBootOptionCount].data = *base::Buffer::CopyOf(base::Bytes(count, 2));
+
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto boot = engine::FindPageByFormsetAndForm(tables, kMainFormset, 10015);
+  ASSERT_TRUE(boot.ok());
+  for (uint32_t c = 0; c < (*tables.GetPage(*boot))->control_count(); ++c) {
+    BuildControlRow(context_, list_, tables.HandleAt(*boot, c), RowOptions{});
+  }
+  std::vector<PageItemNode*> entries;
+  for (PageItemNode* row : Rows()) {
+    if (row->record->owned_copy) entries.push_back(row);
+  }
+  ASSERT_EQ(entries.size(), 2u);
+  const char16_t* names[2] = {u"B", u"A"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(Text(GetItemValue(context_, *entries[i]->first_child->record)),
+              i == 0 ? u"Boot Option #1" : u"Boot Option #2");
+    PageItemNode& cell = *Cell(entries[i]);
+    std::optional<ItemValue> index = GetItemValue(context_, *cell.record);
+    ASSERT_TRUE(index.has_value()) << i;
+    std::unique_ptr<gui::DataRecord> data = BuildWidgetData(context_, cell);
+    ASSERT_NE(data, nullptr);
+    const auto& options = static_cast<const gui::OptionListData&>(*data).options;
+    ASSERT_EQ(options.size(), 3u) << "both options and Disabled";
+    EXPECT_EQ(options[index->bytes[0]].text, names[i]) << i;
+  }
+  // Choosing A for the first place makes it boot first.
+  SetItemEventContext(&context_);
+  uint32_t a = 0;
+  OnItemEvent(reinterpret_cast<uint64_t>(Cell(entries[0])->record), gui::cb::kActivated, &a);
+  EXPECT_EQ(cache[engine::var_index::kBootOrder].data[0], 1);
+}
+
 TEST_F(EngineItemsTest, APasswordBoxPassesOnlyPrintableKeys) {
   class Keys final : public PageServices {
    public:

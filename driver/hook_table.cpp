@@ -6,8 +6,10 @@
 #include "engine/boot/legacy_boot.h"
 #include "engine/boot/os_indications.h"
 #include "engine/boot/post_key_query.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/hooks/key_action.h"
 #include "engine/passwords/passwords.h"
+#include "engine/platform/platform_handlers.h"
 #include "engine/post/post_screen.h"
 #include "setup/frontend/setup_interface.h"
 
@@ -22,10 +24,15 @@ using engine::HookHandler;
 constexpr HookHandler kEmpty[] = {EmptyHookRoutine};
 constexpr HookHandler kKeyAction[] = {engine::KeyToActionHandler};
 constexpr HookHandler kMouseAction[] = {engine::DefaultMouseActionHandler};
-constexpr HookHandler kBootLogo[] = {engine::DrawBootLogo, engine::HideSetupHint, engine::ShowUhdHint,
-                                     engine::HideUhdHint};
+constexpr HookHandler kBootLogo[] = {engine::HandleResetRequest, engine::SignalConsoleInReady, engine::DrawBootLogo,
+                                     engine::HideSetupHint,      engine::ShowUhdHint,          engine::HideUhdHint};
 constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
-constexpr HookHandler kPostPassword[] = {engine::PostPasswordHook};
+constexpr HookHandler kBeforeEfiBoot[] = {EmptyHookRoutine, engine::SelectEdidModeHandler, engine::NotifyEfiBoot};
+constexpr HookHandler kEfiBootReturned[] = {engine::NotifyEfiBootReturned};
+constexpr HookHandler kVariablesSaved[] = {engine::CountSettingsUpdate};
+constexpr HookHandler kSecureVariables[] = {engine::UpdateSecureVarPresent};
+constexpr HookHandler kPostScreenRedrawn[] = {engine::SignalConsoleInReady};
+constexpr HookHandler kPostPassword[] = {engine::RegisterHddUnlock, engine::PostPasswordHook};
 constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
 constexpr HookHandler kBootPopupChosen[] = {engine::BbsPopupHook};
 constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
@@ -42,10 +49,10 @@ constexpr HookGroup kGroups[] = {
     {Hook::kKeyAction, kKeyAction},
     {Hook::kBeforeLegacyBoot, kBeforeBootModes},
     {Hook::kLegacyBootReturned, kLegacyBootReturned},
-    {Hook::kBeforeEfiBoot, kBeforeBootModes},
-    {Hook::kEfiBootReturned, kEmpty},
-    {Hook::kVariablesSaved, kEmpty},
-    {Hook::kDefaultsLoaded, kEmpty},
+    {Hook::kBeforeEfiBoot, kBeforeEfiBoot},
+    {Hook::kEfiBootReturned, kEfiBootReturned},
+    {Hook::kVariablesSaved, kVariablesSaved},
+    {Hook::kDefaultsLoaded, kSecureVariables},
     {Hook::kPostWaitRound, kEmpty},
     {Hook::kResult10, kEmpty},
     {Hook::kResult11, kEmpty},
@@ -54,13 +61,13 @@ constexpr HookGroup kGroups[] = {
     {Hook::kEditFieldKey, kEmpty},
     {Hook::kUserDefaultsApplied, kEmpty},
     {Hook::kDefaultsCachesBuilt, kEmpty},
-    {Hook::kSavedValuesReloaded, kEmpty},
+    {Hook::kSavedValuesReloaded, kSecureVariables},
     {Hook::kCachedValueWritten, kEmpty},
     {Hook::kBootPopupChosen, kBootPopupChosen},
     {Hook::kMouseAction, kMouseAction},
     {Hook::kBeforeBootMenuBoot, kEmpty},
     {Hook::kPostScreenComplete, kEmpty},
-    {Hook::kPostScreenRedrawn, kEmpty},
+    {Hook::kPostScreenRedrawn, kPostScreenRedrawn},
     {Hook::kTwoArguments, kEmpty},
     {Hook::kLogoLeftForText, kEmpty},
     {Hook::kSetupPagesReady, kSetupPagesReady},

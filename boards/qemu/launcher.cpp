@@ -25,7 +25,7 @@
 #include "boards/qemu/post_override.h"
 #include "boards/qemu/post_settings.h"
 #include "boards/qemu/pppoe_filter.h"
-#include "boards/qemu/runtime_forms_driver.h"
+#include "boards/qemu/security_drives.h"
 #include "boards/qemu/send_form_caller.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
@@ -109,8 +109,9 @@ void LogSwitches() {
     const Switch& given = Switches::at(i);
     // A stored password is a secret, and so is the account's of the update test program: the log shows only
     // that one was given.
-    const bool secret =
-        given.key == std::u16string_view(u"password") || given.key == std::u16string_view(u"pppoe_password");
+    const bool secret = given.key == std::u16string_view(u"password") ||
+                        given.key == std::u16string_view(u"pppoe_password") ||
+                        given.key == std::u16string_view(u"drive-password");
     LogLine("board").Text("switch ").Text(given.key).Text("=").Text(secret ? u"(hidden)" : given.value);
   }
   if (Switches::ignored() != 0)
@@ -200,10 +201,18 @@ void ApplyPopupSwitches() {
   if (Switches::Find(u"post-override") == std::u16string_view(u"on")) {
     LogResult("post override", PostOverrideDevice::Install().status());
   }
+  if (std::optional<std::u16string_view> drives = Switches::Find(u"drives")) {
+    base::Result<DriveOptions> wanted = ParseDriveOptions(*drives);
+    if (std::optional<std::u16string_view> passwords = Switches::Find(u"drive-password"); passwords && wanted.ok()) {
+      LogResult("drive passwords stored", SecurityDrives::PresetPasswords(*passwords, wanted->count).status());
+    }
+    LogResult("security drives", wanted.ok() ? SecurityDrives::Install(*wanted).status() : wanted.status());
+  }
 }
 
 void RemoveDevices() {
   PppoeFilter::Remove();
+  SecurityDrives::Uninstall();
   Ip4ConfigMarker::Uninstall();
   FirmwareVersionDevice::Uninstall();
   EdidDevice::Uninstall();
@@ -447,9 +456,6 @@ base::Status Launch(uefi::Handle image) {
   ApplyVariableSwitches();
   ApplyBootSwitches();
   PublishMainFormset();
-  if (RuntimeFormsDriver::Wanted()) {
-    LogLine("board").Text("runtime forms driver installed: ").Hex(uefi::ToRaw(RuntimeFormsDriver::Install()));
-  }
   LoadDriver(**self);
   const size_t found = FindDriverProtocols();
   LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");

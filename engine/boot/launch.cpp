@@ -12,6 +12,8 @@
 #include "engine/boot/post_key_query.h"
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
+#include "engine/driver_health/driver_health.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/support/status_report.h"
 #include "protocols/boot_phase.h"
@@ -181,7 +183,9 @@ Status LoadBootImage(Engine& engine, uefi::DevicePathNode* path, uefi::Handle& i
   if (loaded == 0) return base::kSuccess;
   Status status = uefi::ToStatus(loaded);
   ShowSecureBootViolation(engine, status, ViolationKind::kUefiImage);
-  // Driver repair of the boot device comes with the driver-health code; until then the fallback file is tried.
+  if (RepairDeviceDriver(path).ok() && uefi::Boot().LoadImage(1, engine.image(), path, nullptr, 0, &image) == 0) {
+    return base::kSuccess;
+  }
   const Bytes bytes(reinterpret_cast<const uint8_t*>(path), DevicePathSize(path));
   Result<DevicePath> fallback = DefaultBootFilePath(engine, bytes, path);
   if (!fallback.ok()) return base::kNotFound;
@@ -399,6 +403,7 @@ Status LaunchBootOption(Engine& engine, Bytes path, Bytes optional_data, ReportF
 
   TRY(SignalReadyToBoot());
   ReportStatus(status_code::kProgress, status_code::kReadyToBoot);
+  (void)FreezeHddSecurity(engine);
 
   if (post.pending_boot_flow == boot_flow::kStop) {
     if (IsLegacyPath(path)) {

@@ -2,6 +2,7 @@
 
 #include "engine/boot/post_hot_keys.h"
 #include "engine/core/engine.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/hooks/hook_table.h"
 #include "protocols/boot_phase.h"
 #include "uefi/firmware.h"
@@ -29,10 +30,13 @@ EfiStatus EFIAPI StopPostKeyTimer() {
   return uefi::ToRaw(base::kSuccess);
 }
 
-// Freezing the drives' security belongs to the drive-security code, which this driver does not have yet.
-EfiStatus EFIAPI FreezeHddSecurity() { return uefi::ToRaw(base::kUnsupported); }
+EfiStatus EFIAPI FreezeDrives() {
+  Engine* engine = Engine::Installed();
+  if (engine == nullptr) return uefi::ToRaw(base::kNotReady);
+  return uefi::ToRaw(FreezeHddSecurity(*engine));
+}
 
-protocols::PostKeyQuery key_query = {QueryPostKeys, StopPostKeyTimer, FreezeHddSecurity};
+protocols::PostKeyQuery key_query = {QueryPostKeys, StopPostKeyTimer, FreezeDrives};
 
 }  // namespace
 

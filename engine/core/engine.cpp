@@ -39,6 +39,7 @@ Engine::Engine(const HookTable& hooks, uefi::Handle image) : hooks_(hooks), imag
 
 Engine::~Engine() {
   StopBootWatches(*this);
+  StopHddUnlock(*this);
   StopWatchingConsoles();
   UninstallProtocols();
   ForgetStatusCodeProtocol();

@@ -10,8 +10,10 @@
 #include "engine/boot/boot_choices.h"
 #include "engine/boot/boot_state.h"
 #include "engine/core/post_state.h"
+#include "engine/driver_health/driver_health.h"
 #include "engine/forms/callback_state.h"
 #include "engine/forms/form_tables.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/hooks/hook_table.h"
 #include "engine/objects/shared_action_source.h"
 #include "engine/popups/popup_state.h"
@@ -90,6 +92,8 @@ class Engine {
   QuestionCallbacks& questions() { return *questions_; }
   PopupState& popups() { return popups_; }
   BootChoices& choices() { return choices_; }
+  HddSecurityState& hdd() { return hdd_; }
+  DriverHealthState& health() { return health_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -159,6 +163,8 @@ class Engine {
   CallbackState callbacks_;
   BootChoices choices_{*this};
   BootState boot_;
+  HddSecurityState hdd_;
+  DriverHealthState health_;
   PopupState popups_;  // goes before the text screen: its boxes put back what they cover
 };
 

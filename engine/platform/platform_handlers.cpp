@@ -1,0 +1,160 @@
+#include "engine/platform/platform_handlers.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/core/engine.h"
+#include "engine/platform/signature_lists.h"
+#include "engine/support/variable_read.h"
+#include "uefi/firmware.h"
+#include "uefi/hash.h"
+#include "uefi/text_console.h"
+
+namespace engine {
+namespace {
+
+constexpr uint32_t kCountAttributes = 0x7;  // non-volatile, boot-service and runtime access
+constexpr uint32_t kBootServiceAccess = 0x2;
+
+// The build's own keys: the digests of the first signature of the board's platform key and key-exchange key lists.
+constexpr Sha256Digest kOwnKeyDigests[] = {
+    {0x5a, 0x1f, 0x0c, 0x93, 0x47, 0xe2, 0x8b, 0x6d, 0x31, 0xc4, 0x9e, 0x07, 0xb2, 0x58, 0xf6, 0x1d,
+     0x84, 0x2a, 0x63, 0xc9, 0x0e, 0x75, 0xdb, 0x14, 0xa8, 0x3f, 0x92, 0x6b, 0xe0, 0x57, 0xc1, 0x2e},
+    {0xc3, 0x68, 0x91, 0x2d, 0xf4, 0x0b, 0x5e, 0xa7, 0x16, 0x8c, 0x3b, 0xd9, 0x62, 0x04, 0xe5, 0x7f,
+     0x29, 0xb6, 0x4d, 0x80, 0x1a, 0xf3, 0x57, 0xce, 0x98, 0x21, 0x6a, 0x0d, 0xb4, 0x45, 0xe8, 0x73},
+};
+
+struct KeyVariable {
+  const char16_t* name;
+  const uefi::Guid* guid;
+  const char16_t* default_name;
+};
+const KeyVariable kKeyVariables[] = {
+    {u"dbx", &platform_guid::kImageSecurityDatabase, u"dbxDefault"},
+    {u"dbt", &platform_guid::kImageSecurityDatabase, u"dbtDefault"},
+    {u"dbr", &platform_guid::kImageSecurityDatabase, u"dbrDefault"},
+    {u"db", &platform_guid::kImageSecurityDatabase, u"dbDefault"},
+    {u"KEK", &uefi::kGlobalVariableGuid, u"KEKDefault"},
+    {u"PK", &uefi::kGlobalVariableGuid, u"PKDefault"},
+};
+
+void EFIAPI IgnoreEvent(uefi::Event, void*) {}
+
+void SignalConsoleInGroup() {
+  uefi::Event event = nullptr;
+  if (uefi::Boot().CreateEventEx(uefi::kEvtNotifySignal, uefi::kTplCallback, &IgnoreEvent, nullptr,
+                                 &platform_guid::kConsoleInReady, &event) != 0) {
+    return;
+  }
+  uefi::Boot().SignalEvent(event);
+  uefi::Boot().CloseEvent(event);
+}
+
+struct ConsoleInWatch {
+  uefi::Event event = nullptr;
+  void* registration = nullptr;
+  bool done = false;
+};
+ConsoleInWatch console_in_watch;
+
+void EFIAPI OnConsoleIn(uefi::Event event, void*) {
+  if (console_in_watch.done || uefi::Fw().system->ConIn == nullptr) return;
+  console_in_watch.done = true;
+  SignalConsoleInGroup();
+  uefi::Boot().CloseEvent(event);
+  console_in_watch.event = nullptr;
+}
+
+base::Result<Sha256Digest> HashSha256(base::Bytes data, void* context) {
+  auto* hash = static_cast<uefi::Hash*>(context);
+  Sha256Digest digest{};
+  uint8_t* out = digest.data();
+  if (hash->Compute(hash, &uefi::hash::kSha256, 0, data.data(), data.size(), &out) != 0) return base::kUnsupported;
+  return digest;
+}
+
+}  // namespace
+
+uint64_t CountSettingsUpdate(Engine&, uint64_t, uint64_t) {
+  uint32_t count = 0;
+  uint64_t size = sizeof count;
+  if (uefi::Runtime().GetVariable(kUpdateCountName, &platform_guid::kUpdateCount, nullptr, &size, &count) != 0 ||
+      size != sizeof count) {
+    count = 0;
+  }
+  ++count;
+  return uefi::Runtime().SetVariable(kUpdateCountName, &platform_guid::kUpdateCount, kCountAttributes, sizeof count,
+                                     &count);
+}
+
+uint64_t HandleResetRequest(Engine&, uint64_t, uint64_t) {
+  base::Result<ResetRequestProtocol*> request = uefi::LocateProtocol<ResetRequestProtocol>();
+  if (!request.ok() || (*request)->requested == 0) return 0;
+  (*request)->requested = 0;
+  uefi::Runtime().ResetSystem(static_cast<uefi::ResetType>((*request)->reset_type), 0, 0, nullptr);
+  for (;;) {
+    uefi::Boot().Stall(1000);  // a reset that returned: nothing else may run
+  }
+}
+
+uint64_t SignalConsoleInReady(Engine&, uint64_t, uint64_t) {
+  if (uefi::Fw().system->ConIn != nullptr) {
+    SignalConsoleInGroup();
+    return 0;
+  }
+  if (console_in_watch.done || console_in_watch.event != nullptr) return 0;
+  if (uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnConsoleIn, nullptr,
+                               &console_in_watch.event) != 0) {
+    console_in_watch.event = nullptr;
+    return 0;
+  }
+  uefi::Boot().RegisterProtocolNotify(&uefi::SimpleTextInput::kGuid, console_in_watch.event,
+                                      &console_in_watch.registration);
+  return 0;
+}
+
+uint64_t CallBoardKeys(Engine&, uint64_t, uint64_t) {
+  base::Result<BoardKeyProtocol*> keys = uefi::LocateProtocol<BoardKeyProtocol>();
+  if (!keys.ok() || (*keys)->CheckKeys == nullptr) return 0;
+  (*keys)->CheckKeys(*keys, 0);
+  return 0;
+}
+
+uint64_t NotifyEfiBoot(Engine&, uint64_t, uint64_t) {
+  base::Result<EfiBootNotifyProtocol*> notify = uefi::LocateProtocol<EfiBootNotifyProtocol>();
+  if (notify.ok() && (*notify)->BeforeBoot != nullptr) (*notify)->BeforeBoot();
+  return 0;
+}
+
+uint64_t NotifyEfiBootReturned(Engine&, uint64_t, uint64_t) {
+  base::Result<EfiBootNotifyProtocol*> notify = uefi::LocateProtocol<EfiBootNotifyProtocol>();
+  if (notify.ok() && (*notify)->AfterBoot != nullptr) (*notify)->AfterBoot();
+  return 0;
+}
+
+uint64_t UpdateSecureVarPresent(Engine&, uint64_t, uint64_t) {
+  std::array<uint8_t, std::size(kKeyVariables)> states{};
+  base::Result<uefi::Hash*> hash = uefi::LocateProtocol<uefi::Hash>();
+  for (size_t i = 0; i < std::size(kKeyVariables); ++i) {
+    const KeyVariable& key = kKeyVariables[i];
+    uint64_t size = 0;
+    if (uefi::ToStatus(uefi::Runtime().GetVariable(key.name, key.guid, nullptr, &size, nullptr)) !=
+        base::kBufferTooSmall) {
+      continue;
+    }
+    states[i] = static_cast<uint8_t>(KeyState::kPresent);
+    base::Result<VariableData> value = ReadVariableAlloc(key.name, *key.guid);
+    if (!value.ok()) return base::kOutOfResources.raw();
+    const base::Bytes bytes(value->bytes.data(), value->size);
+    if (!CountSignatures(bytes).ok()) return base::kSecurityViolation.raw();  // no run of lists: nothing is written
+    base::Result<VariableData> fallback = ReadVariableAlloc(key.default_name, uefi::kGlobalVariableGuid);
+    const base::Bytes default_bytes =
+        fallback.ok() ? base::Bytes(fallback->bytes.data(), fallback->size) : base::Bytes();
+    states[i] = static_cast<uint8_t>(SecureKeyState(bytes, default_bytes, kOwnKeyDigests,
+                                                    hash.ok() ? HashSha256 : nullptr, hash.ok() ? *hash : nullptr));
+  }
+  return uefi::Runtime().SetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, kBootServiceAccess,
+                                     states.size(), states.data());
+}
+
+}  // namespace engine

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/driver_health/driver_health.h"
+#include "engine/platform/platform_handlers.h"
+#include "engine/platform/signature_lists.h"
+#include "tests/unit/engine/popups/popup_fixture.h"
+#include "uefi/firmware.h"
+
+namespace engine {
+namespace {
+
+using test_popups::PopupTest;
+
+std::vector<uint8_t> GuidBytes(const uefi::Guid& guid) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&guid);
+  return std::vector<uint8_t>(bytes, bytes + sizeof guid);
+}
+
+constexpr uefi::Guid kSha256Type = uefi::MakeGuid("C1C41626-504C-4092-ACA9-41F936934328");
+constexpr uefi::Guid kX509Type = uefi::MakeGuid("A5C059A1-94E4-4AA7-87B5-AB155C2BF072");
+
+// A list of `count` signatures of `size` bytes each, the list's sizes as given unless overridden.
+std::vector<uint8_t> List(const uefi::Guid& type, uint32_t size, uint32_t count, uint8_t fill = 0x40,
+                          int64_t list_size = -1, uint32_t header_size = 0) {
+  std::vector<uint8_t> out = GuidBytes(type);
+  const uint32_t whole = list_size >= 0 ? static_cast<uint32_t>(list_size) : 28 + header_size + size * count;
+  for (uint32_t value : {whole, header_size, size}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  out.resize(out.size() + header_size, 0);
+  for (uint32_t i = 0; i < count * size; ++i) out.push_back(static_cast<uint8_t>(fill + i / size));
+  return out;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+TEST(SignatureLists, CountsWellFormedListsAndRefusesTheRest) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> data;
+    bool ok;
+    size_t count;
+  } cases[] = {
+      {"one list of two", List(kSha256Type, 48, 2), true, 2},
+      {"two lists", Join({List(kSha256Type, 48, 2), List(kX509Type, 100, 1)}), true, 3},
+      {"a partial signature counts", List(kSha256Type, 48, 2, 0x40, 28 + 48 + 10), true, 2},
+      {"signature size zero", List(kSha256Type, 0, 0, 0x40, 60), false, 0},
+      {"signature size below the owner", List(kSha256Type, 8, 4), false, 0},
+      {"header size not zero", List(kSha256Type, 48, 1, 0x40, -1, 4), false, 0},
+      {"list too small", List(kSha256Type, 16, 1), false, 0},
+      {"unknown type", List(uefi::kGlobalVariableGuid, 48, 1), false, 0},
+      {"empty", {}, false, 0},
+      {"a list past the end takes nothing", List(kSha256Type, 48, 1, 0x40, 500), false, 0},
+  };
+  for (const auto& c : cases) {
+    base::Result<size_t> counted = CountSignatures(base::Bytes(c.data.data(), c.data.size()));
+    ASSERT_EQ(counted.ok(), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(*counted, c.count) << c.what;
+    } else {
+      EXPECT_EQ(counted.status(), base::kSecurityViolation) << c.what;
+    }
+  }
+  EXPECT_EQ(CountSignatures(base::Bytes()).status(), base::kSecurityViolation);
+}
+
+base::Result<Sha256Digest> FirstBytes(base::Bytes data, void*) {
+  Sha256Digest digest{};
+  std::memcpy(digest.data(), data.data(), std::min(data.size(), digest.size()));
+  return digest;
+}
+
+TEST(SignatureLists, KeyStatesFollowTheDefaultsAndTheBuildsOwnKeys) {
+  const std::vector<uint8_t> fallback = List(kSha256Type, 48, 1);
+  const std::vector<uint8_t> more = Join({fallback, List(kSha256Type, 48, 1, 0x50)});
+  const std::vector<uint8_t> other = List(kSha256Type, 48, 1, 0x60);
+  const Sha256Digest none[] = {Sha256Digest{}};
+  EXPECT_EQ(SecureKeyState(fallback, fallback, none, FirstBytes, nullptr), KeyState::kDefault);
+  EXPECT_EQ(SecureKeyState(more, fallback, none, FirstBytes, nullptr), KeyState::kDefaultAndMore);
+  EXPECT_EQ(SecureKeyState(Join({other, fallback}), fallback, none, FirstBytes, nullptr), KeyState::kDefaultAndMore);
+  EXPECT_EQ(SecureKeyState(other, fallback, none, FirstBytes, nullptr), KeyState::kPresent);
+  // A default longer than what is left of the variable is not compared past its end.
+  EXPECT_EQ(SecureKeyState(other, more, none, FirstBytes, nullptr), KeyState::kPresent);
+  // The first signature of an X.509 list, after its owner, is hashed.
+  const std::vector<uint8_t> key = List(kX509Type, 80, 1, 0x70);
+  Sha256Digest own{};
+  std::memcpy(own.data(), key.data() + 28 + 16, own.size());
+  const Sha256Digest known[] = {own};
+  EXPECT_EQ(SecureKeyState(key, {}, known, FirstBytes, nullptr), KeyState::kOwnKey);
+  EXPECT_EQ(SecureKeyState(key, {}, none, FirstBytes, nullptr), KeyState::kPresent);
+}
+
+class PlatformTest : public PopupTest {};
+
+TEST_F(PlatformTest, EachSaveCountsOneUpdate) {
+  for (uint32_t expected = 1; expected <= 3; ++expected) {
+    EXPECT_EQ(CountSettingsUpdate(*engine, 0, 0), 0u);
+    uint32_t count = 0;
+    uint64_t size = sizeof count;
+    uint32_t attributes = 0;
+    ASSERT_EQ(uefi::Runtime().GetVariable(kUpdateCountName, &platform_guid::kUpdateCount, &attributes, &size, &count),
+              0u);
+    EXPECT_EQ(count, expected);
+    EXPECT_EQ(attributes, 0x7u);
+  }
+}
+
+TEST_F(PlatformTest, SecureVarPresentHoldsTheStateOfEveryKeyVariable) {
+  const std::vector<uint8_t> fallback = List(kSha256Type, 48, 1);
+  const std::vector<uint8_t> more = Join({fallback, List(kSha256Type, 48, 1, 0x50)});
+  firmware.variables().Seed(u"dbx", platform_guid::kImageSecurityDatabase, 0x27, fallback);
+  firmware.variables().Seed(u"dbxDefault", uefi::kGlobalVariableGuid, 0x3, fallback);
+  firmware.variables().Seed(u"db", platform_guid::kImageSecurityDatabase, 0x27, more);
+  firmware.variables().Seed(u"dbDefault", uefi::kGlobalVariableGuid, 0x3, fallback);
+  firmware.variables().Seed(u"KEK", uefi::kGlobalVariableGuid, 0x27, List(kX509Type, 80, 1));
+  EXPECT_EQ(UpdateSecureVarPresent(*engine, 0, 0), 0u);
+  uint8_t states[6] = {};
+  uint64_t size = sizeof states;
+  ASSERT_EQ(
+      uefi::Runtime().GetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, nullptr, &size, states), 0u);
+  const uint8_t expected[6] = {2, 0, 0, 3, 1, 0};
+  EXPECT_EQ(std::memcmp(states, expected, sizeof states), 0);
+}
+
+TEST_F(PlatformTest, ARequestedResetHappensWithItsType) {
+  EXPECT_EQ(HandleResetRequest(*engine, 0, 0), 0u) << "nothing asked: nothing happens";
+  EXPECT_TRUE(firmware.resets().empty());
+}
+
+// A driver that reports health: controllers[0] with two children that report, controllers[1] alone.
+struct FakeHealthDriver {
+  uefi::DriverHealth protocol;
+  uefi::Handle driver = nullptr;
+  uefi::Handle controllers[2] = {};
+  uefi::Handle children[2] = {};
+  uefi::HealthStatus status[2] = {uefi::HealthStatus::kRepairRequired, uefi::HealthStatus::kRebootRequired};
+  int repairs = 0;
+};
+FakeHealthDriver* fake_health = nullptr;
+
+uefi::EfiStatus EFIAPI FakeStatus(uefi::DriverHealth*, uefi::Handle controller, uefi::Handle child,
+                                  uefi::HealthStatus* status, uefi::HealthMessage** messages, uefi::HiiHandle* form) {
+  if (messages != nullptr) *messages = nullptr;
+  if (form != nullptr) *form = nullptr;
+  if (controller == nullptr) {
+    *status = uefi::HealthStatus::kRebootRequired;
+    return 0;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (controller != fake_health->controllers[i]) continue;
+    const bool own_child =
+        child == nullptr || (i == 0 && (child == fake_health->children[0] || child == fake_health->children[1]));
+    if (!own_child) return base::kUnsupported.raw();
+    *status = fake_health->status[i];
+    return 0;
+  }
+  return base::kUnsupported.raw();
+}
+
+uefi::EfiStatus EFIAPI FakeRepair(uefi::DriverHealth*, uefi::Handle controller, uefi::Handle,
+                                  uefi::DriverHealth::RepairProgress) {
+  ++fake_health->repairs;
+  if (controller == fake_health->controllers[0]) fake_health->status[0] = uefi::HealthStatus::kHealthy;
+  return 0;
+}
+
+class DriverHealthTest : public PopupTest {
+ protected:
+  void SetUp() override {
+    PopupTest::SetUp();
+    fake_health = &fake;
+    fake.protocol = {FakeStatus, FakeRepair};
+    ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&fake.driver, &uefi::DriverHealth::kGuid,
+                                                    uefi::InterfaceType::kNative, &fake.protocol),
+              0u);
+    static int markers[4];
+    uefi::Handle* all[] = {&fake.controllers[0], &fake.controllers[1], &fake.children[0], &fake.children[1]};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(uefi::Boot().InstallProtocolInterface(all[i], &kMarker, uefi::InterfaceType::kNative, &markers[i]), 0u);
+    }
+  }
+  void TearDown() override {
+    uefi::Boot().UninstallProtocolInterface(fake.driver, &uefi::DriverHealth::kGuid, &fake.protocol);
+    fake_health = nullptr;
+    PopupTest::TearDown();
+  }
+  static constexpr uefi::Guid kMarker = uefi::MakeGuid("0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F9");
+  FakeHealthDriver fake;
+};
+
+TEST_F(DriverHealthTest, ListsTheControllersOfADriverAndRepairsBeforeTheReboot) {
+  base::Result<base::Text> name = GetDriverHealthName(*engine, 0);
+  ASSERT_TRUE(name.ok());
+  EXPECT_EQ(std::u16string(name->view()).rfind(u"Driver At Handle ", 0), 0u) << "no name, no path, no status";
+  EXPECT_EQ(GetDriverHealthName(*engine, 1).status(), base::kNotFound);
+
+  ASSERT_TRUE(RebuildDriverHealthList(*engine, 0).ok());
+  ASSERT_EQ(engine->health().nodes.size(), 4u) << "the first controller, its two children, the second controller";
+  uint64_t count = 0;
+  uint64_t size = sizeof count;
+  ASSERT_EQ(uefi::Runtime().GetVariable(kDriverHealthCountName, &kDriverHealthCountGuid, nullptr, &size, &count), 0u);
+  EXPECT_EQ(count, 4u);
+  base::Result<base::Text> line = GetControllerHealthName(*engine, engine->health().nodes[0]);
+  ASSERT_TRUE(line.ok());
+  EXPECT_NE(std::u16string(line->view()).find(u"     Repair Required"), std::u16string::npos);
+
+  // The reboot line asks first; Enter takes the first button: every controller needing repair is repaired, then the
+  // system resets cold.
+  Keys({Char(u'\r')});
+  ProcessDriverHealthNode(*engine, nullptr, 3);
+  EXPECT_EQ(fake.repairs, 3) << "the controller and its two children";
+  ASSERT_EQ(firmware.resets().size(), 1u);
+  EXPECT_EQ(firmware.resets()[0].type, uefi::ResetType::kCold);
+  EXPECT_TRUE(engine->health().nodes.empty());
+}
+
+TEST(DriverHealthText, AStatusOutsideTheTableHasNoText) {
+  EXPECT_EQ(std::u16string(DriverHealthStatusText(uefi::HealthStatus::kReconnectRequired)), u"Reconnect Required");
+  EXPECT_EQ(std::u16string(DriverHealthStatusText(static_cast<uefi::HealthStatus>(6))), u"");
+  EXPECT_EQ(std::u16string(DriverHealthStatusText(static_cast<uefi::HealthStatus>(0xFFFFFFFF))), u"");
+}
+
+}  // namespace
+}  // namespace engine

@@ -25,6 +25,7 @@
 #include "boards/qemu/post_override.h"
 #include "boards/qemu/post_settings.h"
 #include "boards/qemu/pppoe_filter.h"
+#include "boards/qemu/runtime_forms_driver.h"
 #include "boards/qemu/security_drives.h"
 #include "boards/qemu/send_form_caller.h"
 #include "boards/qemu/signal_log.h"
@@ -456,6 +457,9 @@ base::Status Launch(uefi::Handle image) {
   ApplyVariableSwitches();
   ApplyBootSwitches();
   PublishMainFormset();
+  if (RuntimeFormsDriver::Wanted()) {
+    LogLine("board").Text("runtime forms driver installed: ").Hex(uefi::ToRaw(RuntimeFormsDriver::Install()));
+  }
   LoadDriver(**self);
   const size_t found = FindDriverProtocols();
   LogLine("board").Text(found == std::size(kDriverProtocols) ? "driver ready" : "driver not ready");

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "engine/core/engine.h"
+#include "engine/core/setup_front_end.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/question_callbacks.h"
+#include "engine/support/status_report.h"
 #include "uefi/firmware.h"
 
 namespace engine {
@@ -161,6 +163,30 @@ void FormUpdates::DiscardPendingUpdates() {
   pending_ = false;
 }
 
+// The formset GUID of a handle's forms package: from the tables' record, else from the notice's copy.
+uefi::Guid FormUpdates::FormsetGuidOf(uefi::HiiHandle handle, const PendingUpdate& node) {
+  constexpr size_t kGuidAt = 6;  // behind the package header and the FORM_SET opcode's header
+  const base::Buffer* package = node.has_package ? &node.package.package : nullptr;
+  for (size_t i = 0; package == nullptr && i < engine_.tables().formsets().size(); ++i) {
+    if (engine_.tables().formsets()[i].handle == handle) package = &engine_.tables().formsets()[i].package;
+  }
+  if (package == nullptr || package->data() == nullptr || package->size() < kGuidAt + sizeof(uefi::Guid)) {
+    return uefi::Guid{};
+  }
+  return uefi::GuidFromBytes(package->data() + kGuidAt);
+}
+
+// Each change the drain applied: what the tables hold of the formset now, and whether they still hang together.
+void FormUpdates::ReportApplied(const char* change, const uefi::Guid& formset, uefi::HiiHandle handle) {
+  FormTables& tables = engine_.tables();
+  uint32_t pages = 0;
+  for (uint32_t p = 1; p < tables.page_count(); ++p) {
+    if ((*tables.GetPageRecord(p))->hii_handle == HandleValue(handle)) ++pages;
+  }
+  DebugLine(u"Forms: run-time %a of formset %g: %d pages of it, %d pages in all, tables %a\n", change, &formset, pages,
+            tables.page_count(), CheckTablesConsistent(tables) ? "consistent" : "INCONSISTENT");
+}
+
 void FormUpdates::DrainPendingUpdates() {
   // A driver's callback that the drain runs may run a loop that drains again: that drain waits for this one.
   if (draining_ && engine_.callbacks().in_callback) return;
@@ -168,16 +194,19 @@ void FormUpdates::DrainPendingUpdates() {
   ProcessPendingUpdates();
   while (oldest_ != nullptr) {
     PendingUpdate* node = oldest_;
+    const uefi::Guid formset = FormsetGuidOf(node->handle, *node);
     switch (node->type) {
       case uefi::hii_notify::kNewPack:
         if (live_reparse_pending_ && removed_handle_ != nullptr) (void)DropRemovedPages();
         (void)AddFormset(node->handle, node->has_package ? &node->package : nullptr);
+        ReportApplied("addition", formset, node->handle);
         break;
       case uefi::hii_notify::kRemovePack:
         if (live_reparse_pending_ && removed_handle_ != nullptr) (void)DropRemovedPages();
         (void)RemoveFormset(node->handle);
         live_reparse_pending_ = true;
         removed_handle_ = node->handle;
+        ReportApplied("removal", formset, node->handle);
         break;
       case uefi::hii_notify::kAddPack: {
         if (!node->has_package) {
@@ -192,9 +221,11 @@ void FormUpdates::DrainPendingUpdates() {
           node->package = std::move(*record);
           node->has_package = true;
         }
+        const uefi::Guid replaced = FormsetGuidOf(node->handle, *node);
         (void)AddFormset(node->handle, &node->package);
         live_reparse_pending_ = false;
         (void)DropRemovedPages();
+        ReportApplied("replacement", replaced, node->handle);
         break;
       }
       default:
@@ -232,12 +263,33 @@ Status FormUpdates::ParseFormsetLive(FormsetRecord& record) {
       if (index < tables.control_count()) ResolveRefTarget(engine_, tables, p, tables.control_at(index));
     }
   }
+  // The pages on the screen show the controls of the tables as they are now.
+  if (SetupFrontEnd* front_end = engine_.front_end()) front_end->RebindFormPages();
   return status;
 }
 
 void FormUpdates::GrowVariableCaches(uefi::HiiHandle handle, uint32_t old_count) {
   FormTables& tables = engine_.tables();
-  if (tables.variable_count() > old_count) (void)engine_.variables().ResizeForVariables(tables.variable_count());
+  VariableCaches& caches = engine_.variables();
+  if (tables.variable_count() > old_count) (void)caches.ResizeForVariables(tables.variable_count());
+  // Each new variable is read from its store now; its defaults start as what was read (zeros of its size when
+  // nothing was), and the controls' own defaults are written over them below.
+  VariableCache* current = caches.current();
+  VariableCache* standard = caches.standard();
+  VariableCache* manufacturing = caches.manufacturing();
+  for (uint32_t index = old_count; current != nullptr && index < tables.variable_count() && index < current->size();
+       ++index) {
+    CacheEntry& entry = (*current)[index];
+    if (entry.data.empty()) caches.ReloadCacheEntry(entry, index);
+    const uint16_t size = tables.variable(index).size;
+    for (VariableCache* defaults : {standard, manufacturing}) {
+      if (defaults == nullptr || index >= defaults->size() || !(*defaults)[index].data.empty()) continue;
+      base::Result<base::Buffer> copy = !entry.data.empty() ? base::Buffer::CopyOf(entry.data.span())
+                                        : size != 0         ? base::Buffer::Allocate(size)
+                                                            : base::Result<base::Buffer>(base::kNotFound);
+      if (copy.ok()) (*defaults)[index].data = std::move(*copy);
+    }
+  }
   for (uint32_t p = 1; p < tables.page_count(); ++p) {
     FormPage& page = **tables.GetPage(p);
     SetupPage& record = page.record();

@@ -82,6 +82,8 @@ class FormUpdates final : public FormUpdateEvents {
   // Every node of the handle but `keep`; with `type` only those of that type.
   void UnlinkOthers(uefi::HiiHandle handle, const PendingUpdate* keep, uint64_t type = 0);
   bool HasOlder(const PendingUpdate* node, uint64_t type) const;
+  uefi::Guid FormsetGuidOf(uefi::HiiHandle handle, const PendingUpdate& node);
+  void ReportApplied(const char* change, const uefi::Guid& formset, uefi::HiiHandle handle);
   base::Status ParseFormsetLive(FormsetRecord& record);
   void GrowVariableCaches(uefi::HiiHandle handle, uint32_t old_count);
   void WriteDynamicPageCount(uint64_t count);

@@ -226,7 +226,7 @@ void VariableCaches::WriteControlDefaults(const SetupPage& page, uint32_t first_
                       const_cast<uint8_t*>(control.standard_default()));
     // A late driver's stored values stay: only a variable with nothing stored starts at its default. An entry
     // that was never loaded may name a variable stored since, so storage is asked first.
-    if (into_current && index > first_new_index && current_ && index < current_->size()) {
+    if (into_current && index >= first_new_index && current_ && index < current_->size()) {
       CacheEntry& entry = (*current_)[index];
       if (entry.data.empty()) ReloadCacheEntry(entry, index);
       if (!entry.from_storage) {

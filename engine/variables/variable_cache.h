@@ -90,7 +90,7 @@ class VariableCaches {
   base::Status BuildDefaultsCaches();
   void LoadDefaultsFromStore(uint32_t index, const NvarStore& store, CacheEntry& entry);
   // A page added at run time: its control defaults go into both defaults caches, and into the current values of
-  // variables above first_new_index that hold nothing stored.
+  // variables from first_new_index on that hold nothing stored.
   void CopyControlDefaults(const SetupPage& page, uint32_t first_new_index);
 
   base::Result<base::Buffer> ReadVariableByIndex(uint32_t index);

@@ -1,7 +1,9 @@
 #include "gui/widgets/combo_box.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "gui/graphics/canvas.h"
 #include "gui/runtime/display_manager.h"
 #include "gui/runtime/focus.h"
 #include "gui/widgets/option_tags.h"
@@ -255,6 +257,10 @@ void ComboBox::ApplyAttributes(AttributeList list) {
       case attr::kButtonWidth:
         b->SetWidth(a.I32());
         break;
+      case attr::kComboArrowColor:
+        arrow_color_ = a.U32();
+        v->Invalidate();
+        break;
       default:
         if (a.id >= attr::kListOwnColors && a.id <= attr::kListItemColors + 7) {
           const WidgetAttribute one[1] = {a};
@@ -279,6 +285,8 @@ void ComboBox::ApplyAttributes(AttributeList list) {
   lv->SetHeight(l->height() * rows);
   saved_text_ = text_colors;
   for (int i = 0; i < 5; ++i) saved_fill_[i] = fill_colors[i];
+  // The frame and fill of the attributes show at once, not only from the first change of state.
+  if (!status_mode_) UpdateColors();
 }
 
 // ---- Values ----
@@ -383,6 +391,25 @@ void ComboBox::SetState(WidgetState s) {
     v->SetBorderOn(true);
     v->Invalidate();
   }
+}
+
+void ComboBox::Paint(Canvas& canvas) {
+  StyledElement::Paint(canvas);
+  View* v = view();
+  View* b = button_->view();
+  if (v == nullptr || arrow_color_ == 0 || status_mode_ || !b->visible()) return;
+  // A chevron pointing down (up while the list is open) in the middle of the button.
+  const float cx = static_cast<float>(inner_->x() + b->x()) + static_cast<float>(b->width()) / 2;
+  const float cy = static_cast<float>(inner_->y() + b->y()) + static_cast<float>(b->height()) / 2;
+  const float half = static_cast<float>(std::max(4, v->height() / 7));
+  const float rise = open_ ? -half / 2 : half / 2;
+  const Point chevron[3] = {{cx - half, cy - rise}, {cx, cy + rise}, {cx + half, cy - rise}};
+  gui::Paint p;
+  p.color =
+      state() == WidgetState::kDisabled && text_colors[kDisabledSet] != 0 ? text_colors[kDisabledSet] : arrow_color_;
+  p.style = PaintStyle::kStroke;
+  p.stroke_width = 1.6f;
+  canvas.DrawPolyline(chevron, 3, p);
 }
 
 void ComboBox::UpdateColors() {

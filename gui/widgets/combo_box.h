@@ -18,6 +18,7 @@ namespace attr {
 inline constexpr uint32_t kPlaceAbove = 391;
 inline constexpr uint32_t kButtonHeight = 512;
 inline constexpr uint32_t kButtonWidth = 513;
+inline constexpr uint32_t kComboArrowColor = 1027;  // a chevron drawn on the button, in place of a picture
 }  // namespace attr
 
 class ComboBox : public Widget {
@@ -42,6 +43,7 @@ class ComboBox : public Widget {
   void SetData(std::unique_ptr<DataRecord> data) override;
   View* GetContentView() override { return label_ ? label_->view() : nullptr; }
   void UpdateColors() override;
+  void Paint(Canvas& canvas) override;
 
   void Open();
   void Close();
@@ -66,6 +68,7 @@ class ComboBox : public Widget {
   bool open_ = false;
   bool status_mode_ = false;
   bool colour_tagged_ = false;
+  Color arrow_color_ = 0;  // 0: the button shows its pictures
   ColorSet saved_text_{};  // the text colours of the attributes, restored when a tag's colours end
   Color saved_fill_[5] = {};
 };

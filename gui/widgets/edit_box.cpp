@@ -88,6 +88,8 @@ void EditBox::ApplyAttributes(AttributeList list) {
   if (background_colors[kNormalSet] == 0) background_colors[kNormalSet] = v->background_color();
   OnWidthChanged();
   OnHeightChanged();
+  // The frame and fill of the attributes show at once, not only from the first change of state.
+  UpdateColors();
 }
 
 void EditBox::SetValueType(ValueType t) {

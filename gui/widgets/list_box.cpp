@@ -74,6 +74,9 @@ void ListBox::ApplyAttributes(AttributeList list) {
       content_->SetAutoSizeOn(a.Flag());
     } else if (a.id == attr::kCloseOnOutsideClick) {
       close_on_outside_click = a.Flag();
+    } else if (a.id == attr::kListThumbColor) {
+      scroll_->thumb_color = a.U32();
+      scroll_->RepaintViewport();
     } else if (a.id >= attr::kListOwnColors && a.id < attr::kListItemColors) {
       const uint32_t k = a.id - attr::kListOwnColors;
       const int set = k < 2 ? kNormalSet : (k < 4 ? kFocusedSet : kHoverSet);

@@ -137,7 +137,13 @@ void PageContainer::OnNotify(WidgetMessage m) {
     if (pass) v->NotifyAncestors(m);
     return;
   }
-  const bool list_mode = mode <= 1 || (mode >= 3 && mode <= 6);
+  // A column of items inside a page of tabs: Up and Down walk it and wrap, Left and Right belong to the page around
+  // (its tab strip).
+  if (mode == kColumnInTabs && (m == msg::kLeft || m == msg::kRight)) {
+    v->NotifyAncestors(m);
+    return;
+  }
+  const bool list_mode = mode <= 1 || (mode >= 3 && mode <= 6) || mode == kColumnInTabs;
   if (list_mode) {
     switch (m) {
       case msg::kLeft:
@@ -146,7 +152,7 @@ void PageContainer::OnNotify(WidgetMessage m) {
       case msg::kDown: {
         const bool forward = m == msg::kRight || m == msg::kDown;
         if (Search(forward, false)) return;
-        if (mode == 0 || (mode >= 3 && mode <= 5) || top) {
+        if (mode == 0 || (mode >= 3 && mode <= 5) || mode == kColumnInTabs || top) {
           Search(forward, true);
         } else if (mode == 1) {
           v->NotifyAncestors(m);

@@ -22,6 +22,9 @@ class PageContainer : public Widget, private TimerCallback {
  public:
   static const char kClass[];
   static constexpr uint32_t kEnterMs = 400;
+  // The navigation mode of a column that lies in a page with a tab strip: it walks with Up and Down and wraps at its
+  // ends, as mode 0 does, and passes Left and Right up to the page.
+  static constexpr uint32_t kColumnInTabs = 10;
 
   static PageContainer* Create(View* parent) { return Make<PageContainer>(parent); }
   explicit PageContainer(View* parent);

@@ -73,7 +73,7 @@ void ScrollView::Paint(Canvas& canvas) {
   const std::optional<Thumb> t = ThumbOf();
   if (!t || view() == nullptr) return;
   gui::Paint p;
-  p.color = kThumbColor;
+  p.color = thumb_color;
   const auto x = static_cast<float>(view()->width() - kThumbInset);
   canvas.DrawRect({x, static_cast<float>(t->top), x + kThumbWidth, static_cast<float>(t->top + t->length)}, p);
 }

@@ -37,6 +37,7 @@ class ScrollView : public Element {
     int32_t length;
   };
   std::optional<Thumb> ThumbOf() const;
+  Color thumb_color = kThumbColor;
 
   void Paint(Canvas& canvas) override;
   void OnLeftDown(const PointerEvent& e) override;

@@ -292,6 +292,9 @@ LevelBar::LevelBar(View* parent) : Widget(parent) {
 void LevelBar::ApplyAttributes(AttributeList list) {
   Widget::ApplyAttributes(list);
   if (view() && background_colors[kNormalSet] != 0) bar_->SetBackgroundColor(background_colors[kNormalSet]);
+  for (const WidgetAttribute& a : list) {
+    if (a.id == attr::kLevelColor) bar_color = a.U32();
+  }
 }
 
 void LevelBar::SetState(WidgetState s) {
@@ -312,7 +315,7 @@ void LevelBar::SetLevel(base::Buffer value, uint32_t maximum) {
   const uint32_t percent = static_cast<uint32_t>(static_cast<uint64_t>(level) * 100 / maximum);
   const uint32_t inner = v->width() > 2 ? static_cast<uint32_t>(v->width() - 2) : 0;
   bar_->SetWidth(static_cast<int32_t>(static_cast<uint64_t>(inner) * percent / 100));
-  bar_->SetBackgroundColor(kBarColor);
+  bar_->SetBackgroundColor(bar_color);
 }
 
 void LevelBar::OnWidthChanged() {

@@ -17,6 +17,7 @@ inline constexpr uint32_t kToggleTextMode = 398;
 inline constexpr uint32_t kTogglePictureData = 501;     // 501-510, not in slot order
 inline constexpr uint32_t kTogglePicturePackage = 539;  // 539-548
 inline constexpr uint32_t kTogglePictureId = 549;       // 549-558, in the order of the table below
+inline constexpr uint32_t kLevelColor = 1025;           // the filled part of a level bar
 }  // namespace attr
 
 // A two-state value as a switch with two halves, the left for on and the right for off. A click on the half that
@@ -106,6 +107,7 @@ class SeparatorLine : public Widget {
 class LevelBar : public Widget {
  public:
   static constexpr Color kBarColor = 0xfff08040;
+  Color bar_color = kBarColor;  // attribute kLevelColor
   static LevelBar* Create(View* parent) { return Make<LevelBar>(parent); }
   explicit LevelBar(View* parent);
   void ApplyAttributes(AttributeList list) override;

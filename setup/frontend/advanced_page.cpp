@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/boot/boot_variables.h"
 #include "engine/core/engine.h"
 #include "engine/forms/form_tables.h"
 #include "gui/runtime/deferred_handler.h"
@@ -10,6 +11,7 @@
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/text_button.h"
 #include "gui/widgets/widget_env.h"
+#include "setup/frontend/dialog_session.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_values.h"
 #include "setup/frontend/theme.h"
@@ -22,6 +24,9 @@ namespace color = theme::color;
 namespace space = theme::space;
 using gui::ValueType;
 using W = WidgetType;
+
+// The byte of the Setup variable that, when set, keeps newly opened forms from sliding in.
+constexpr uint32_t kFormAnimationsOffByte = 450;
 
 constexpr uint32_t StyleOf(uint32_t local_id) { return local_id + advanced_style::kOffset; }
 
@@ -571,7 +576,9 @@ void AdvancedModePage::OpenTab(MenuTab& tab) {
   state_.return_item = tab.node.record;
   const bool changed = page->form_id != state_.current_form_id || nav_.current == nullptr;
   Present(*page, page->page);
-  if (options_.form_animations && !nav_.focusing_menu_tab && changed) StartFormPageAnimations();
+  if (options_.form_animations && host_.FormAnimationsEnabled() && !nav_.focusing_menu_tab && changed) {
+    StartFormPageAnimations();
+  }
   nav_.advanced_return_item = tab.node.record;
 }
 
@@ -673,6 +680,50 @@ void AdvancedModePage::ShowHelp(std::u16string_view text) {
   line->widget->SetValue(std::move(*value));
 }
 
+// ---- The frame's buttons ----
+
+namespace {
+
+// "Hot Keys": the general help, as F1 asks it.
+uint64_t OnHotKeysButton(uint64_t record, uint64_t) {
+  DialogSession* s = DialogSession::Current();
+  if (s == nullptr || record == ~uint64_t{0}) return 0;
+  s->confirm.OnHelpKey();
+  return 0;
+}
+
+// "Last Modified": the settings that the last save changed.
+uint64_t OnLastModifiedButton(uint64_t record, uint64_t) {
+  DialogSession* s = DialogSession::Current();
+  if (s == nullptr || record == ~uint64_t{0}) return 0;
+  s->summary.ShowEventLog();
+  return 0;
+}
+
+// The language and LED dialogs, the favourites and search pages, the fan control and Qv Mode pages, the date and
+// time dialog and the FAQ panel are not built yet. Their buttons answer by showing the Advanced page again with the
+// focus kept on the button, so that pressing one changes nothing.
+uint64_t OnToolNotBuilt(uint64_t record, uint64_t) {
+  DialogSession* s = DialogSession::Current();
+  if (s == nullptr || record == 0 || record == ~uint64_t{0}) return 0;
+  DialogHost& host = s->host;
+  host.ShowPage(host.ReturnPage(), reinterpret_cast<ItemRecord*>(record));  // NOLINT(performance-no-int-to-ptr)
+  return 0;
+}
+
+}  // namespace
+
+FrameHandlers SetupFrameHandlers() {
+  FrameHandlers h;
+  h.hot_keys = &OnHotKeysButton;
+  h.last_modified = &OnLastModifiedButton;
+  for (ItemHandler* later :
+       {&h.language, &h.favorites, &h.fan_control, &h.search, &h.led, &h.qv_mode, &h.faq, &h.date_time}) {
+    *later = &OnToolNotBuilt;
+  }
+  return h;
+}
+
 // ---- The visit ----
 
 bool VisitPageHost::RefreshFormPage(PageItemNode& form_page) {
@@ -707,6 +758,18 @@ void VisitPageHost::SetCurrentPageIndex(uint32_t page_index) {
   if (context_.engine == nullptr) return;
   context_.engine->tables().current_page_index = page_index;
   context_.engine->callbacks().current_page_index = page_index;
+}
+
+bool VisitPageHost::FormAnimationsEnabled() {
+  if (context_.engine == nullptr || !context_.engine->has_tables()) return true;
+  const std::optional<uint32_t> setup = engine::FindSetupVariable(context_.engine->tables(), engine::kSetupGuid);
+  uint8_t off = 0;
+  if (!setup || !context_.engine->variables()
+                     .ReadCachedValue(*setup, kFormAnimationsOffByte, 1, &off, engine::Defaults::kCurrent)
+                     .ok()) {
+    return true;
+  }
+  return off == 0;
 }
 
 namespace {

@@ -145,6 +145,9 @@ struct FrameHandlers {
   ItemHandler faq = nullptr;
   ItemHandler date_time = nullptr;  // the clock
 };
+// The frame's handlers of a visit: the help and the "Last modified" page through the visit's dialogs; the buttons
+// whose pages come with tools not built yet keep the Advanced page shown, with the focus on the button.
+FrameHandlers SetupFrameHandlers();
 
 // What the page asks of the display code and the engine while it moves between forms.
 class AdvancedPageHost {
@@ -158,6 +161,8 @@ class AdvancedPageHost {
   virtual void ApplyItemDirtyLevels(PageItemNode& node) = 0;
   // The engine's index of the open page, which its browser actions read.
   virtual void SetCurrentPageIndex(uint32_t page_index) = 0;
+  // Whether a newly opened form slides in: byte 450 of the Setup variable is 0, as the values stand now.
+  virtual bool FormAnimationsEnabled() { return true; }
 };
 
 // The host over the visit: the display code through the item context's page services, widgets through the
@@ -169,6 +174,7 @@ class VisitPageHost final : public AdvancedPageHost {
   void MakeWidgets(PageItemNode& node) override;
   void ApplyItemDirtyLevels(PageItemNode& node) override;
   void SetCurrentPageIndex(uint32_t page_index) override;
+  bool FormAnimationsEnabled() override;
 
  private:
   ItemContext& context_;

@@ -14,7 +14,9 @@ namespace {
 namespace row {
 inline constexpr uint32_t kRoot = 62;
 inline constexpr uint32_t kDim = 63;
-inline constexpr uint32_t kBand = 64;
+inline constexpr uint32_t kEdge = 60;  // the panel's hairline, behind its face
+inline constexpr uint32_t kFace = 64;
+inline constexpr uint32_t kTitleBar = 61;
 inline constexpr uint32_t kTitle = 65;
 inline constexpr uint32_t kMessage = 66;
 inline constexpr uint32_t kOk = 67;
@@ -22,17 +24,21 @@ inline constexpr uint32_t kCancel = 68;
 inline constexpr uint32_t kOkAlone = 69;  // the style of "Ok" when it is the only button
 }  // namespace row
 
+constexpr DialogBox kBox{.width = theme::dialog::kWidth, .height = 300};
+
 constexpr auto kStyles = [] {
   DialogStyles<160> s;
   s.Place(row::kRoot, 0, 0, 1024, 768);
   s.Dim(row::kDim);
-  s.Band(row::kBand, 229, 350);
-  s.Text(row::kTitle, 225, 239, 600, 32, dialog_look::kTitleSize);
-  s.Text(row::kMessage, 225, 279, 600, 240, dialog_look::kMessageSize);
+  s.Frame(row::kEdge, row::kFace, kBox);
+  s.TitleBar(row::kTitleBar, kBox);
+  s.Title(row::kTitle, kBox);
+  s.Text(row::kMessage, kBox.ContentX(), kBox.BodyY(), kBox.ContentWidth(), kBox.BodyHeight(),
+         theme::dialog::kMessageType);
   s.With(row::kMessage, gui::attr::kVAlign, 0);  // a long message starts at the top of its box
-  s.Button(row::kOk, 520, 534, 130, 35);
-  s.Button(row::kCancel, 660, 534, 130, 35);
-  s.Button(row::kOkAlone, 480, 534, 130, 35);
+  s.Button(row::kOk, kBox.ButtonX(1), kBox.ButtonY());
+  s.Button(row::kCancel, kBox.ButtonX(0), kBox.ButtonY());
+  s.Button(row::kOkAlone, kBox.ButtonX(0), kBox.ButtonY());
   return s;
 }();
 
@@ -65,10 +71,12 @@ void SetText(PageItemNode& node, uint16_t string_id, ConfirmCode code) {
 void ConfirmDialog::Build() {
   ReleaseDialogTree(two_.root);
   ReleaseDialogTree(one_.root);
-  const std::array<PageRow, 7> rows = {{
+  const std::array<PageRow, 9> rows = {{
       {0, 0, gui::ValueType::kNone, WidgetType::kSlidePageContainer, 0, row::kRoot, row::kRoot},
       {0, 0, gui::ValueType::kNone, WidgetType::kImage, row::kRoot, row::kDim, row::kDim},
-      {0, 0, gui::ValueType::kNone, WidgetType::kImage, row::kRoot, row::kBand, row::kBand},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, row::kRoot, row::kEdge, row::kEdge},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, row::kRoot, row::kFace, row::kFace},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, row::kRoot, row::kTitleBar, row::kTitleBar},
       {0, 0, gui::ValueType::kNone, WidgetType::kTextLabel, row::kRoot, row::kTitle, row::kTitle},
       {0, 0, gui::ValueType::kNone, WidgetType::kTextLabel, row::kRoot, row::kMessage, row::kMessage},
       {Handler(&OnConfirmOk), dialog_string::kOk, gui::ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kOk,
@@ -78,9 +86,10 @@ void ConfirmDialog::Build() {
   }};
   const ScaleFactors scale = session_.host.Scale();
   RebuildPageFromRows(two_, rows, kind::kDialogRoot, {KindOf, true}, kStyles.table(), scale);
-  std::array<PageRow, 6> alone;
+  // The one-button form: the rows up to "Ok", which takes the place of "Cancel".
+  std::array<PageRow, 8> alone;
   std::copy_n(rows.begin(), alone.size(), alone.begin());
-  alone[5].style_id = row::kOkAlone;
+  alone.back().style_id = row::kOkAlone;
   RebuildPageFromRows(one_, alone, kind::kDialogRoot, {KindOf, true}, kStyles.table(), scale);
   // The roots report too: Escape that no button takes closes the dialog.
   for (PageTree* t : {&two_, &one_}) {

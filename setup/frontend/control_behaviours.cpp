@@ -334,12 +334,56 @@ class ControlCellBehaviour final : public ItemBehaviour {
     if (!index || record.control_copy != nullptr) return false;
     return context.engine->forms().walk().RefreshControlFromStore(*index).ok();
   }
+  TickResult Tick(ItemContext& context, ItemRecord& record, bool callbacks_allowed) const override {
+    FormControl* control = ControlOf(context, record);
+    if (control == nullptr) return {};
+    const EngineKind kind = control->record().kind;
+    const bool callback = (control->record().flags & engine::control_flag::kCallback) != 0;
+    const std::optional<uint32_t> index = ControlIndexOf(context, record);
+    // Choices and texts that their page refreshes by a period of its own ask their driver for the value.
+    const bool asks_driver = kind == EngineKind::kOneOf || kind == EngineKind::kCheckbox ||
+                             kind == EngineKind::kGuidTaggedCheckbox || kind == EngineKind::kString;
+    if (asks_driver && record.refresh_period != 0) {
+      if (!callbacks_allowed) return {};
+      if (kind != EngineKind::kString && callback && index) {
+        context.engine->questions().SaveOldValue(&*index);
+        (void)context.engine->questions().CallQuestionCallback(*index, engine::CallbackAction::kChanging);
+      }
+      return {true, true, false};
+    }
+    TickResult result;
+    // An action that its form refreshes (under "suppress if == 11") runs its callback each time; the row above it
+    // shows what the callback left.
+    if (kind == EngineKind::kAction) {
+      result.reread = true;
+      if (callback && index && context.engine->questions().CallActionCallback(*index).ok()) {
+        result.change = true;
+        MarkRowAboveForReread(context, record);
+      }
+    }
+    result.read = Refresh(context, record);
+    return result;
+  }
+
+ private:
+  static void MarkRowAboveForReread(ItemContext& context, ItemRecord& record) {
+    if (context.state == nullptr || context.state->return_page == nullptr) return;
+    PageItemNode* node = FindItemByRecord(&record, *context.state->return_page);
+    PageItemNode* row = node != nullptr ? node->parent : nullptr;
+    if (row == nullptr || row->prev == nullptr) return;
+    for (PageItemNode* c = row->prev->first_child; c != nullptr; c = c->next) RaiseDirty(c->dirty, DirtyLevel::kValue);
+  }
 };
 
 class BoardInfoBehaviour final : public ItemBehaviour {
  public:
   std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
     return ReadBoardInfo(context, record);
+  }
+  // A board fact is read again by showing it anew, but not while an item's change is being handled.
+  TickResult Tick(ItemContext& context, ItemRecord&, bool callbacks_allowed) const override {
+    if (!callbacks_allowed || (context.state != nullptr && context.state->item_event_in_progress)) return {};
+    return {false, false, true};
   }
 };
 

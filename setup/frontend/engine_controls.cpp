@@ -107,6 +107,25 @@ std::optional<NumericKind> NumericCellKind(base::Bytes op, uint32_t width) {
   }
 }
 
+uint8_t NextRefreshCountdown(EngineKind kind, uint32_t refresh_value, uint8_t period) {
+  if (refresh_value == 0 && period == 0) return 0;
+  uint32_t ticks = 0;
+  switch (kind) {
+    case EngineKind::kDate:
+    case EngineKind::kTime:
+      ticks = refresh_value / 5;
+      break;
+    case EngineKind::kAction:
+      ticks = refresh_value;
+      break;
+    default:
+      ticks = period != 0 ? period : refresh_value / 10;
+      break;
+  }
+  if (ticks == 0) ticks = 1;
+  return static_cast<uint8_t>(ticks > 255 ? 255 : ticks);
+}
+
 void SetControlItemTypes(ItemContext& context, PageItemNode& node, const FormControl& control) {
   const CellKind cell = ControlBehaviourOf(control.record().kind).ControlCell(context, control);
   if (!cell.known) return;
@@ -175,6 +194,9 @@ PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine
 
   PageItemNode& cell = AddOwnedChild(row, &row);
   cell.Own(engine_record(kind::kControlCell));
+  // A control that its form asks to refresh starts counting down at once.
+  const uint32_t refresh = (control->record().flags & engine::control_flag::kRefreshPeriodMask) >> 8;
+  cell.record->refresh_countdown = NextRefreshCountdown(engine_kind, refresh, 0);
   SetControlItemTypes(context, cell, *control);
   RaiseDirty(cell.dirty, DirtyLevel::kFull);
   return &row;

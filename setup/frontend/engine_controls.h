@@ -120,6 +120,13 @@ void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t 
 // Rows whose control is gone keep a stale handle and show nothing. Returns the rows rebound.
 size_t RebindControlRows(ItemContext& context, PageItemNode& list, uint32_t page_index);
 
+// The ticks (one a second) until a control's next timed refresh. `refresh_value` is the engine's: the form's
+// REFRESH interval in fifths of a second, at most 255 (dates and times kept by the clock get 5). Dates and times
+// come every value / 5 ticks, actions every value ticks, other controls every `period` ticks when the page builder
+// set one, else every value / 10. A control that asks for a refresh at all gets at least one tick: a short
+// interval does not round to never. 0 for a control that asks for none.
+uint8_t NextRefreshCountdown(engine::EngineKind kind, uint32_t refresh_value, uint8_t period);
+
 // A prompt with the entry's number: only a "%d" in it is replaced; every other character stays as it is.
 std::u16string NumberedPrompt(std::u16string_view prompt, uint32_t number);
 

@@ -1,8 +1,12 @@
 #include "setup/frontend/form_pages.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/core/engine.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/form_tables.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/view.h"
@@ -30,11 +34,59 @@ constexpr int32_t kValueWidth = 340;
 constexpr int32_t kFullWidth = 780;
 constexpr uint32_t kRowType = theme::type::kRow;
 
-constexpr StyleEntry kFormStyles[] = {
-    // The page fills the form host; its list keeps the arrows inside and wraps at the ends.
+// A prompt: text in its colour, centred in the row's height, quiet when greyed out.
+constexpr std::array<StyleEntry, 7> PromptRun(uint32_t id, uint32_t text) {
+  return {{E(id, a::kWidth, kPromptWidth), E(id, a::kHeight, kRowHeight), E(id, a::kFontSize, kRowType),
+           E(id, a::kTextColor, text), E(id, a::kDisabledTextColor, color::kTextDisabled), E(id, a::kVAlign, 1),
+           End(id)}};
+}
+
+// A value shown as text, or in a box of the field colour.
+constexpr std::array<StyleEntry, 7> ValueRun(uint32_t id, uint32_t background) {
+  return {{E(id, a::kWidth, kValueWidth), E(id, a::kHeight, background == 0 ? kRowHeight : kFieldHeight),
+           E(id, a::kY, background == 0 ? 0 : 3), E(id, a::kFontSize, kRowType),
+           E(id, a::kTextColor, color::kTextStrong),
+           background == 0 ? E(id, a::kVAlign, 1) : E(id, a::kBackgroundColor, background), End(id)}};
+}
+
+// A value that is edited in place (combo boxes, numbers, texts, passwords): the theme's frame and fill by state,
+// the text inset and centred in the field; a combo box draws its chevron in the quiet text colour.
+constexpr std::array<StyleEntry, 22> FieldRun(uint32_t id) {
+  std::array<StyleEntry, 22> run = {{
+      E(id, a::kHMargin, 10),
+      E(id, a::kVAlign, 1),
+      E(id, a::kWidth, kValueWidth),
+      E(id, a::kHeight, kFieldHeight),
+      E(id, a::kY, 3),
+      E(id, a::kFontSize, kRowType),
+      E(id, a::kTextColor, color::kTextStrong),
+      E(id, a::kFocusedTextColor, color::kTextStrong),
+      E(id, a::kDisabledTextColor, color::kTextDisabled),
+      E(id, a::kGlowOn, 0),
+      E(id, gui::attr::kComboArrowColor, theme::field::kArrow),
+  }};
+  for (uint32_t i = 0; i < 5; ++i) {
+    run[11 + i] = E(id, a::kBorderColors + i, theme::field::kFrames[i]);
+    run[16 + i] = E(id, a::kFillColors + i, theme::field::kFills[i]);
+  }
+  run[21] = End(id);
+  return run;
+}
+
+template <size_t... N>
+constexpr auto Join(const std::array<StyleEntry, N>&... parts) {
+  std::array<StyleEntry, (N + ... + 0) + 1> all{};
+  size_t n = 0;
+  ((std::copy(parts.begin(), parts.end(), all.begin() + static_cast<ptrdiff_t>(n)), n += parts.size()), ...);
+  return all;  // the last entry stays {0}: the table's end
+}
+
+constexpr StyleEntry kFormLayout[] = {
+    // The page fills the form host; its list keeps Up and Down inside and wraps at the ends, and gives Left and
+    // Right to the tab strip.
     E(form_style::kFormPage, a::kWidth, kPageWidth),
     E(form_style::kFormPage, a::kHeight, kPageHeight),
-    E(form_style::kFormPage, gui::attr::kNavigationMode, 0),
+    E(form_style::kFormPage, gui::attr::kNavigationMode, gui::PageContainer::kColumnInTabs),
     E(form_style::kFormPage, gui::attr::kClipChildren, 1),
     End(form_style::kFormPage),
     E(form_style::kBackground, a::kWidth, kPageWidth),
@@ -79,35 +131,6 @@ constexpr StyleEntry kFormStyles[] = {
     E(0x10000, a::kHoverBackground, color::kHover),
     E(0x10000, a::kHoverFocusedBackground, color::kAccentSoft),
     End(0x10000),
-    // Prompts.
-    E(0x10001, a::kWidth, kPromptWidth),
-    E(0x10001, a::kHeight, kRowHeight),
-    E(0x10001, a::kFontSize, kRowType),
-    E(0x10001, a::kTextColor, color::kText),
-    E(0x10001, a::kDisabledTextColor, color::kTextDisabled),
-    E(0x10001, a::kVAlign, 1),
-    End(0x10001),
-    E(0x10006, a::kWidth, kPromptWidth),
-    E(0x10006, a::kHeight, kRowHeight),
-    E(0x10006, a::kFontSize, kRowType),
-    E(0x10006, a::kTextColor, color::kTextQuiet),
-    E(0x10006, a::kDisabledTextColor, color::kTextDisabled),
-    E(0x10006, a::kVAlign, 1),
-    End(0x10006),
-    E(0x10009, a::kWidth, kPromptWidth),
-    E(0x10009, a::kHeight, kRowHeight),
-    E(0x10009, a::kFontSize, kRowType),
-    E(0x10009, a::kTextColor, color::kText),
-    E(0x10009, a::kDisabledTextColor, color::kTextDisabled),
-    E(0x10009, a::kVAlign, 1),
-    End(0x10009),
-    E(0x1000B, a::kWidth, kPromptWidth),
-    E(0x1000B, a::kHeight, kRowHeight),
-    E(0x1000B, a::kFontSize, kRowType),
-    E(0x1000B, a::kTextColor, color::kText),
-    E(0x1000B, a::kDisabledTextColor, color::kTextDisabled),
-    E(0x1000B, a::kVAlign, 1),
-    End(0x1000B),
     E(0x1000D, a::kWidth, kFullWidth),
     E(0x1000D, a::kFontSize, kRowType),
     E(0x1000D, a::kAutoHeight, 1),
@@ -132,27 +155,6 @@ constexpr StyleEntry kFormStyles[] = {
     E(0x10002, a::kDisabledTextColor, color::kTextDisabled),
     E(0x10002, a::kVAlign, 1),
     End(0x10002),
-    // Values: read-only text, and the controls that edit.
-    E(0x10007, a::kWidth, kValueWidth),
-    E(0x10007, a::kHeight, kRowHeight),
-    E(0x10007, a::kFontSize, kRowType),
-    E(0x10007, a::kTextColor, color::kTextStrong),
-    E(0x10007, a::kDisabledTextColor, color::kTextDisabled),
-    E(0x10007, a::kVAlign, 1),
-    End(0x10007),
-    E(0x1000A, a::kHMargin, 10),
-    E(0x1000A, a::kVAlign, 1),
-    E(0x1000A, a::kWidth, kValueWidth),
-    E(0x1000A, a::kHeight, kFieldHeight),
-    E(0x1000A, a::kY, 3),
-    E(0x1000A, a::kFontSize, kRowType),
-    E(0x1000A, a::kTextColor, color::kTextStrong),
-    E(0x1000A, a::kFocusedTextColor, color::kTextStrong),
-    E(0x1000A, a::kDisabledTextColor, color::kTextDisabled),
-    E(0x1000A, a::kBackgroundColor, color::kField),
-    E(0x1000A, a::kFocusedBackground, color::kFieldFocused),
-    E(0x1000A, a::kHoverBackground, color::kFieldHover),
-    End(0x1000A),
     E(0x10004, a::kWidth, 120),
     E(0x10004, a::kHeight, kFieldHeight),
     E(0x10004, a::kY, 3),
@@ -160,62 +162,12 @@ constexpr StyleEntry kFormStyles[] = {
     E(0x10004, a::kTextColor, color::kTextStrong),
     E(0x10004, a::kBackgroundColor, color::kField),
     End(0x10004),
-    E(0x1000C, a::kHMargin, 10),
-    E(0x1000C, a::kVAlign, 1),
-    E(0x1000C, a::kWidth, kValueWidth),
-    E(0x1000C, a::kHeight, kFieldHeight),
-    E(0x1000C, a::kY, 3),
-    E(0x1000C, a::kFontSize, kRowType),
-    E(0x1000C, a::kTextColor, color::kTextStrong),
-    E(0x1000C, a::kBackgroundColor, color::kField),
-    E(0x1000C, a::kFocusedBackground, color::kFieldFocused),
-    E(0x1000C, a::kBorderColors, color::kPanelEdge),
-    E(0x1000C, a::kBorderColors + 1, color::kAccent),
-    E(0x1000C, a::kBorderColors + 2, color::kPanel),
-    E(0x1000C, a::kBorderColors + 3, color::kTextQuiet),
-    E(0x1000C, a::kBorderColors + 4, color::kAccent),
-    E(0x1000C, a::kFillColors, color::kField),
-    E(0x1000C, a::kFillColors + 1, color::kFieldFocused),
-    E(0x1000C, a::kFillColors + 2, color::kPanel),
-    E(0x1000C, a::kFillColors + 3, color::kFieldHover),
-    E(0x1000C, a::kFillColors + 4, color::kFieldFocused),
-    End(0x1000C),
-    E(0x10012, a::kHMargin, 10),
-    E(0x10012, a::kVAlign, 1),
-    E(0x10012, a::kWidth, kValueWidth),
-    E(0x10012, a::kHeight, kFieldHeight),
-    E(0x10012, a::kY, 3),
-    E(0x10012, a::kFontSize, kRowType),
-    E(0x10012, a::kTextColor, color::kTextStrong),
-    E(0x10012, a::kBackgroundColor, color::kField),
-    E(0x10012, a::kFocusedBackground, color::kFieldFocused),
-    E(0x10012, a::kBorderColors, color::kPanelEdge),
-    E(0x10012, a::kBorderColors + 1, color::kAccent),
-    E(0x10012, a::kBorderColors + 2, color::kPanel),
-    E(0x10012, a::kBorderColors + 3, color::kTextQuiet),
-    E(0x10012, a::kBorderColors + 4, color::kAccent),
-    E(0x10012, a::kFillColors, color::kField),
-    E(0x10012, a::kFillColors + 1, color::kFieldFocused),
-    E(0x10012, a::kFillColors + 2, color::kPanel),
-    E(0x10012, a::kFillColors + 3, color::kFieldHover),
-    E(0x10012, a::kFillColors + 4, color::kFieldFocused),
-    End(0x10012),
-    E(0x1000F, a::kWidth, kValueWidth),
-    E(0x1000F, a::kHeight, kFieldHeight),
-    E(0x1000F, a::kY, 3),
-    E(0x1000F, a::kFontSize, kRowType),
-    E(0x1000F, a::kTextColor, color::kTextStrong),
-    E(0x1000F, a::kBackgroundColor, color::kField),
-    End(0x1000F),
-    E(0x10010, a::kWidth, kValueWidth),
-    E(0x10010, a::kHeight, kFieldHeight),
-    E(0x10010, a::kY, 3),
-    E(0x10010, a::kFontSize, kRowType),
-    E(0x10010, a::kTextColor, color::kTextStrong),
-    E(0x10010, a::kBackgroundColor, color::kField),
-    End(0x10010),
-    {0, 0, 0},
 };
+constexpr auto kFormStyles =
+    Join(std::to_array(kFormLayout), PromptRun(0x10001, color::kText), PromptRun(0x10006, color::kTextQuiet),
+         PromptRun(0x10009, color::kText), PromptRun(0x1000B, color::kText), ValueRun(0x10007, 0),
+         ValueRun(0x1000F, color::kField), ValueRun(0x10010, color::kField), FieldRun(0x1000A), FieldRun(0x1000C),
+         FieldRun(0x10012));
 
 bool Visible(const FormPageTree& page, const engine::FormTables& tables) {
   base::Result<engine::SetupPage*> p = tables.GetPageRecord(page.page_index);
@@ -240,7 +192,7 @@ bool IsCheck(const engine::SetupControl& control) {
 
 }  // namespace
 
-StyleTable FormPages::Styles() { return kFormStyles; }
+StyleTable FormPages::Styles() { return {kFormStyles.data(), kFormStyles.size()}; }
 
 FormPages::~FormPages() {
   std::vector<PageItemNode*>& links = owner_.state().form_page_links;

@@ -37,6 +37,9 @@ std::optional<ItemValue> ItemBehaviour::ReadValue(ItemContext&, ItemRecord&) con
 base::Status ItemBehaviour::WriteValue(ItemContext&, ItemRecord&, base::Bytes) const { return base::kUnsupported; }
 void ItemBehaviour::OnEvent(ItemContext&, ItemRecord&, uint32_t, void*) const {}
 bool ItemBehaviour::Refresh(ItemContext&, ItemRecord&) const { return false; }
+ItemBehaviour::TickResult ItemBehaviour::Tick(ItemContext& context, ItemRecord& record, bool) const {
+  return {Refresh(context, record), false, false};
+}
 
 CellKind ControlBehaviour::ControlCell(ItemContext&, const engine::FormControl&) const { return {}; }
 std::unique_ptr<gui::DataRecord> ControlBehaviour::WidgetData(ItemContext&, PageItemNode&) const { return nullptr; }

@@ -135,6 +135,14 @@ class ItemBehaviour {
   // A tick of the item's timed refresh: the value is brought up to date where it lives; true when the item must
   // read it again.
   virtual bool Refresh(ItemContext& context, ItemRecord& record) const;
+  // The whole of one timed refresh, whose countdown ran out. `callbacks_allowed` is off while a drop-down list is
+  // open or a page slides in: what would run a question callback or read a board value then waits.
+  struct TickResult {
+    bool read = false;    // brought up to date where it lives: the form's rows are read again
+    bool change = false;  // counted as a change (a callback ran): with the prompts, and the choices made again
+    bool reread = false;  // the item itself shows its value anew
+  };
+  virtual TickResult Tick(ItemContext& context, ItemRecord& record, bool callbacks_allowed) const;
 };
 
 // Engine controls add what their rows need: the kinds of their control cell, and the data record that its widget

@@ -27,7 +27,8 @@ constexpr uint32_t kDeleteDriverOptionVariable = 25;
 constexpr uint16_t kNoPage = 0xFFFF;
 constexpr uint16_t kScreenshotScanCode = 0x16;  // F12
 constexpr uint32_t kBackspace = 12;
-constexpr uint32_t kExitWithoutSaving = 2;  // the confirm dialog's action
+constexpr uint32_t kExitWithoutSaving = 2;  // the confirm dialog's actions
+constexpr uint32_t kLeaveSetup = 16;
 constexpr uint16_t kFavoritesFormId = 10003;
 constexpr uint8_t kStorageBits = 0x30;
 // Lists of the dialogs that Escape leaves.
@@ -226,6 +227,12 @@ void DispatchItemEvent(ItemContext& context_ref, ItemRecord& record, uint32_t co
       if (context->state != nullptr) context->state->return_item = static_cast<ItemRecord*>(detail);
       return;
     case gui::cb::kLabelClicked:
+      // An action row is all label: a click on it runs the action, as Enter does.
+      if (const FormControl* control = ControlOf(*context, record);
+          control != nullptr && control->record().kind == EngineKind::kAction) {
+        BehaviourOf(*context, record).OnEvent(*context, record, gui::cb::kActivated, detail);
+        return;
+      }
       OnLabelClicked(*context, record);
       return;
     case gui::cb::kFocusGained:
@@ -467,6 +474,24 @@ void OpenLinkedFormByKey(ItemContext& context, uint32_t page_index) {
     OpenLinkedForm(context, *node, page_index);
     return;
   }
+}
+
+base::Status LeaveCurrentForm(ItemContext& context) {
+  if (context.state == nullptr || context.pages == nullptr || !context.engine->has_tables()) return base::kUnsupported;
+  engine::FormTables& tables = context.engine->tables();
+  const uint32_t current = tables.current_page_index;
+  for (PageItemNode* node : context.state->form_page_links) {
+    if (node == nullptr || node->record == nullptr || node->record->page_index != current) continue;
+    base::Result<engine::SetupPage*> page = tables.GetPageRecord(current);
+    if (!page.ok() || (*page)->hii_handle == 0 || (*page)->hii_handle == engine::kRemovedPageHandle) continue;
+    if ((*page)->parent_index > 1) {
+      OpenLinkedFormByKey(context, (*page)->parent_index);
+      return base::kUnsupported;
+    }
+    (void)context.pages->ShowConfirmDialog(kLeaveSetup);
+    return base::kSuccess;
+  }
+  return base::kUnsupported;
 }
 
 uint8_t DaysInMonth(uint16_t year, uint8_t month) {

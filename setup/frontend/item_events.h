@@ -28,6 +28,10 @@ bool DoSpecialControlAction(ItemContext& context, ItemRecord& record);
 void OpenLinkedForm(ItemContext& context, PageItemNode& form_page, uint32_t page_index);
 // Opens the linked form page (from the form page links) of an engine page index; nothing when none is linked.
 void OpenLinkedFormByKey(ItemContext& context, uint32_t page_index);
+// A question callback asked to leave the shown form (the engine's current page): a page below a tab goes back to
+// its parent (kUnsupported: the form is left, nothing to ask), a tab's own form asks whether to leave setup
+// (kSuccess). kUnsupported, and nothing happens, when no linked form page shows the engine's current page.
+base::Status LeaveCurrentForm(ItemContext& context);
 
 // The pieces of the engine kinds' reactions, for their behaviours.
 void ActivateSubmenu(ItemContext& context, ItemRecord& record);

@@ -226,8 +226,10 @@ std::optional<ItemValue> ReadPrompt(ItemContext& context, ItemRecord& record) {
   const FormControl* control = ControlOf(context, record);
   if (control == nullptr) return std::nullopt;
   const base::Bytes op = control->question_opcode();
-  const uint16_t id =
-      !op.empty() && op[0] == engine::ifr::kSubtitle ? engine::GetTitleStringId(op) : engine::GetQuestionPrompt(op);
+  uint16_t id = engine::GetQuestionPrompt(op);
+  if (!op.empty() && op[0] == engine::ifr::kSubtitle) id = engine::GetTitleStringId(op);
+  // A TEXT statement is no question, but its first text is the prompt: prompt, help, then the second text.
+  if (op.size() >= 4 && op[0] == engine::ifr::kText) id = static_cast<uint16_t>(op[2] | (op[3] << 8));
   return HiiTextValue(context, control->record().hii_handle, id);
 }
 

@@ -188,7 +188,10 @@ void PageDisplay::ApplyItemDirtyLevels(PageItemNode& node) {
     case DirtyLevel::kFull:
       RefreshItemWidget(node);
       break;
-    case DirtyLevel::kRebuild:
+    case DirtyLevel::kRebuild: {
+      // A subtree that its page keeps hidden (a form page that is not open) stays hidden when remade.
+      const gui::View* old_view = node.view();
+      const bool hidden = old_view != nullptr && !old_view->visible();
       if (!focus_rebuild_pending_) gui_.focus().Clear();
       gui_.app().ClearHover();
       DestroyItemWidgets(node);
@@ -203,7 +206,9 @@ void PageDisplay::ApplyItemDirtyLevels(PageItemNode& node) {
         };
         refresh(refresh, node);
       }
+      if (hidden && node.view() != nullptr) node.view()->SetVisible(false);
       return;
+    }
     default:
       // Other values (a level of 3, say) are cleared without a refresh.
       if (level == DirtyLevel::kClean && focus_rebuild_pending_) RegisterWithFocusLists(node);
@@ -354,6 +359,37 @@ void PageDisplay::RefreshFormRows(PageItemNode& node, bool with_prompts) {
   if (list == nullptr || list->record == nullptr || list->record->origin != ItemOrigin::kEngine) return;
   for (PageItemNode* row = list->first_child; row != nullptr; row = row->next)
     RefreshConditionalRow(*row, with_prompts);
+}
+
+bool PageDisplay::TickItemRefresh(PageItemNode& node, bool on_main_page) {
+  bool changed = false;
+  ItemRecord* r = node.record;
+  if (r != nullptr && r->refresh_countdown != 0 && --r->refresh_countdown == 0) {
+    const ItemReader::Refreshed done = items_.RefreshItem(*r, timed_refresh_allowed);
+    r->refresh_countdown = done.next_countdown;
+    if (done.reread) {
+      RaiseDirty(node.dirty, DirtyLevel::kValue);
+      changed = true;
+    }
+    if (done.read) {
+      changed = true;
+      if (timed_refresh_allowed && done.change && on_main_page) {
+        if (node.parent != nullptr) {
+          RefreshConditionalRow(*node.parent, true);
+          for (PageItemNode* c = node.parent->first_child; c != nullptr; c = c->next) MarkOptionItemsStale(*c);
+        }
+        if (node.style_id == kOneOfCellStyle && node.value_format != gui::ValueFormat::kNone) {
+          RaiseDirty(node.dirty, DirtyLevel::kFull);
+        }
+      } else if (node.parent != nullptr) {
+        RefreshConditionalRow(*node.parent, done.change);
+      }
+    }
+  }
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    if (TickItemRefresh(*c, on_main_page)) changed = true;
+  }
+  return changed;
 }
 
 }  // namespace setup

@@ -35,6 +35,19 @@ class ItemReader {
   virtual std::optional<Control> ControlOf(const ItemRecord& record) = 0;
   // The data record of a node with a value format; null when it has none.
   virtual std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode& node) = 0;
+  // One timed refresh of an item whose countdown ran out: its value brought up to date where it lives, and the
+  // countdown to the next one (0: none). Items that nothing refreshes answer that nothing happened.
+  struct Refreshed {
+    bool read = false;    // the value is where it should be: the item's row is read again
+    bool change = false;  // a callback ran: the row is read with its prompts
+    bool reread = false;  // the item shows its value anew
+    uint8_t next_countdown = 0;
+  };
+  virtual Refreshed RefreshItem(ItemRecord& record, bool callbacks_allowed) {
+    (void)record;
+    (void)callbacks_allowed;
+    return {};
+  }
 };
 
 // The pages that use the firmware mouse driver's own pointer instead of the GUI's cursor.
@@ -83,6 +96,10 @@ class PageDisplay {
   void RefreshConditionalRow(PageItemNode& row, bool with_prompts);
   // The rows of the form that the node (a form page, or a list) shows.
   void RefreshFormRows(PageItemNode& node, bool with_prompts);
+  // One tick (a second) of the timed refresh over a subtree: every item whose countdown runs out is refreshed and
+  // its row read again; true when anything was. `on_main_page`: the "Advanced Mode" page is the page returned to,
+  // so a change re-reads the row with its prompts and remakes its choices.
+  bool TickItemRefresh(PageItemNode& node, bool on_main_page);
 
   PageItemNode* current_page() const { return current_page_; }
   const ItemRecord* shown_record() const { return shown_record_; }

@@ -14,7 +14,9 @@ uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
 namespace row {
 inline constexpr uint32_t kRoot = 24;
 inline constexpr uint32_t kDim = 25;
-inline constexpr uint32_t kBand = 26;
+inline constexpr uint32_t kEdge = 23;
+inline constexpr uint32_t kFace = 26;
+inline constexpr uint32_t kTitleBar = 22;
 inline constexpr uint32_t kTitle = 27;
 inline constexpr uint32_t kFields = 28;
 inline constexpr uint32_t kCurrentRow = 29;
@@ -34,26 +36,33 @@ constexpr uint32_t kFieldIds[3] = {row::kCurrent, row::kNew, row::kConfirm};
 constexpr uint32_t kBackspace = 12;
 constexpr char16_t kBackspaceChar = 0x08;
 
+// Three rows of a label and a field under the title, the buttons at the bottom right.
+constexpr DialogBox kBox{.width = theme::dialog::kWideWidth, .height = 300};
+constexpr int32_t kLabelWidth = 250;
+constexpr int32_t kFieldRowHeight = 44;
+
 constexpr auto kStyles = [] {
   namespace a = gui::attr;
+  namespace d = theme::dialog;
+  const int32_t w = kBox.ContentWidth();
   DialogStyles<256> s;
   s.Place(row::kRoot, 0, 0, 1024, 768);
   s.Dim(row::kDim);
-  s.Band(row::kBand, 229, 350);
-  s.Text(row::kTitle, 200, 244, 600, 40, 25);
-  s.Place(row::kFields, 200, 320, 620, 150);
+  s.Frame(row::kEdge, row::kFace, kBox);
+  s.TitleBar(row::kTitleBar, kBox);
+  s.Title(row::kTitle, kBox);
+  s.Place(row::kFields, kBox.ContentX(), kBox.BodyY(), w, 3 * kFieldRowHeight);
   for (uint32_t r : {row::kCurrentRow, row::kNewRow, row::kConfirmRow}) {
-    s.Place(r, 0, -1, 620, 40);
+    s.Place(r, 0, -1, w, kFieldRowHeight);
     s.With(r, a::kLayoutFirst + 4, 10);  // column spacing
   }
-  for (uint32_t l : {row::kCurrentLabel, row::kNewLabel, row::kConfirmLabel}) s.Text(l, -1, -1, 260, 36, 15);
-  for (uint32_t f : kFieldIds) {
-    s.Button(f, -1, -1, 280, 30);
-    s.With(f, a::kContentX, 8);
-    s.With(f, a::kFontSize, 15);
+  for (uint32_t l : {row::kCurrentLabel, row::kNewLabel, row::kConfirmLabel}) {
+    s.Text(l, -1, -1, kLabelWidth, d::kFieldHeight, theme::type::kRow);
+    s.With(l, a::kVAlign, 1);
   }
-  s.Button(row::kOk, 500, 526, 100, 36);
-  s.Button(row::kCancel, 636, 526, 100, 36);
+  for (uint32_t f : kFieldIds) s.Field(f, -1, -1, w - kLabelWidth - 10);
+  s.Button(row::kOk, kBox.ButtonX(1), kBox.ButtonY());
+  s.Button(row::kCancel, kBox.ButtonX(0), kBox.ButtonY());
   return s;
 }();
 
@@ -120,10 +129,12 @@ void PasswordDialog::Open(const ItemRecord& control) {
   Wipe();
   ReleaseDialogTree(tree_.root);
   using gui::ValueType;
-  const std::array<PageRow, 16> rows = {{
+  const std::array<PageRow, 18> rows = {{
       {0, 0, ValueType::kNone, WidgetType::kSlidePageContainer, 0, row::kRoot, row::kRoot},
       {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kDim, row::kDim},
-      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kBand, row::kBand},
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kEdge, row::kEdge},
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kFace, row::kFace},
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kTitleBar, row::kTitleBar},
       {0, 19, ValueType::kNone, WidgetType::kTextLabel, row::kRoot, row::kTitle, row::kTitle},
       {0, 0, ValueType::kNone, WidgetType::kVerticalList, row::kRoot, row::kFields, row::kFields},
       {0, 0, ValueType::kNone, WidgetType::kRowContainer, row::kFields, row::kCurrentRow, row::kCurrentRow},

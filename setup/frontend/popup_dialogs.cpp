@@ -7,6 +7,7 @@
 #include "engine/strings/hii_strings.h"
 #include "gui/runtime/application.h"
 #include "gui/widgets/list_box.h"
+#include "gui/widgets/small_widgets.h"
 #include "gui/widgets/widget.h"
 #include "gui/widgets/widget_env.h"
 #include "setup/frontend/dialog_session.h"
@@ -24,6 +25,9 @@ const uint64_t kEnginePackage = reinterpret_cast<uint64_t>(engine::kEngineString
 namespace popup_row {
 inline constexpr uint32_t kRoot = 17;
 inline constexpr uint32_t kDim = 18;
+inline constexpr uint32_t kEdge = 16;
+inline constexpr uint32_t kFace = 19;
+inline constexpr uint32_t kTitleBar = 29;
 inline constexpr uint32_t kTitle = 20;
 inline constexpr uint32_t kList = 21;
 inline constexpr uint32_t kOk = 22;
@@ -37,33 +41,36 @@ inline constexpr uint16_t kDefaultTitle = 120;  // "Select a File System"
 inline constexpr uint16_t kDefaultMessage = 75;
 }  // namespace popup_row
 
+// The panel holds one column: the title on the title bar, the message, a rule, and the list with the buttons under
+// it.
+constexpr DialogBox kPopupBox{.width = theme::dialog::kWidth, .height = 440};
+constexpr int32_t kPopupSpacing = 16;
+constexpr int32_t kPopupListArea = kPopupBox.height - theme::dialog::kTitleHeight - 3 * kPopupSpacing - 24 - 10;
+constexpr int32_t kPopupButtonsY = kPopupListArea - theme::dialog::kPadding - theme::dialog::kButtonHeight + 4;
+constexpr int32_t kPopupListHeight = kPopupButtonsY - 16;
+
 constexpr auto kPopupStyles = [] {
   namespace a = gui::attr;
+  namespace d = theme::dialog;
+  const int32_t w = kPopupBox.ContentWidth();
   DialogStyles<192> s;
   s.Place(popup_row::kRoot, 0, 0, 1024, 786);
   s.Dim(popup_row::kDim);
-  // The band holds one centred column of 512: the title, the message, a rule, the list and the buttons.
-  s.Band(popup_row::kColumn, 229, 450);
-  s.With(popup_row::kColumn, a::kLayoutFirst + 2, 256);  // left margin
-  s.With(popup_row::kColumn, a::kLayoutFirst + 3, 12);   // top margin
-  s.With(popup_row::kColumn, a::kLayoutFirst + 5, 6);    // row spacing
-  s.Text(popup_row::kTitle, -1, -1, 512, 30, dialog_look::kTitleSize);
-  s.Text(popup_row::kMessage, -1, -1, 512, 24, dialog_look::kMessageSize);
-  s.Place(popup_row::kRule, -1, -1, 512, 10);
-  s.With(popup_row::kRule, a::kTextColor, dialog_look::kRuleColor);
-  s.Place(popup_row::kListArea, 0, 0, 512, 360);
-  s.Text(popup_row::kList, 0, 0, 512, 300, 16);
-  // Rows: white, and cyan on a faint cyan band when focused or under the pointer.
-  s.With(popup_row::kList, gui::attr::kListOwnColors + 1, dialog_look::kBandColor);
-  s.With(popup_row::kList, gui::attr::kListOwnColors + 3, dialog_look::kBandColor);
-  s.With(popup_row::kList, gui::attr::kListItemColors + 0, dialog_look::kTextColor);
-  for (uint32_t state = 1; state < 4; ++state) {
-    s.With(popup_row::kList, gui::attr::kListItemColors + 2 * state, dialog_look::kAccentText);
-    s.With(popup_row::kList, gui::attr::kListItemColors + 2 * state + 1, dialog_look::kAccentFill);
-  }
-  s.Place(popup_row::kButtons, 0, 300, 512, 60);
-  s.Button(popup_row::kOk, 240, 15, 130, 35);
-  s.Button(popup_row::kCancel, 380, 15, 130, 35);
+  s.Frame(popup_row::kEdge, popup_row::kFace, kPopupBox);
+  s.TitleBar(popup_row::kTitleBar, kPopupBox);
+  s.Place(popup_row::kColumn, kPopupBox.X(), kPopupBox.Y(), kPopupBox.width, kPopupBox.height);
+  s.With(popup_row::kColumn, a::kLayoutFirst + 2, d::kPadding);  // left margin
+  s.With(popup_row::kColumn, a::kLayoutFirst + 3, 12);           // top margin: the title on its bar
+  s.With(popup_row::kColumn, a::kLayoutFirst + 5, kPopupSpacing);
+  s.TitleText(popup_row::kTitle, w);
+  s.Text(popup_row::kMessage, -1, -1, w, 24, d::kMessageType);
+  s.Place(popup_row::kRule, -1, -1, w, 10);
+  s.With(popup_row::kRule, a::kTextColor, d::kRule);
+  s.Place(popup_row::kListArea, 0, 0, w, kPopupListArea);
+  s.List(popup_row::kList, 0, 0, w, kPopupListHeight);
+  s.Place(popup_row::kButtons, 0, kPopupButtonsY, w, d::kButtonHeight);
+  s.Button(popup_row::kOk, w - 2 * d::kButtonWidth - d::kButtonGap, 0);
+  s.Button(popup_row::kCancel, w - d::kButtonWidth, 0);
   return s;
 }();
 
@@ -87,7 +94,9 @@ uint32_t PopupKind(const PageRow& r) {
 namespace progress_row {
 inline constexpr uint32_t kRoot = 69;
 inline constexpr uint32_t kDim = 70;
-inline constexpr uint32_t kBand = 71;
+inline constexpr uint32_t kEdge = 68;
+inline constexpr uint32_t kFace = 71;
+inline constexpr uint32_t kTitleBar = 67;
 inline constexpr uint32_t kTitle = 72;
 inline constexpr uint32_t kMessage = 73;
 inline constexpr uint32_t kPercentage = 74;
@@ -96,16 +105,24 @@ inline constexpr uint16_t kTitleString = 118;
 inline constexpr uint16_t kMessageString = 119;
 }  // namespace progress_row
 
+constexpr DialogBox kProgressBox{.width = theme::dialog::kWidth, .height = 250};
+
 constexpr auto kProgressStyles = [] {
+  namespace d = theme::dialog;
+  const DialogBox& b = kProgressBox;
   DialogStyles<96> s;
   s.Place(progress_row::kRoot, 0, 0, 1024, 768);
   s.Dim(progress_row::kDim);
-  s.Band(progress_row::kBand, 229, 350);
-  s.Text(progress_row::kTitle, 225, 254, 600, 32, dialog_look::kTitleSize);
-  s.Text(progress_row::kMessage, 225, 304, 600, 80, dialog_look::kMessageSize);
-  s.Text(progress_row::kPercentage, 300, 404, 400, 30, dialog_look::kMessageSize);
-  s.Place(progress_row::kBar, 300, 450, 400, 30);
-  s.With(progress_row::kBar, gui::attr::kBackgroundColor, dialog_look::kTrackColor);
+  s.Frame(progress_row::kEdge, progress_row::kFace, b);
+  s.TitleBar(progress_row::kTitleBar, b);
+  s.Title(progress_row::kTitle, b);
+  s.Text(progress_row::kMessage, b.ContentX(), b.BodyY(), b.ContentWidth(), 84, d::kMessageType);
+  s.With(progress_row::kMessage, gui::attr::kVAlign, 0);
+  s.Text(progress_row::kPercentage, b.ContentX(), b.Bottom() - d::kPadding - 46, b.ContentWidth(), 24, d::kMessageType);
+  s.With(progress_row::kPercentage, gui::attr::kTextColor, theme::color::kTextQuiet);
+  s.Place(progress_row::kBar, b.ContentX(), b.Bottom() - d::kPadding - 14, b.ContentWidth(), 14);
+  s.With(progress_row::kBar, gui::attr::kBackgroundColor, d::kTrack);
+  s.With(progress_row::kBar, gui::attr::kLevelColor, theme::color::kAccent);
   return s;
 }();
 
@@ -128,7 +145,9 @@ uint32_t ProgressKind(const PageRow& r) {
 namespace input_row {
 inline constexpr uint32_t kRoot = 0x9000;
 inline constexpr uint32_t kDim = 0x9001;
-inline constexpr uint32_t kBand = 0x9002;
+inline constexpr uint32_t kEdge = 0x9003;
+inline constexpr uint32_t kFace = 0x9002;
+inline constexpr uint32_t kTitleBar = 0x9009;
 inline constexpr uint32_t kTitle = 0x9004;
 inline constexpr uint32_t kPrompt = 0x9005;
 inline constexpr uint32_t kField = 0x9006;
@@ -138,19 +157,24 @@ inline constexpr uint16_t kDefaultTitle = 503;
 inline constexpr uint16_t kDefaultPrompt = 504;
 }  // namespace input_row
 
+constexpr DialogBox kInputBox{.width = theme::dialog::kWidth, .height = 300};
+
 constexpr auto kInputStyles = [] {
   namespace a = gui::attr;
+  namespace d = theme::dialog;
+  const DialogBox& b = kInputBox;
   DialogStyles<160> s;
   s.Place(input_row::kRoot, 0, 0, 1024, 786);
   s.Dim(input_row::kDim);
-  s.Band(input_row::kBand, 229, 400);
-  s.Text(input_row::kTitle, 222, 239, 512, 32, dialog_look::kTitleSize);
-  s.Text(input_row::kPrompt, 222, 275, 512, 120, dialog_look::kMessageSize);
+  s.Frame(input_row::kEdge, input_row::kFace, b);
+  s.TitleBar(input_row::kTitleBar, b);
+  s.Title(input_row::kTitle, b);
+  s.Text(input_row::kPrompt, b.ContentX(), b.BodyY(), b.ContentWidth(), b.BodyHeight() - d::kFieldHeight - 12,
+         d::kMessageType);
   s.With(input_row::kPrompt, a::kVAlign, 0);
-  s.Button(input_row::kField, 222, 475, 522, 30);
-  s.With(input_row::kField, a::kContentX, 8);
-  s.Button(input_row::kOk, 470, 526, 130, 35);
-  s.Button(input_row::kCancel, 610, 526, 130, 35);
+  s.Field(input_row::kField, b.ContentX(), b.BodyY() + b.BodyHeight() - d::kFieldHeight, b.ContentWidth());
+  s.Button(input_row::kOk, b.ButtonX(1), b.ButtonY());
+  s.Button(input_row::kCancel, b.ButtonX(0), b.ButtonY());
   return s;
 }();
 
@@ -214,9 +238,12 @@ void PopupDialogs::ShowReturnPage() {
 
 void PopupDialogs::BuildPopupPage() {
   ReleaseDialogTree(popup_.root);
-  const std::array<PageRow, 11> rows = {{
+  const std::array<PageRow, 14> rows = {{
       {0, 0, gui::ValueType::kNone, WidgetType::kSlidePageContainer, 0, popup_row::kRoot, popup_row::kRoot},
       {0, 0, gui::ValueType::kNone, WidgetType::kImage, popup_row::kRoot, popup_row::kDim, popup_row::kDim},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, popup_row::kRoot, popup_row::kEdge, popup_row::kEdge},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, popup_row::kRoot, popup_row::kFace, popup_row::kFace},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, popup_row::kRoot, popup_row::kTitleBar, popup_row::kTitleBar},
       {0, 0, gui::ValueType::kNone, WidgetType::kRowContainer, popup_row::kRoot, popup_row::kColumn,
        popup_row::kColumn},
       {0, popup_row::kDefaultTitle, gui::ValueType::kNone, WidgetType::kTextLabel, popup_row::kColumn,
@@ -430,10 +457,13 @@ uefi::EfiStatus PopupDialogs::GuiMessageBox(const char16_t* title, const char16_
 
 void PopupDialogs::BuildProgressPage() {
   ReleaseDialogTree(progress_.root);
-  const std::array<PageRow, 7> rows = {{
+  const std::array<PageRow, 9> rows = {{
       {0, 0, gui::ValueType::kNone, WidgetType::kPageContainer, 0, progress_row::kRoot, progress_row::kRoot},
       {0, 0, gui::ValueType::kNone, WidgetType::kImage, progress_row::kRoot, progress_row::kDim, progress_row::kDim},
-      {0, 0, gui::ValueType::kNone, WidgetType::kImage, progress_row::kRoot, progress_row::kBand, progress_row::kBand},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, progress_row::kRoot, progress_row::kEdge, progress_row::kEdge},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, progress_row::kRoot, progress_row::kFace, progress_row::kFace},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, progress_row::kRoot, progress_row::kTitleBar,
+       progress_row::kTitleBar},
       {0, 0, gui::ValueType::kNone, WidgetType::kTextLabel, progress_row::kRoot, progress_row::kTitle,
        progress_row::kTitle},
       {0, 0, gui::ValueType::kNone, WidgetType::kTextLabel, progress_row::kRoot, progress_row::kMessage,
@@ -520,10 +550,12 @@ uefi::EfiStatus PopupDialogs::GuiProgressBox(uint8_t action, const char16_t* tit
 
 void PopupDialogs::BuildTextInputPage() {
   ReleaseDialogTree(text_input_.root);
-  const std::array<PageRow, 8> rows = {{
+  const std::array<PageRow, 10> rows = {{
       {0, 0, gui::ValueType::kNone, WidgetType::kSlidePageContainer, 0, input_row::kRoot, input_row::kRoot},
       {0, 0, gui::ValueType::kNone, WidgetType::kImage, input_row::kRoot, input_row::kDim, input_row::kDim},
-      {0, 0, gui::ValueType::kNone, WidgetType::kImage, input_row::kRoot, input_row::kBand, input_row::kBand},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, input_row::kRoot, input_row::kEdge, input_row::kEdge},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, input_row::kRoot, input_row::kFace, input_row::kFace},
+      {0, 0, gui::ValueType::kNone, WidgetType::kImage, input_row::kRoot, input_row::kTitleBar, input_row::kTitleBar},
       {0, input_title_.id(), gui::ValueType::kNone, WidgetType::kTextLabel, input_row::kRoot, input_row::kTitle,
        input_row::kTitle},
       {0, input_prompt_.id(), gui::ValueType::kNone, WidgetType::kTextLabel, input_row::kRoot, input_row::kPrompt,

@@ -21,7 +21,7 @@ constexpr uint32_t kAttributes = 7;  // non-volatile, boot-service and runtime a
 namespace summary_row {
 inline constexpr uint32_t kRoot = 0xA000;
 inline constexpr uint32_t kDim = 0xA001;
-inline constexpr uint32_t kBand = 0xA002;
+inline constexpr uint32_t kFace = 0xA002;
 inline constexpr uint32_t kColumn = 0xA003;
 inline constexpr uint32_t kTitle = 0xA004;
 inline constexpr uint32_t kRule = 0xA005;
@@ -29,46 +29,55 @@ inline constexpr uint32_t kMessage = 0xA006;
 inline constexpr uint32_t kList = 0xA007;
 inline constexpr uint32_t kOk = 0xA008;
 inline constexpr uint32_t kCancel = 0xA009;
+inline constexpr uint32_t kEdge = 0xA00A;
+inline constexpr uint32_t kTitleBar = 0xA00B;
 }  // namespace summary_row
 
-// Style ids: the summary's run from 0xA00A, the log's from 0xA009, in row order.
+// Style ids: the summary's run from 0xA00A, the log's from 0xA009, in row order; the panel's edge and title bar
+// after them.
 struct PageStyles {
-  uint32_t root, dim, band, column, title, message, rule, list, ok, cancel;
+  uint32_t root, dim, face, column, title, message, rule, list, ok, cancel, edge, bar;
 };
-constexpr PageStyles kSummaryStyle = {0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00E, 0xA010, 0xA00F, 0xA011, 0xA012, 0xA013};
-constexpr PageStyles kLogStyle = {0xA009, 0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00F, 0xA00E, 0xA010, 0, 0xA011};
+constexpr PageStyles kSummaryStyle = {0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00E, 0xA010,
+                                      0xA00F, 0xA011, 0xA012, 0xA013, 0xA014, 0xA015};
+constexpr PageStyles kLogStyle = {0xA009, 0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00F,
+                                  0xA00E, 0xA010, 0,      0xA011, 0xA014, 0xA015};
+
+// One column in the panel: the title on the title bar, the message, a rule and the list; the buttons under it.
+constexpr DialogBox kBox{.width = theme::dialog::kWideWidth, .height = 480};
+constexpr int32_t kSpacing = 16;
+constexpr int32_t kListTop = kBox.Y() + 1 + theme::dialog::kTitleHeight + kSpacing + 24 + kSpacing + 10 + kSpacing;
+constexpr int32_t kListHeight = kBox.ButtonY() - 16 - kListTop;
 
 template <size_t N>
 constexpr void PageLook(DialogStyles<N>& s, const PageStyles& id) {
   namespace a = gui::attr;
+  namespace d = theme::dialog;
+  const int32_t w = kBox.ContentWidth();
   s.Place(id.root, 0, 0, 1024, 786);
   s.Dim(id.dim);
-  s.Band(id.band, 229, 410);
-  s.Place(id.column, 256, 239, 512, 360);
-  s.With(id.column, a::kLayoutFirst + 5, 6);  // row spacing
-  s.Text(id.title, -1, -1, 512, 30, dialog_look::kTitleSize);
-  s.Text(id.message, -1, -1, 512, 24, dialog_look::kMessageSize);
-  s.Place(id.rule, -1, -1, 512, 10);
-  s.With(id.rule, a::kTextColor, dialog_look::kRuleColor);
-  s.Text(id.list, -1, -1, 512, 240, dialog_look::kMessageSize);
-  s.With(id.list, a::kListOwnColors + 1, dialog_look::kBandColor);
-  s.With(id.list, a::kListOwnColors + 3, dialog_look::kBandColor);
-  s.With(id.list, a::kListItemColors + 0, dialog_look::kTextColor);
-  for (uint32_t state = 1; state < 4; ++state) {
-    s.With(id.list, a::kListItemColors + 2 * state, dialog_look::kAccentText);
-    s.With(id.list, a::kListItemColors + 2 * state + 1, dialog_look::kAccentFill);
-  }
-  if (id.ok != 0) s.Button(id.ok, 498, 594, 130, 35);
-  s.Button(id.cancel, 638, 594, 130, 35);
+  s.Frame(id.edge, id.face, kBox);
+  s.TitleBar(id.bar, kBox);
+  s.Place(id.column, kBox.X(), kBox.Y(), kBox.width, kBox.height);
+  s.With(id.column, a::kLayoutFirst + 2, d::kPadding);  // left margin
+  s.With(id.column, a::kLayoutFirst + 3, 12);           // top margin: the title on its bar
+  s.With(id.column, a::kLayoutFirst + 5, kSpacing);     // row spacing
+  s.TitleText(id.title, w);
+  s.Text(id.message, -1, -1, w, 24, d::kMessageType);
+  s.Place(id.rule, -1, -1, w, 10);
+  s.With(id.rule, a::kTextColor, d::kRule);
+  s.List(id.list, -1, -1, w, kListHeight);
+  if (id.ok != 0) s.Button(id.ok, kBox.ButtonX(1), kBox.ButtonY());
+  s.Button(id.cancel, kBox.ButtonX(0), kBox.ButtonY());
 }
 
 constexpr auto kSummaryStyles = [] {
-  DialogStyles<192> s;
+  DialogStyles<256> s;
   PageLook(s, kSummaryStyle);
   return s;
 }();
 constexpr auto kLogStyles = [] {
-  DialogStyles<192> s;
+  DialogStyles<256> s;
   PageLook(s, kLogStyle);
   return s;
 }();
@@ -96,7 +105,9 @@ std::array<PageRow, N> Rows(const PageStyles& id, uint16_t title, uint16_t messa
   std::array<PageRow, N> rows = {{
       {0, 0, ValueType::kNone, WidgetType::kSlidePageContainer, 0, summary_row::kRoot, id.root},
       {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kDim, id.dim},
-      {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kBand, id.band},
+      {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kEdge, id.edge},
+      {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kFace, id.face},
+      {0, 0, ValueType::kNone, WidgetType::kImage, summary_row::kRoot, summary_row::kTitleBar, id.bar},
       {0, 0, ValueType::kNone, WidgetType::kRowContainer, summary_row::kRoot, summary_row::kColumn, id.column},
       {0, title, ValueType::kNone, WidgetType::kTextLabel, summary_row::kColumn, summary_row::kTitle, id.title},
       {0, message, ValueType::kNone, WidgetType::kTextLabel, summary_row::kColumn, summary_row::kMessage, id.message},
@@ -104,13 +115,13 @@ std::array<PageRow, N> Rows(const PageStyles& id, uint16_t title, uint16_t messa
       {0, 0, ValueType::kOption, WidgetType::kListBox, summary_row::kColumn, summary_row::kList, id.list},
   }};
   if (with_ok) {
-    rows[8] = {Handler(&setup::ConfirmSaveAndExit),
-               56,
-               ValueType::kNone,
-               WidgetType::kTextButton,
-               summary_row::kRoot,
-               summary_row::kOk,
-               id.ok};
+    rows[10] = {Handler(&setup::ConfirmSaveAndExit),
+                56,
+                ValueType::kNone,
+                WidgetType::kTextButton,
+                summary_row::kRoot,
+                summary_row::kOk,
+                id.ok};
     rows[N - 1] = {Handler(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
                    summary_row::kCancel,   id.cancel};
   } else {
@@ -279,7 +290,7 @@ void SaveSummary::FillChangeList() {
 
 void SaveSummary::Show() {
   ReleaseDialogTree(summary_.root);
-  const auto rows = Rows<10>(kSummaryStyle, 43, 45, true);
+  const auto rows = Rows<12>(kSummaryStyle, 43, 45, true);
   RebuildPageFromRows(summary_, rows, kind::kDialogRoot, {KindOf, true}, kSummaryStyles.table(), session_.host.Scale());
   if (summary_.root == nullptr) return;
   summary_.root->active = true;  // Escape that no button takes closes the page
@@ -314,7 +325,7 @@ void SaveSummary::FillEventLogList() {
 
 void SaveSummary::ShowEventLog() {
   ReleaseDialogTree(log_.root);
-  const auto rows = Rows<9>(kLogStyle, 505, 506, false);
+  const auto rows = Rows<11>(kLogStyle, 505, 506, false);
   RebuildPageFromRows(log_, rows, kind::kDialogRoot, {KindOf, true}, kLogStyles.table(), session_.host.Scale());
   if (log_.root == nullptr) return;
   log_.root->active = true;

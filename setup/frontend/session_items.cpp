@@ -41,6 +41,11 @@ class SessionItems::Services final : public PageServices {
     session_.display().ApplyItemDirtyLevels(*page);
   }
   void MarkNumericItemsStale(PageItemNode& cell) override { RaiseDirty(cell.dirty, DirtyLevel::kValue); }
+  bool TickItemRefresh(PageItemNode& form_page) override {
+    AdvancedModePage* advanced = AdvancedModePage::Current();
+    const bool on_main_page = advanced != nullptr && session_.pages().return_page == &advanced->root();
+    return session_.display().TickItemRefresh(form_page, on_main_page);
+  }
   std::optional<uint32_t> FindPageByFormId(uint16_t form_id) override {
     return session_.pages().FindPageByFormId(form_id);
   }
@@ -54,6 +59,9 @@ class SessionItems::Services final : public PageServices {
     switch (static_cast<ConfirmCode>(code)) {
       case ConfirmCode::kExit:
         confirm.AskExitWithoutSaving();
+        return base::kSuccess;
+      case ConfirmCode::kLeaveAdvanced:
+        confirm.Ask(question::kExit, ConfirmCode::kLeaveAdvanced);
         return base::kSuccess;
       case ConfirmCode::kSaveAndReset:
         confirm.Ask(question::kSaveAndReset, ConfirmCode::kSaveAndReset);
@@ -129,6 +137,21 @@ class SessionItems::Reader final : public ItemReader {
     return out;
   }
   std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode& node) override { return BuildWidgetData(context_, node); }
+  Refreshed RefreshItem(ItemRecord& record, bool callbacks_allowed) override {
+    if (context_.pages != nullptr && context_.state != nullptr) context_.pages->LoadPageState(*context_.state);
+    Refreshed out;
+    if (const engine::FormControl* control = setup::ControlOf(context_, record)) {
+      const uint32_t value = (control->record().flags & engine::control_flag::kRefreshPeriodMask) >> 8;
+      out.next_countdown = NextRefreshCountdown(control->record().kind, value, record.refresh_period);
+    } else {
+      out.next_countdown = record.refresh_period;
+    }
+    const ItemBehaviour::TickResult tick = BehaviourOf(context_, record).Tick(context_, record, callbacks_allowed);
+    out.read = tick.read;
+    out.change = tick.change;
+    out.reread = tick.reread;
+    return out;
+  }
 
  private:
   ItemContext& context_;

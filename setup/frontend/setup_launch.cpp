@@ -4,6 +4,8 @@
 #include "engine/support/status_report.h"
 #include "gui/graphics/font.h"
 #include "protocols/pointer_device.h"
+#include "setup/frontend/confirm_dialog.h"
+#include "setup/frontend/dialog_session.h"
 #include "setup/frontend/setup_session.h"
 #include "uefi/firmware.h"
 #include "uefi/hardware.h"
@@ -57,6 +59,11 @@ void ResetAfterSetup(engine::Engine& engine) {
   uefi::Runtime().ResetSystem(uefi::ResetType::kCold, 0, 0, nullptr);
 }
 
+bool GraphicalSetup::RunExitAction(uint16_t id) {
+  DialogSession* session = DialogSession::Current();
+  return session != nullptr && setup::RunExitAction(*session, id);
+}
+
 base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
   uefi::GraphicsOutput* gop = FindScreen(engine);
   if (gop == nullptr) return base::kNotFound;
@@ -98,6 +105,16 @@ base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
   engine::DebugLine(u"Setup: visit %ld left, pool in use %ld, peak %ld\n", visits_, pool.in_use, pool.peak);
   if (engine.post().reset_on_exit != 0) ResetAfterSetup(engine);
   return result;
+}
+
+base::Status GraphicalSetup::LeaveCurrentForm() {
+  SetupSession* session = SetupSession::Current();
+  if (session == nullptr) return base::kUnsupported;
+  return session->pages().LeaveCurrentForm();
+}
+
+void GraphicalSetup::RebindFormPages() {
+  if (SetupSession* session = SetupSession::Current()) session->pages().RebindFormPages();
 }
 
 }  // namespace setup

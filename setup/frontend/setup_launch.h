@@ -15,6 +15,10 @@ namespace setup {
 class GraphicalSetup final : public engine::SetupFrontEnd {
  public:
   base::Status RunGraphicalSetup(engine::Engine& engine) override;
+  bool RunExitAction(uint16_t id) override;
+  // Goes to the visit that runs now; kUnsupported between visits.
+  base::Status LeaveCurrentForm() override;
+  void RebindFormPages() override;
   uint64_t visits() const { return visits_; }
 
  private:

@@ -6,8 +6,12 @@
 #include "engine/core/main_start.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/support/variable_read.h"
+#include "gui/runtime/focus.h"
+#include "gui/runtime/gui_session.h"
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/engine_controls.h"
+#include "setup/frontend/item_events.h"
 #include "setup/frontend/page_display.h"
 #include "setup/frontend/session_items.h"
 #include "setup/frontend/setup_session.h"
@@ -189,6 +193,7 @@ bool SetupPages::ShowAdvancedPage() {
     options.scale = session_.scale();
     options.state = items.state;
     options.without_logo = board_item_control_.value_or(0) != 0;
+    options.handlers = SetupFrameHandlers();
     advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
     if (!advanced_) return false;
   }
@@ -242,9 +247,32 @@ std::optional<uint32_t> SetupPages::FindPageByFormIdAndGuid(const FormKey& key) 
   return std::nullopt;
 }
 
-base::Status SetupPages::LeaveCurrentForm(uint32_t) {
-  // The form pages and their link list belong to the "Advanced Mode" page; without them no form is left.
-  return base::kUnsupported;
+base::Status SetupPages::LeaveCurrentForm() {
+  // The form pages and their link list belong to the "Advanced Mode" page; the reaction goes through the items'
+  // page state as any item event does.
+  ItemContext& context = session_.items().context();
+  if (context.pages != nullptr && context.state != nullptr) context.pages->LoadPageState(*context.state);
+  const base::Status status = setup::LeaveCurrentForm(context);
+  if (context.pages != nullptr && context.state != nullptr) context.pages->StorePageState(*context.state);
+  return status;
+}
+
+void SetupPages::RebindFormPages() {
+  if (!advanced_ || !engine_.has_tables()) return;
+  ItemContext& context = session_.items().context();
+  engine::FormTables& tables = engine_.tables();
+  for (const std::unique_ptr<FormPageTree>& page : advanced_->form_pages().links()) {
+    base::Result<engine::SetupPage*> record = tables.GetPageRecord(page->page_index);
+    if (!record.ok() || !LiveHandle((*record)->hii_handle) || (*record)->form_id != page->form_id) continue;
+    RebindControlRows(context, page->list, page->page_index);
+  }
+  // The open form makes its special rows again and shows its values anew; the others do so when they are opened.
+  PageItemNode* open = current_form_page;
+  if (open == nullptr || open->widget == nullptr || open->record == nullptr) return;
+  RefreshSpecialRows(context, *open, open->record->page_index);
+  if (context.pages != nullptr) context.pages->RefreshItemTreeValues(*open);
+  // Rows remade are new widgets: they join the focus lists; the others keep their places there.
+  session_.display().ApplyItemDirtyLevels(*open);
 }
 
 void SetupPages::DiscardBoardState() {

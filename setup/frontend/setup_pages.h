@@ -54,8 +54,13 @@ class SetupPages {
   std::optional<uint32_t> FindPageByFormId(uint16_t form_id) const;
   // The first live page with that form id and formset (a page without identity matches any formset).
   std::optional<uint32_t> FindPageByFormIdAndGuid(const FormKey& key) const;
-  // A question callback asked to leave its form: kUnsupported when no form page shows that form.
-  base::Status LeaveCurrentForm(uint32_t request);
+  // A question callback asked to leave its form: back to the parent form, or the question whether to leave setup
+  // (kSuccess); kUnsupported when no form page shows the engine's current page or its parent was opened.
+  base::Status LeaveCurrentForm();
+  // After the engine re-parsed forms while they are shown: the rows of every form page whose engine page is still
+  // the same form point at the controls of the tables as they are now, the special rows are made again, and the
+  // open form shows the values anew.
+  void RebindFormPages();
   // The user leaves without saving: the language of the last save comes back.
   void DiscardBoardState();
   // After a save the saved language is the one to come back to.

@@ -13,7 +13,10 @@
 #include "engine/forms/question_fields.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/variables/variable_cache.h"
+#include "gui/widgets/widget_env.h"
 #include "setup/frontend/engine_controls.h"
+#include "setup/frontend/form_pages.h"
+#include "setup/frontend/style_table.h"
 
 namespace setup {
 namespace {
@@ -22,6 +25,7 @@ using engine::FormControl;
 namespace special_kind = engine::special_kind;
 
 constexpr uint16_t kTemplateValue = 0xFFFF;
+constexpr uint32_t kExitActions = 2;          // the list kind whose entries are the exit questions
 constexpr uint32_t kConfirmSaveAndReset = 9;  // the confirm dialog's action
 constexpr uint32_t kRoomForOptions = 64;      // generated choices that a copy's code has room for
 
@@ -39,6 +43,14 @@ uint8_t* TestedValue(ItemContext& context, FormControl& copy) {
   const size_t at = !op.empty() && op[0] == engine::ifr::kEqIdVal ? 4 : 6;
   if (op.size() < at + 2) return nullptr;
   return const_cast<uint8_t*>(probe->opcode) + at;
+}
+
+void SetQuestionOffset(FormControl& copy, uint16_t offset) {
+  const base::Bytes op = copy.question_opcode();
+  if (op.size() < engine::question::kVarOffset + 2) return;
+  uint8_t* at = const_cast<uint8_t*>(op.data()) + engine::question::kVarOffset;
+  at[0] = static_cast<uint8_t>(offset);
+  at[1] = static_cast<uint8_t>(offset >> 8);
 }
 
 void SetPromptId(FormControl& copy, uint16_t id) {
@@ -75,17 +87,30 @@ uint16_t PromptString(ItemContext& context, const FormControl& copy, uint16_t en
   return id;
 }
 
-// A copy of the template with its own code, its condition testing `index`.
-std::unique_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
+// A copy of the template that still reads the template's code; it gets code of its own (OwnCode) before anything
+// in it changes.
+std::unique_ptr<FormControl> ShareTemplate(const FormControl& source) {
   base::Result<FormControl> made = FormControl::Create(source.bytes());
   if (!made.ok()) return nullptr;
   auto copy = std::make_unique<FormControl>(std::move(*made));
   copy->set_package(source.package());
-  if (!context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, *copy).ok()) return nullptr;
-  uint8_t* tested = TestedValue(context, *copy);
-  if (tested == nullptr) return nullptr;
+  return copy;
+}
+
+// The copy's condition tests `index`, in code of its own.
+bool TestIndex(ItemContext& context, FormControl& copy, uint16_t index) {
+  uint8_t* tested = TestedValue(context, copy);
+  if (tested == nullptr) return false;
   tested[0] = static_cast<uint8_t>(index);
   tested[1] = static_cast<uint8_t>(index >> 8);
+  return true;
+}
+
+// A copy of the template with its own code (the question without its options), its condition testing `index`.
+std::unique_ptr<FormControl> CopyTemplate(ItemContext& context, const FormControl& source, uint16_t index) {
+  std::unique_ptr<FormControl> copy = ShareTemplate(source);
+  if (!copy || !context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, *copy).ok()) return nullptr;
+  if (!TestIndex(context, *copy, index)) return nullptr;
   return copy;
 }
 
@@ -135,26 +160,50 @@ bool NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDesc
   return true;
 }
 
-// An order question's entry: "<prompt> n" and its choices.
-void BuildOrderEntry(ItemContext& context, const FormControl& source, FormControl& copy,
+// An order question's entry: its choices, "<prompt> n", and its place in the order. The copy shares the template's
+// code on entry: the choices are made from the template's first option into code of the copy's own, which the
+// rest then changes. False when the copy could not get code of its own.
+bool BuildOrderEntry(ItemContext& context, const FormControl& source, FormControl& copy,
                      const SpecialDescriptor& descriptor, uint16_t index, uint16_t number, uint16_t reuse) {
-  std::u16string prompt = u" ";
-  const uint16_t prompt_id = engine::GetQuestionPrompt(source.question_opcode());
-  if (prompt_id != 0) {
-    base::Result<base::Text> text =
-        context.engine->strings().GetHiiString(engine::HandleOf(source.record().hii_handle), prompt_id);
-    if (text.ok() && !text->empty()) prompt.assign(text->c_str(), text->length());
-  }
-  const uint16_t id = PromptString(context, copy, index, NumberedPrompt(prompt, number), reuse);
-  if (id != engine::kNoStringId) SetPromptId(copy, id);
   const uint32_t own_variable = copy.record().variable_index;
+  base::Status choices = base::kUnsupported;
   if (descriptor.kind == special_kind::kBootEntries && own_variable == engine::var_index::kBootOrder) {
-    (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kBoot, copy, index);
+    choices = context.engine->choices().BuildOptionChoices(engine::ChoiceList::kBoot, copy, index);
   } else if (descriptor.kind == special_kind::kDriverEntries && own_variable == engine::var_index::kDriverOrder) {
-    (void)context.engine->choices().BuildOptionChoices(engine::ChoiceList::kDriver, copy, index);
+    choices = context.engine->choices().BuildOptionChoices(engine::ChoiceList::kDriver, copy, index);
   } else if (descriptor.kind == special_kind::kLanguages) {
-    (void)engine::BuildLanguageChoices(*context.engine, copy);
+    choices = engine::BuildLanguageChoices(*context.engine, copy);
   }
+  if (choices.IsError() && !context.engine->forms().walk().CloneControlOpcodes(kRoomForOptions, copy).ok()) {
+    return false;
+  }
+  if (!TestIndex(context, copy, index)) return false;
+  // The language's choices took its prompt into the engine's package with them; it has no number.
+  if (descriptor.kind != special_kind::kLanguages || choices.IsError()) {
+    std::u16string prompt = u" ";
+    const uint16_t prompt_id = engine::GetQuestionPrompt(source.question_opcode());
+    if (prompt_id != 0) {
+      base::Result<base::Text> text =
+          context.engine->strings().GetHiiString(engine::HandleOf(source.record().hii_handle), prompt_id);
+      if (text.ok() && !text->empty()) prompt.assign(text->c_str(), text->length());
+    }
+    const uint16_t id = PromptString(context, copy, index, NumberedPrompt(prompt, number), reuse);
+    if (id != engine::kNoStringId) SetPromptId(copy, id);
+  }
+  // An entry of the boot or driver order stands for its place in the order: its copy reads and writes that word.
+  if (own_variable == engine::var_index::kBootOrder || own_variable == engine::var_index::kDriverOrder) {
+    SetQuestionOffset(copy, static_cast<uint16_t>(index * 2));
+  }
+  return true;
+}
+
+// The rows of a form page: the page's item list (the page itself when it is one).
+PageItemNode* ItemListOf(PageItemNode& node) {
+  if (node.record != nullptr && node.record->kind == kind::kFormItemList) return &node;
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    if (PageItemNode* found = ItemListOf(*c)) return found;
+  }
+  return nullptr;
 }
 
 bool IsEntryOf(const ItemRecord* record, const engine::ControlHandle& handle) {
@@ -197,8 +246,18 @@ std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const For
 }
 
 std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecord& record) {
-  if (record.origin != ItemOrigin::kEngine || record.control_copy == nullptr || !context.engine->has_tables()) {
-    return std::nullopt;
+  if (record.origin != ItemOrigin::kEngine || !context.engine->has_tables()) return std::nullopt;
+  if (record.control_copy == nullptr) {
+    // A control of its own that names an entry by the value its condition tests (the exit actions).
+    base::Result<FormControl*> control = context.engine->tables().Resolve(record.control);
+    if (!control.ok() || (*control)->condition_code().empty()) return std::nullopt;
+    engine::PageWalk& walk = context.engine->forms().walk();
+    engine::SpecialVariableRecord special;
+    const uint16_t index = walk.GetConditionValue(**control, special);
+    if (special.kind != kExitActions || index == engine::PageWalk::kNoConditionValue || index == kTemplateValue) {
+      return std::nullopt;
+    }
+    return SpecialEntry{index, {special.kind, special.flags, walk.FindConditionVarIndex(**control)}};
   }
   base::Result<FormControl*> source = context.engine->tables().Resolve(record.control);
   if (!source.ok()) return std::nullopt;
@@ -211,6 +270,12 @@ std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecor
 
 bool RunSpecialEntry(ItemContext& context, ItemRecord& record, const SpecialEntry& entry) {
   if ((entry.descriptor.flags & special_flag::kEntryAction) == 0) return false;
+  if (entry.descriptor.kind == kExitActions) {
+    // The exit question of the entry's value; an action nothing answers still counts as handled, so that the row's
+    // link is not followed.
+    if (context.pages != nullptr) (void)context.pages->RunExitAction(entry.index);
+    return true;
+  }
   if (entry.descriptor.kind != special_kind::kBootEntries) return false;
   if (context.engine->post().reset_on_exit != 0) {
     if (context.pages != nullptr) (void)context.pages->ShowConfirmDialog(kConfirmSaveAndReset);
@@ -247,11 +312,11 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
     const bool boot_list = descriptor->variable == engine::var_index::kBootOptionCount ||
                            descriptor->variable == engine::var_index::kBootMenuCount;
     if (boot_list && !one_of && engine::IsBootEntryDisabled(*context.engine, i, true, true)) continue;
-    std::unique_ptr<FormControl> copy = CopyTemplate(context, source, i);
+    std::unique_ptr<FormControl> copy = one_of ? ShareTemplate(source) : CopyTemplate(context, source, i);
     if (!copy) continue;
     const uint16_t reused = made < reuse.size() ? reuse[made] : 0;
     if (one_of) {
-      BuildOrderEntry(context, source, *copy, *descriptor, i, static_cast<uint16_t>(i + 1), reused);
+      if (!BuildOrderEntry(context, source, *copy, *descriptor, i, static_cast<uint16_t>(i + 1), reused)) continue;
     } else if (!NameSubmenuEntry(context, *copy, *descriptor, i, reused)) {
       continue;
     }
@@ -265,8 +330,10 @@ size_t ExpandSpecialControl(ItemContext& context, PageItemNode& parent, engine::
 }
 
 void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t page_index) {
-  if (!context.engine->has_tables() || form_page.first_child == nullptr) return;
-  PageItemNode& list = *form_page.first_child;
+  if (!context.engine->has_tables()) return;
+  PageItemNode* found = ItemListOf(form_page);
+  if (found == nullptr) return;
+  PageItemNode& list = *found;
   base::Result<engine::FormPage*> page = context.engine->tables().GetPage(page_index);
   if (!page.ok()) return;
   bool replaced = false;
@@ -300,7 +367,12 @@ void RefreshSpecialRows(ItemContext& context, PageItemNode& form_page, uint32_t 
     ExpandSpecialControl(context, list, handle, options, prompts);
     replaced = true;
   }
-  if (replaced) RaiseDirty(form_page.dirty, DirtyLevel::kRebuild);
+  if (!replaced) return;
+  // The new rows look as the ones they replace.
+  const gui::WidgetHost* host = gui::Env().host;
+  ApplyStyleTable(list, FormPages::Styles(),
+                  host != nullptr ? ScaleFactors{host->ScaleX(), host->ScaleY()} : ScaleFactors{});
+  RaiseDirty(form_page.dirty, DirtyLevel::kRebuild);
 }
 
 }  // namespace setup

@@ -52,6 +52,42 @@ inline constexpr int32_t kButtonGap = 4 * kUnit;  // between bar buttons
 inline constexpr int32_t kTabGap = 6 * kUnit;     // between menu tabs
 }  // namespace space
 
+// Dialogs: a framed panel centred on the screen over the page, which is dimmed behind it; a title bar on top, the
+// body below it and the buttons at the bottom right.
+namespace dialog {
+inline constexpr uint32_t kScrim = 0xFF05070A;  // the page below, darkened ...
+inline constexpr uint8_t kScrimAlpha = 184;     // ... to about a quarter of its brightness
+inline constexpr uint32_t kEdge = 0xFF394250;   // the hairline around the panel
+inline constexpr uint32_t kFace = 0xFF1F252E;   // the panel
+inline constexpr uint32_t kTitleBar = 0xFF141920;
+inline constexpr uint32_t kAccentBar = color::kAccent;  // the thin line under the title bar
+inline constexpr uint32_t kRule = color::kPanelEdge;    // between a dialog's message and its list
+inline constexpr uint32_t kTrack = color::kField;       // the empty part of a progress bar
+inline constexpr uint32_t kTitleType = 17;
+inline constexpr uint32_t kMessageType = 14;
+inline constexpr uint32_t kButtonType = 14;
+inline constexpr int32_t kWidth = 560;       // a question
+inline constexpr int32_t kWideWidth = 640;   // a dialog with a list or fields
+inline constexpr int32_t kTitleHeight = 44;  // the title bar
+inline constexpr int32_t kPadding = 24;      // from the panel's edges to its content
+inline constexpr int32_t kButtonWidth = 120;
+inline constexpr int32_t kButtonHeight = 34;
+inline constexpr int32_t kButtonGap = 12;
+inline constexpr int32_t kFieldHeight = 32;  // an edit field
+}  // namespace dialog
+
+// The frame of every value that can be edited (edit boxes, combo boxes, lists), by widget state: normal, focused,
+// disabled, hovered, hovered and focused. The fill behind the text follows the same states.
+namespace field {
+inline constexpr uint32_t kFrames[5] = {color::kPanelEdge, color::kAccent, color::kPanel, color::kTextQuiet,
+                                        color::kAccent};
+inline constexpr uint32_t kFills[5] = {color::kField, color::kFieldFocused, color::kPanel, color::kFieldHover,
+                                       color::kFieldFocused};
+inline constexpr uint32_t kArrow = color::kTextQuiet;  // a combo box's arrow
+inline constexpr uint32_t kThumb = color::kTextQuiet;  // the scroll thumb of a list
+inline constexpr uint32_t kListFace = 0xFF232A34;      // an open list
+}  // namespace field
+
 // The package of the setup's pictures as the 16 bytes that a style entry names it by.
 constexpr std::array<uint8_t, 16> GuidBytes(const uefi::Guid& g) {
   return {static_cast<uint8_t>(g.data1),

@@ -390,7 +390,16 @@ uefi::EfiStatus FileSystem::SetInfo(OpenFile& file, const uefi::Guid* type, uint
   std::u16string name((size - kInfoHeader) / sizeof(char16_t), u'\0');
   std::memcpy(name.data(), static_cast<const uint8_t*>(buffer) + kInfoHeader, name.size() * sizeof(char16_t));
   name.resize(std::min(name.size(), name.find(u'\0')));
-  if (!SameName(name, file.node->name)) return base::kUnsupported.raw();
+  // Another name renames the entry inside its folder, as FAT does; a name that a sibling has is refused.
+  if (!SameName(name, file.node->name)) {
+    if (name.empty() || name.find(u'\\') != std::u16string::npos || file.node->parent == nullptr) {
+      return kInvalidParameter.raw();
+    }
+    for (const auto& sibling : file.node->parent->children) {
+      if (SameName(sibling->name, name)) return base::kAccessDenied.raw();
+    }
+    file.node->name = name;
+  }
   if (!file.node->folder) file.node->contents.resize(info.FileSize);
   file.node->attributes = info.Attribute;
   return 0;

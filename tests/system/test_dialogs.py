@@ -4,7 +4,7 @@ its "Ok", clicked with the pointer, saves the settings."""
 import time
 
 READY = r"^debug: Setup: ready$"
-OK_BUTTON = (563, 611)  # the summary's "Ok" at 498, 594, 130 x 35 on the 1024 x 768 screen
+OK_BUTTON = (616, 587)  # the summary's "Ok" at 556, 570, 120 x 34 on the 1024 x 768 screen
 
 
 def test_f10_shows_the_summary_and_its_ok_saves(boot, tmp_path):

@@ -13,7 +13,10 @@ engine's variable slots, whose positions carry meaning:
 
 `efi` makes the variable an EFI varstore (read with GetVariable), `cache-only` and `no-write-back` set the engine's
 record flags 4 and 2, and `defaults` puts the variable, at its full size, into the StdDefaults and MfgDefaults
-stores. `reserve N` fills the slots up to N with unused records.
+stores. `special=KIND` marks the variables of its GUID as one of the engine's lists (a question whose condition tests
+such a variable stands for one row per entry, or names an entry by the value it tests), and `special-flags=FLAGS`
+says what activating an entry does (1: the entry's own action, such as booting a boot entry or asking an exit
+question). `reserve N` fills the slots up to N with unused records.
 
 A formset file (main.form) holds a formset: its GUID, title, help, class and subclass, the varstores it uses (by
 variable name), and its forms with their statements, questions and conditions. Texts are names of the strings in
@@ -124,7 +127,7 @@ def parse_lines(source, path):
 
 
 class Variable:
-    def __init__(self, index, name, guid, attributes, size, flags, in_defaults, special=0):
+    def __init__(self, index, name, guid, attributes, size, flags, in_defaults, special=0, special_flags=0):
         self.index = index
         self.name = name
         self.guid = guid
@@ -133,6 +136,7 @@ class Variable:
         self.flags = flags
         self.in_defaults = in_defaults
         self.special = special
+        self.special_flags = special_flags
         self.last_storage_offset = 0
         self.value_names = {}  # a name/value store: value name -> the record that holds it
 
@@ -197,7 +201,8 @@ def parse_board(source, path):
             if len(name) > 39:
                 raise FormsError(f"{line.where}: a variable name holds at most 39 characters")
             slots[index] = Variable(index, name, guid, line.number("attributes", "7"), line.number("size", "0"),
-                                    flags, in_defaults, line.number("special", "0"))
+                                    flags, in_defaults, line.number("special", "0"),
+                                    line.number("special-flags", "0"))
             line.finish(4)
         elif line.keyword == "reserve":
             reserve = int(line.positional(1, "a count"), 0)

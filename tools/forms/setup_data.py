@@ -259,16 +259,17 @@ class _Builder:
             out += struct.pack("<II", struct.unpack_from("<I", package)[0] & 0xFFFFFF, 0)
 
         offsets["guids"] = len(out)
-        guids = {}  # GUID -> special kind
+        guids = {}  # GUID -> (special kind, special flags)
         for v in variables:
-            kind = guids.setdefault(v.guid.upper(), v.special)
-            if kind != v.special:
-                if kind and v.special:
-                    raise SetupDataError(f"variables of GUID {v.guid} stand for lists of kinds {kind} and {v.special}")
-                guids[v.guid.upper()] = kind or v.special
+            mine = (v.special, v.special_flags)
+            kind = guids.setdefault(v.guid.upper(), mine)
+            if kind != mine:
+                if kind[0] and v.special:
+                    raise SetupDataError(f"variables of GUID {v.guid} stand for lists {kind} and {mine}")
+                guids[v.guid.upper()] = kind if kind[0] else mine
         out += struct.pack(f"<I{len(guids)}I", len(guids),
                            *(4 + 4 * len(guids) + GUID_RECORD_SIZE * i for i in range(len(guids))))
-        out += b"".join(ifr.guid_bytes(g) + struct.pack("<II", kind, 0) for g, kind in guids.items())
+        out += b"".join(ifr.guid_bytes(g) + struct.pack("<II", *kind) for g, kind in guids.items())
         _align(out)
 
         offsets["page_ids"] = len(out)

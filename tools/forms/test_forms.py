@@ -358,7 +358,12 @@ def test_engine_counts_take_no_default_and_the_board_lists_formsets_through_its_
 
 def test_board_template_row_compares_its_count_with_the_template_value(board):
     image = board["image"]
-    assert image["special"] == {"B63BF800-F267-4F55-9217-E97FB3B69846": (14, 0)}
+    # The lists: the formsets, the boot options (the boot order rows), the bootable entries (the boot override rows,
+    # which boot when chosen) and the exit actions (which ask their question when chosen).
+    assert image["special"] == {"B63BF800-F267-4F55-9217-E97FB3B69846": (14, 0),
+                                "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2": (1, 0),
+                                "052E6EB0-F240-42C5-8309-45874545C6B4": (1, 1),
+                                "6E0D9A4B-3C21-4F7A-8B5E-2D19C7A40F63": (2, 1)}
     formset = board["formsets"][0][0]
     count_qid = formset.question_ids["FormsetCount"]
     templates = [op for op in formset.root.walk() if op.name == "SUPPRESS_IF" and op.children[0].name == "EQ_ID_VAL"

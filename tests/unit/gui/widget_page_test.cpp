@@ -74,6 +74,8 @@ TEST_F(Pages, EachNavigationModeKeepsOrHandsOnTheKeysAtItsEnds) {
       {"mode 8 ignores Down", 1, 8, 0, key::kDown, 0},
       {"mode 8 cycles Tab", 1, 8, 2, key::kTab, 0},
       {"mode 9 moves Right without wrapping, then hands it on", 1, 9, 2, key::kRight, 3},
+      {"mode 10 wraps Down inside the pane", 1, PageContainer::kColumnInTabs, 2, key::kDown, 0},
+      {"mode 10 hands Left and Right to the page", 1, PageContainer::kColumnInTabs, 0, key::kRight, 3},
       {"mode 7 leaves every key to the page, which moves on from the item itself", 1, 7, 0, key::kDown, 1},
       {"a list mode hands Tab to the page", 8, 1, 0, key::kTab, 3},
   };

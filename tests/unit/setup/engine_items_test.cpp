@@ -17,6 +17,7 @@
 #include "setup/frontend/hot_keys.h"
 #include "setup/frontend/item_events.h"
 #include "setup/frontend/item_values.h"
+#include "setup/frontend/page_display.h"
 #include "tests/fake_uefi/hii_string_package.h"
 #include "tests/support/firmware_test.h"
 #include "tests/unit/engine/forms/formset_fixture.h"
@@ -153,6 +154,16 @@ class EngineItemsTest : public test::FirmwareTest {
       confirms.push_back(code);
       return base::kSuccess;
     }
+    base::Status RunExitAction(uint32_t index) override {
+      exits.push_back(index);
+      return base::kSuccess;
+    }
+    std::vector<uint32_t> exits;
+    base::Status ShowPage(PageItemNode& page, ItemRecord*) override {
+      shown.push_back(&page);
+      return base::kSuccess;
+    }
+    std::vector<PageItemNode*> shown;
     std::vector<uint32_t> opened;
     std::vector<uint32_t> confirms;
     std::vector<std::u16string> keys;
@@ -379,9 +390,12 @@ TEST_F(EngineItemsTest, TheFormsetTemplateBecomesOneLinkPerOtherFormset) {
   OnItemEvent(reinterpret_cast<uint64_t>(ours->first_child->record), gui::cb::kActivated, nullptr);
   EXPECT_EQ(pages_.opened, std::vector<uint32_t>{page_});
 
-  // Made again, the links reuse their rows' places and add no row.
+  // Made again, the links reuse their rows' places and add no row. The rows are found in the page's item list,
+  // behind its background.
   PageItemNode form_page;
+  AddOwnedChild(form_page, &form_page);
   PageItemNode& list = AddOwnedChild(form_page, &form_page);
+  list.Own(ItemRecord::Gui(kind::kFormItemList));
   for (uint32_t c = 0; c < (*tables.GetPage(advanced))->control_count(); ++c) {
     BuildControlRow(context_, list, tables.HandleAt(advanced, c), RowOptions{});
   }
@@ -436,6 +450,161 @@ TEST_F(EngineItemsTest, EscapeAtTheAdvancedRootGoesToTheParentFormOrAsksToLeave)
     }
   }
   state_.current_form_page = nullptr;
+}
+
+TEST_F(EngineItemsTest, LeavingTheShownFormOpensItsParentOrAsksToLeaveSetup) {
+  engine::FormTables& tables = engine_->tables();
+  PageItemNode forms[2];
+  const uint32_t pages[2] = {page_, second_};
+  for (size_t i = 0; i < 2; ++i) {
+    forms[i].Own(ItemRecord::Gui(kind::kFormPage));
+    forms[i].record->page_index = static_cast<uint16_t>(pages[i]);
+  }
+  tables.current_page_index = second_;
+  EXPECT_EQ(LeaveCurrentForm(context_), base::kUnsupported) << "no form page is linked";
+  EXPECT_TRUE(pages_.shown.empty());
+  EXPECT_TRUE(pages_.confirms.empty());
+
+  state_.form_page_links = {&forms[0], &forms[1]};
+  for (size_t i = 0; i < 2; ++i) {
+    pages_.shown.clear();
+    pages_.confirms.clear();
+    tables.current_page_index = pages[i];
+    const base::Status left = LeaveCurrentForm(context_);
+    const uint16_t parent = (*tables.GetPageRecord(pages[i]))->parent_index;
+    if (parent > 1) {
+      EXPECT_EQ(left, base::kUnsupported);
+      ASSERT_EQ(pages_.shown.size(), 1u);
+      EXPECT_EQ(pages_.shown[0]->record->page_index, parent);
+      EXPECT_TRUE(pages_.confirms.empty());
+    } else {
+      EXPECT_EQ(left, base::kSuccess);
+      EXPECT_TRUE(pages_.shown.empty());
+      EXPECT_EQ(pages_.confirms, std::vector<uint32_t>{16});
+    }
+  }
+  // The second form is a page below the first: leaving it opens the first.
+  EXPECT_EQ((*tables.GetPageRecord(second_))->parent_index, page_);
+  state_.form_page_links.clear();
+}
+
+TEST_F(EngineItemsTest, TheBoardsRowsShowTextPromptsAndNumbersAtTheirWidthAndSign) {
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto find = [&](uint16_t form, engine::EngineKind kind) -> PageItemNode* {
+    auto page = engine::FindPageByFormsetAndForm(tables, kMainFormset, form);
+    if (!page.ok()) return nullptr;
+    for (uint32_t c = 0; c < (*tables.GetPage(*page))->control_count(); ++c) {
+      if ((*tables.PageControl(*page, c))->record().kind != kind) continue;
+      return BuildControlRow(context_, list_, tables.HandleAt(*page, c), RowOptions{});
+    }
+    return nullptr;
+  };
+  PageItemNode* version = find(10004, engine::EngineKind::kText);
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(Text(GetItemValue(context_, *version->first_child->record)), u"Firmware version");
+  EXPECT_NE(Text(GetItemValue(context_, *Cell(version)->record)), u"<none>");
+
+  // A password row takes the focus on its prompt and its field, as the display decides it.
+  PageItemNode* password = find(10004, engine::EngineKind::kPassword);
+  ASSERT_NE(password, nullptr);
+  const engine::FormControl* control = ControlOf(context_, *password->record);
+  ASSERT_NE(control, nullptr);
+  const ItemReader::Control seen{static_cast<uint16_t>(control->record().kind),
+                                 (control->record().flags & engine::control_flag::kReadOnly) != 0,
+                                 engine_->forms().conditions().EvaluateConditions(*control)};
+  EXPECT_FALSE(seen.read_only);
+  EXPECT_EQ(seen.condition, engine::ConditionCode::kNone);
+  EXPECT_TRUE(ItemTakesFocus(*password->first_child, seen));
+  EXPECT_TRUE(ItemTakesFocus(*Cell(password), seen));
+
+  // The boot timeout is a 2-byte unsigned number: 65535 is no -1.
+  PageItemNode* timeout = find(10015, engine::EngineKind::kNumeric);
+  ASSERT_NE(timeout, nullptr);
+  EXPECT_EQ(Cell(timeout)->value_type, gui::ValueType::kU16);
+  EXPECT_EQ(Cell(timeout)->value_format, gui::ValueFormat::kUnsigned16);
+  std::unique_ptr<gui::DataRecord> limits = BuildWidgetData(context_, *Cell(timeout));
+  ASSERT_NE(limits, nullptr);
+  const auto& numeric = static_cast<const gui::NumericLimits&>(*limits);
+  EXPECT_EQ(numeric.base, gui::DisplayBase::kUnsigned);
+  EXPECT_EQ(numeric.maximum, 60);
+}
+
+TEST_F(EngineItemsTest, TheExitTabsRowsAskTheirExitQuestions) {
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto exit = engine::FindPageByFormsetAndForm(tables, kMainFormset, 10018);
+  ASSERT_TRUE(exit.ok());
+  for (uint32_t c = 0; c < (*tables.GetPage(*exit))->control_count(); ++c) {
+    BuildControlRow(context_, list_, tables.HandleAt(*exit, c), RowOptions{});
+  }
+  SetItemEventContext(&context_);
+  std::vector<std::u16string> links;
+  for (PageItemNode* row : Rows()) {
+    const engine::FormControl* control = ControlOf(context_, *row->record);
+    if (control == nullptr || control->record().kind != engine::EngineKind::kRef || row->record->owned_copy) continue;
+    links.push_back(Text(GetItemValue(context_, *row->first_child->record)));
+    OnItemEvent(reinterpret_cast<uint64_t>(row->first_child->record), gui::cb::kActivated, nullptr);
+  }
+  const std::vector<std::u16string> expected = {
+      u"Save Changes and Exit", u"Discard Changes and Exit", u"Discard Changes and Reset", u"Save Changes",
+      u"Discard Changes",       u"Load Optimized Defaults",  u"Save as User Defaults",     u"Restore User Defaults"};
+  EXPECT_EQ(links, expected);
+  EXPECT_EQ(pages_.exits, (std::vector<uint32_t>{1, 2, 10, 3, 4, 5, 6, 7}));
+  EXPECT_TRUE(pages_.opened.empty()) << "an exit row asks its question and follows no link";
+}
+
+TEST_F(EngineItemsTest, TheBootOrderShowsOneRowPerBootOptionAtItsPlace) {
+  // Two boot options, "A" (1) and "B" (2), booting B first.
+  auto option = [](char16_t letter, uint8_t tag) {
+    std::vector<uint8_t> record = {1, 0, 0, 0, 24, 0, static_cast<uint8_t>(letter), 0, 0, 0};
+    const uint8_t vendor[4] = {0x01, 0x04, 20, 0};
+    record.insert(record.end(), vendor, vendor + 4);
+    record.insert(record.end(), 16, tag);
+    const uint8_t end[4] = {0x7F, 0xFF, 4, 0};
+    record.insert(record.end(), end, end + 4);
+    return record;
+  };
+  firmware.variables().Seed(u"Boot0001", uefi::kGlobalVariableGuid, 7, option(u'A', 1));
+  firmware.variables().Seed(u"Boot0002", uefi::kGlobalVariableGuid, 7, option(u'B', 2));
+  ASSERT_TRUE(engine_->boot().options.Enumerate(*engine_, engine_->boot().hot_keys).ok());
+  ASSERT_EQ(engine_->boot().options.boot().size(), 2u);
+  engine::VariableCache& cache = *engine_->variables().current();
+  const uint8_t order[4] = {2, 0, 1, 0};
+  const uint8_t count[2] = {2, 0};
+  cache[engine::var_index::kBootOrder].data = *base::Buffer::CopyOf(base::Bytes(order, 4));
+  cache[engine::var_index::kBootOptionCount].data = *base::Buffer::CopyOf(base::Bytes(count, 2));
+
+  constexpr uefi::Guid kMainFormset = uefi::MakeGuid("7B59104A-C00D-4158-87FF-F04D6396A915");
+  engine::FormTables& tables = engine_->tables();
+  auto boot = engine::FindPageByFormsetAndForm(tables, kMainFormset, 10015);
+  ASSERT_TRUE(boot.ok());
+  for (uint32_t c = 0; c < (*tables.GetPage(*boot))->control_count(); ++c) {
+    BuildControlRow(context_, list_, tables.HandleAt(*boot, c), RowOptions{});
+  }
+  std::vector<PageItemNode*> entries;
+  for (PageItemNode* row : Rows()) {
+    if (row->record->owned_copy) entries.push_back(row);
+  }
+  ASSERT_EQ(entries.size(), 2u);
+  const char16_t* names[2] = {u"B", u"A"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(Text(GetItemValue(context_, *entries[i]->first_child->record)),
+              i == 0 ? u"Boot Option #1" : u"Boot Option #2");
+    PageItemNode& cell = *Cell(entries[i]);
+    std::optional<ItemValue> index = GetItemValue(context_, *cell.record);
+    ASSERT_TRUE(index.has_value()) << i;
+    std::unique_ptr<gui::DataRecord> data = BuildWidgetData(context_, cell);
+    ASSERT_NE(data, nullptr);
+    const auto& options = static_cast<const gui::OptionListData&>(*data).options;
+    ASSERT_EQ(options.size(), 3u) << "both options and Disabled";
+    EXPECT_EQ(options[index->bytes[0]].text, names[i]) << i;
+  }
+  // Choosing A for the first place makes it boot first.
+  SetItemEventContext(&context_);
+  uint32_t a = 0;
+  OnItemEvent(reinterpret_cast<uint64_t>(Cell(entries[0])->record), gui::cb::kActivated, &a);
+  EXPECT_EQ(cache[engine::var_index::kBootOrder].data[0], 1);
 }
 
 TEST_F(EngineItemsTest, APasswordBoxPassesOnlyPrintableKeys) {
@@ -509,6 +678,25 @@ TEST(ItemEventsTest, DateFieldsKeepTheDateValid) {
   ChangeDateRecord(clock, DateField::kHour, 24);
   EXPECT_EQ(clock.hour, 0);
   EXPECT_EQ(clock.day, 5);
+}
+
+TEST(EngineControlsTest, TimedRefreshesComeAtTheirIntervalAndNoneRoundsToNever) {
+  using engine::EngineKind;
+  const struct {
+    EngineKind kind;
+    uint32_t value;  // the engine's refresh value: fifths of a second
+    uint8_t period;
+    uint8_t ticks;
+  } cases[] = {
+      {EngineKind::kTime, 5, 0, 1},    {EngineKind::kDate, 25, 0, 5},  {EngineKind::kTime, 2, 0, 1},
+      {EngineKind::kAction, 1, 0, 1},  {EngineKind::kAction, 7, 0, 7}, {EngineKind::kNumeric, 50, 0, 5},
+      {EngineKind::kNumeric, 5, 0, 1}, {EngineKind::kOneOf, 5, 3, 3},  {EngineKind::kCheckbox, 255, 0, 25},
+      {EngineKind::kNumeric, 0, 0, 0}, {EngineKind::kTime, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NextRefreshCountdown(c.kind, c.value, c.period), c.ticks)
+        << static_cast<int>(c.kind) << " " << c.value << " " << int{c.period};
+  }
 }
 
 TEST(EngineControlsTest, APromptIsNoFormat) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "gui/widgets/text_button.h"
 #include "gui/widgets/view.h"
@@ -31,8 +32,16 @@ class TableItems : public ItemReader {
     return it->second;
   }
   std::unique_ptr<gui::DataRecord> WidgetData(PageItemNode&) override { return nullptr; }
+  Refreshed RefreshItem(ItemRecord& record, bool callbacks_allowed) override {
+    refreshed.push_back(&record);
+    Refreshed out = refresh;
+    if (!callbacks_allowed) out.change = false;
+    return out;
+  }
 
   std::map<const ItemRecord*, std::u16string> values;
+  std::vector<const ItemRecord*> refreshed;
+  Refreshed refresh;
   std::map<const ItemRecord*, Control> controls;
   int reads = 0;
 };
@@ -165,6 +174,37 @@ TEST_F(PageDisplayTest, EngineConditionsBecomeWidgetStates) {
   ConditionState state = ConditionState::kNormal;
   display->EvaluateItemCondition(state, first.record);
   EXPECT_EQ(state, ConditionState::kNormal);
+}
+
+TEST_F(PageDisplayTest, ATimedRefreshComesWhenItsCountdownRunsOutAndRereadsItsRow) {
+  // A setup row of an engine control whose cell refreshes every second tick.
+  PageItemNode row;
+  row.Own(ItemRecord::Engine(kind::kSetupRow, {}));
+  PageItemNode& cell = AddOwnedChild(row, &row);
+  cell.Own(ItemRecord::Engine(kind::kControlCell, {}));
+  cell.value_type = gui::ValueType::kText;
+  cell.record->refresh_countdown = 1;
+  items.values[cell.record] = u"12:00:00";
+  items.refresh = {true, false, false, 2};
+
+  EXPECT_TRUE(display->TickItemRefresh(row, true));
+  ASSERT_EQ(items.refreshed.size(), 1u);
+  EXPECT_EQ(cell.record->refresh_countdown, 2);
+  EXPECT_EQ(cell.dirty, DirtyLevel::kValue) << "the new value is shown";
+  cell.dirty = DirtyLevel::kClean;
+
+  items.values[cell.record] = u"12:00:01";
+  EXPECT_FALSE(display->TickItemRefresh(row, true)) << "one tick of two";
+  EXPECT_TRUE(display->TickItemRefresh(row, true));
+  EXPECT_EQ(items.refreshed.size(), 2u);
+  EXPECT_EQ(cell.dirty, DirtyLevel::kValue);
+
+  // An item without a countdown is never refreshed; one whose next countdown is 0 stops.
+  items.refresh.next_countdown = 0;
+  cell.record->refresh_countdown = 1;
+  EXPECT_TRUE(display->TickItemRefresh(row, true));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(display->TickItemRefresh(row, true));
+  EXPECT_EQ(items.refreshed.size(), 3u);
 }
 
 TEST(ItemFocusRules, EngineCellsByKindAndGuiItemsByClass) {

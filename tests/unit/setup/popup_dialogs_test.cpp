@@ -56,7 +56,7 @@ TEST_F(PopupDialogsTest, MessageBoxesAnswerByTheirButtonsAndReuseTheirStrings) {
   Then([&] {
     PageItemNode* root = confirm.root(ConfirmDialog::Buttons::kOne);
     EXPECT_EQ(Find(root, 68), nullptr);
-    EXPECT_EQ(Find(root, 67)->view()->x(), 480);
+    EXPECT_EQ(Find(root, 67)->view()->x(), 648);  // where "Cancel" stands in the two-button form
     EXPECT_EQ(Shown(Find(root, 65)), u"Notice");
     EXPECT_SCREENSHOT(Painted(), "dialog_message_box_one_button");
     PressKey(gui::key::kEnter);
@@ -75,8 +75,8 @@ TEST_F(PopupDialogsTest, MessageBoxesAnswerByTheirButtonsAndReuseTheirStrings) {
   EXPECT_EQ(popups.GuiMessageBox(u"Question", u"Go on?", message_box::kYesNo, nullptr), 0u);
   Then([&] {
     EXPECT_EQ(Shown(Find(confirm.root(), 67)), u"Ok");
-    EXPECT_EQ(Find(confirm.root(), 67)->view()->x(), 520);
-    EXPECT_EQ(Find(confirm.root(), 68)->view()->x(), 660);
+    EXPECT_EQ(Find(confirm.root(), 67)->view()->x(), 516);
+    EXPECT_EQ(Find(confirm.root(), 68)->view()->x(), 648);
     ClickOn(Find(confirm.root(), 67));
   });
   EXPECT_EQ(popups.GuiMessageBox(u"Question", u"Again?", 0, &answer), 0u);

@@ -13,9 +13,12 @@
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "tests/support/firmware_test.h"
+#include "tests/support/hex.h"
 #include "tests/unit/engine/forms/formset_fixture.h"
+#include "uefi/device_path.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
+#include "uefi/hii_config_access.h"
 
 namespace engine {
 namespace {
@@ -40,6 +43,43 @@ std::vector<uint8_t> LateFormset(bool extra = false) {
   f.End();  // FORM_SET
   return f.PackageList(kLateFormset);
 }
+
+// A driver whose formset keeps its settings behind Config Access: the engine reads them, inside the drain that adds
+// the formset, through Config Routing. The first read adds another formset and drains again, as a driver's dialog
+// would by running the setup loop.
+constexpr uefi::Guid kRoutedFormset = uefi::MakeGuid("4E1B7C30-9A52-4D68-8F07-1C2D3E4F5A6B");
+constexpr uefi::Guid kRoutedStore = uefi::MakeGuid("4E1B7C30-9A52-4D68-8F07-1C2D3E4F5A6C");
+
+std::vector<uint8_t> RoutedFormset() {
+  testing::Formset f;
+  f.Begin(kRoutedFormset, 0x10).VarStore(1, kRoutedStore, 4, "RoutedConfig");
+  f.Form(1, 0x11).Checkbox(0x12, 1, 1, 0, 0x01).End();
+  f.End();
+  return f.PackageList(kRoutedFormset);
+}
+
+struct ReentrantDriver {
+  uefi::HiiConfigAccess access{&ReentrantDriver::Extract, nullptr, nullptr};
+  FormUpdates* updates = nullptr;
+  uefi::HiiDatabase* database = nullptr;
+  std::vector<uint8_t> late_list;
+  uefi::HiiHandle late = nullptr;
+  int reads = 0;
+  bool inner_applied_nothing = false;
+
+  static uefi::EfiStatus EFIAPI Extract(const uefi::HiiConfigAccess* self, const char16_t*, char16_t**, char16_t**) {
+    auto& driver = *reinterpret_cast<ReentrantDriver*>(const_cast<uefi::HiiConfigAccess*>(self));
+    if (driver.reads++ == 0) {
+      const size_t queued = driver.updates->queued();
+      driver.database->NewPackageList(driver.database,
+                                      reinterpret_cast<const uefi::HiiPackageListHeader*>(driver.late_list.data()),
+                                      nullptr, &driver.late);
+      driver.updates->DrainPendingUpdates();
+      driver.inner_applied_nothing = driver.updates->queued() == queued + 1 && driver.updates->update_pending();
+    }
+    return uefi::ToRaw(base::kNotFound);
+  }
+};
 
 class FormUpdatesTest : public test::FirmwareTest {
  protected:
@@ -220,6 +260,41 @@ TEST_F(FormUpdatesTest, TheDynamicPageCountNeverGoesBelowZero) {
   EXPECT_EQ(DynamicPageCount(), 0u);
   EXPECT_EQ(Updates().DropRemovedPages(), base::kSuccess);
   ExpectConsistent();
+}
+
+TEST_F(FormUpdatesTest, ADrainStartedFromACallbackInsideADrainWaitsForIt) {
+  ReentrantDriver driver;
+  driver.updates = &Updates();
+  driver.database = Database();
+  driver.late_list = LateFormset();
+  std::vector<uint8_t> path = test::Hex("01010600 0004 7fff0400");
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallMultipleProtocolInterfaces(&handle, &uefi::DevicePathNode::kGuid, path.data(),
+                                                           &uefi::HiiConfigAccess::kGuid, &driver.access, nullptr),
+            0u);
+  const uint32_t pages = Tables().page_count();
+  const std::vector<uint8_t> list = RoutedFormset();
+  uefi::HiiHandle routed = nullptr;
+  ASSERT_EQ(Database()->NewPackageList(Database(), reinterpret_cast<const uefi::HiiPackageListHeader*>(list.data()),
+                                       handle, &routed),
+            0u);
+  Updates().DrainPendingUpdates();
+  ASSERT_GE(driver.reads, 1) << "the new store is read through its driver while the drain adds it";
+  EXPECT_TRUE(driver.inner_applied_nothing) << "the drain inside the callback left the queue alone";
+  // The outer drain went on with what the callback queued: each formset is in the tables once.
+  EXPECT_EQ(PagesOf(routed).size(), 1u);
+  EXPECT_EQ(PagesOf(driver.late).size(), 2u);
+  EXPECT_EQ(Tables().page_count(), pages + 3);
+  EXPECT_FALSE(Updates().update_pending());
+  EXPECT_EQ(Updates().queued(), 0u);
+  ExpectConsistent();
+  // Outside a callback, a later drain runs as usual.
+  ASSERT_EQ(Database()->RemovePackageList(Database(), driver.late), 0u);
+  Updates().DrainPendingUpdates();
+  EXPECT_TRUE(PagesOf(driver.late).empty());
+  ExpectConsistent();
+  uefi::Boot().UninstallMultipleProtocolInterfaces(handle, &uefi::DevicePathNode::kGuid, path.data(),
+                                                   &uefi::HiiConfigAccess::kGuid, &driver.access, nullptr);
 }
 
 }  // namespace

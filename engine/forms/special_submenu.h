@@ -1,0 +1,23 @@
+// The text-mode front end's submenu controls: a row whose condition compares one of the special list variables with
+// an entry's index runs that entry's action when it is chosen. The list's kind, from the GUID record of the compared
+// variable, says what the action is.
+#pragma once
+
+#include "base/result.h"
+#include "engine/forms/form_tables.h"
+
+namespace engine {
+
+class Engine;
+
+// Runs the action of a submenu control:
+//   boot entries (kind 1)   boots the boot-menu entry with the condition's value as its index;
+//   exit actions (kind 2)   runs the graphical setup's exit action with that id;
+//   form links (kind 3)     tells the question's driver that its value changed to the condition's value;
+//   legacy groups (kind 7)  selects that legacy option's device group and stores its device count in variable 15.
+// Drive security (kind 8) and driver health (kinds 16 and 17) have no engine code to run and give kUnsupported.
+// kNotFound when the control has no condition naming a special list, kUnsupported for any other kind; a boot that
+// returns gives the launch's status.
+base::Status RunSpecialSubmenuAction(Engine& engine, const FormControl& control);
+
+}  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/passwords/passwords.h"
 #include "engine/platform/platform_handlers.h"
 #include "engine/post/post_screen.h"
+#include "setup/frontend/board_info.h"
 #include "setup/frontend/setup_interface.h"
 
 namespace driver {
@@ -37,6 +38,7 @@ constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
 constexpr HookHandler kBootPopupChosen[] = {engine::BbsPopupHook};
 constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
 constexpr HookHandler kSetupPagesReady[] = {setup::InstallSetupInterface};
+constexpr HookHandler kBeforeSetupReset[] = {setup::ClearCmosBitHandler};
 constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
 
 constexpr HookGroup kGroups[] = {
@@ -71,6 +73,7 @@ constexpr HookGroup kGroups[] = {
     {Hook::kTwoArguments, kEmpty},
     {Hook::kLogoLeftForText, kEmpty},
     {Hook::kSetupPagesReady, kSetupPagesReady},
+    {Hook::kBeforeSetupReset, kBeforeSetupReset},
     {Hook::kUnused, {}},
 };
 

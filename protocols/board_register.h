@@ -1,6 +1,6 @@
 // BoardRegisterProtocol: the board controller's byte registers by 16-bit address (platform type at 0x83B0, CPU fan
-// temperature offset at 0x8290). Open must succeed before the first read. The members take no interface; the
-// third and fourth slots are reserved and null.
+// temperature offset at 0x8290). Open tells whether the registers answer; the fan offset is read only after it
+// succeeds. The members take no interface; the third and fourth slots are reserved and null.
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,9 @@ struct MemoryProfileProtocol {
   static constexpr size_t kNameLength = 32;
 
   uint8_t(EFIAPI* GetProfileKind)();
-  // The option index of the memory page's selector: 0 Disabled, then the available profiles in order.
+  // An option of the selector: the available profiles in order, then Disabled.
   uefi::EfiStatus(EFIAPI* SelectProfile)(uint8_t option);
+  // The option of the running profile; kNoCurrent when none runs.
   uefi::EfiStatus(EFIAPI* GetCurrentProfile)(uint8_t* current);
   char16_t current_name[kNameLength];  // "Disabled" when no profile runs
 };

@@ -6,6 +6,7 @@
 
 #include "base/scope.h"
 #include "boards/qemu/badging_device.h"
+#include "boards/qemu/board_machine.h"
 #include "boards/qemu/board_volume.h"
 #include "boards/qemu/boot_flow_image_device.h"
 #include "boards/qemu/boot_target_action.h"
@@ -181,6 +182,8 @@ void InstallDevices() {
   LogResult("edid", EdidDevice::Install().status());
   LogResult("badging", BadgingDevice::Install().status());
   LogResult("boot-flow image", BootFlowImageDevice::Install().status());
+  LogResult("simulated machine", BoardMachine::Install().status());
+  ApplyMachineSwitches();
   LogScreen();
   // After the screen's modes: the pointer takes its bounds from the mode in use.
   LogResult("pointer device", UsbTabletDevice::Install().status());
@@ -212,6 +215,7 @@ void ApplyPopupSwitches() {
 }
 
 void RemoveDevices() {
+  BoardMachine::Remove();
   PppoeFilter::Remove();
   SecurityDrives::Uninstall();
   Ip4ConfigMarker::Uninstall();

@@ -9,10 +9,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "protocols/memory_profile.h"
+#include "protocols/setup_interface.h"
 #include "uefi/guid.h"
 #include "uefi/types.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace setup {
 
@@ -122,6 +128,14 @@ void InitBoardInfoProviders();
 // Forgets every located protocol, cached buffer and remembered byte (a new GUI build, or a test).
 void ResetBoardInfoProviders();
 
+// The setup interface, located when not yet; null when there is none.
+protocols::SetupInterfaceProtocol* LocateBoardSetupInterface();
+// The one located so far, or null.
+protocols::SetupInterfaceProtocol* BoardSetupInterface();
+// The engine's current-value buffer of a setup variable, through the located setup interface; empty without the
+// interface or the variable. Writes go straight into the engine's cache (stored on save).
+std::span<uint8_t> BoardVariableBuffer(const char16_t* name, const uefi::Guid& guid);
+
 // The memory profile protocol InitBoardInfoProviders located, or null.
 protocols::MemoryProfileProtocol* LocatedMemoryProfile();
 
@@ -133,5 +147,7 @@ bool IsFormAnimationEnabled();
 bool FindFlashCapsuleHob(uint64_t* address, uint64_t* length);
 // Run before the setup's final reset: clears bit 1 of CMOS register 0x84 (ports 0x72/0x73).
 void ClearCmosBit();
+// ClearCmosBit as the handler of the hook before the setup's reset.
+uint64_t ClearCmosBitHandler(engine::Engine& engine, uint64_t unused_a, uint64_t unused_b);
 
 }  // namespace setup

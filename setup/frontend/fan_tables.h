@@ -92,6 +92,9 @@ void SelectFanPresetTable(uint32_t fan_id, uint32_t pwm);
 void ApplyFanModeSetting(uint32_t fan_id, uint32_t mode, const protocols::FanCurve* curve, uint32_t drive,
                          uint8_t fan_stop);
 
+// Puts the presets and live tables back to their initial contents (a test, or a new boot's first build).
+void ResetFanTables();
+
 // The handle of the latest installation of FanTableProtocol, or null.
 uefi::Handle FanTableHandle();
 

@@ -10,6 +10,7 @@
 #include "gui/runtime/gui_session.h"
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/board_info.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
 #include "setup/frontend/page_display.h"
@@ -126,6 +127,7 @@ base::Status SetupPages::StartSetupPages() {
   session_.display().ShowPage(backdrop_.root, nullptr);
   if (!engine_started_) TRY(StartEngineSide());
   engine_started_ = true;
+  InitBoardInfoProviders();
   if (!ShowAdvancedPage()) ShowFirstForm();
   return base::kSuccess;
 }

@@ -2,7 +2,7 @@
 """Boots the reference board in QEMU.
 
   launch.py [--firmware DIR] [--state DIR]                     a window, or loopback VNC without a display
-  launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [--tap IFNAME] [-- QEMU ARGS]
+  launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [--tap IFNAME] [--sata] [-- QEMU ARGS]
 
 The machine is a q35 without KVM running the platform's UEFI firmware. The board's image starts as the kernel:
 the launcher with the board's firmware volume attached behind it (tools/volume/board_image.py). The switches
@@ -14,7 +14,9 @@ run:
   flash.bin  the board's flash part
   debug.log  what the board logs on its debug port: debug lines, signals and status codes
 
-With --tap the board has a network controller (virtio) on that existing tap interface; without, none.
+With --tap the board has a network controller (virtio) on that existing tap interface; without, none. With
+--sata (the default with a window or VNC) the board's SATA drives sit on an AHCI controller at the chipset's place,
+bus 0 device 0x11: sparse images sata-*.img in the state folder, made when missing.
 """
 
 import argparse
@@ -91,8 +93,29 @@ def free_vnc_display():
 
 NIC_MAC = "52:54:00:51:0a:01"
 
+# The board's SATA drives: image name, size in bytes, AHCI port, QEMU device and model.
+SATA_DRIVES = [
+    ("sata-ssd.img", 500_107_862_016, 4, "ide-hd", "QUOR SSD 500"),
+    ("sata-hdd.img", 1_000_204_886_016, 1, "ide-hd", "QUOR HDD 1TB"),
+    ("sata-dvd.img", 2048 * 512, 2, "ide-cd", "QUOR DVD-RW"),
+]
 
-def qemu_command(firmware, state, switches, display_args, qmp=None, extra=(), tap=None):
+
+def sata_arguments(state):
+    args = ["-device", "ahci,id=sata,bus=pcie.0,addr=0x11.0"]
+    for name, size, port, kind, model in SATA_DRIVES:
+        image = state / name
+        if not image.exists():
+            with open(image, "wb") as f:
+                f.truncate(size)  # sparse: nothing is written until the board writes
+        media = ",media=cdrom,readonly=on" if kind == "ide-cd" else ""
+        drive = "sata%d" % port
+        args += ["-drive", "if=none,id=%s,format=raw,file=%s%s" % (drive, image, media),
+                 "-device", "%s,drive=%s,bus=sata.%d,model=%s" % (kind, drive, port, model)]
+    return args
+
+
+def qemu_command(firmware, state, switches, display_args, qmp=None, extra=(), tap=None, sata=False):
     board_image = firmware / BOARD_IMAGE
     if not board_image.exists():
         raise LaunchError("%s is missing: build the board first (./run --build-only)" % board_image)
@@ -116,6 +139,8 @@ def qemu_command(firmware, state, switches, display_args, qmp=None, extra=(), ta
                     "-device", "virtio-net-pci,netdev=lan,mac=%s,romfile=" % NIC_MAC]
     else:
         command += ["-nic", "none"]
+    if sata:
+        command += sata_arguments(state)
     line = board_command_line(switches)
     if line:
         command += ["-append", line]
@@ -135,6 +160,7 @@ def main(argv):
     parser.add_argument("--state", help="folder of vars.fd, usb.img, flash.bin and debug.log")
     parser.add_argument("--board", action="append", default=[], metavar="KEY=VALUE", help="a board switch")
     parser.add_argument("--tap", help="tap interface for the board's network controller")
+    parser.add_argument("--sata", action="store_true", help="the board's SATA drives (always without --headless)")
     parser.add_argument("--firmware", default=str(REPO / "build" / "firmware"),
                         help="folder holding %s" % BOARD_IMAGE)
     args = parser.parse_args(argv)
@@ -154,7 +180,8 @@ def main(argv):
             vnc = free_vnc_display()
             display = ["-display", "none", "-vnc", "127.0.0.1:%d" % vnc]
             print("No display: connect a VNC viewer to 127.0.0.1:%d" % (5900 + vnc))
-        command = qemu_command(Path(args.firmware), state, args.board, display, args.qmp, extra, args.tap)
+        command = qemu_command(Path(args.firmware), state, args.board, display, args.qmp, extra, args.tap,
+                               args.sata or not args.headless)
     except LaunchError as error:
         print("launch: %s" % error, file=sys.stderr)
         return 2

@@ -66,6 +66,57 @@ constexpr const char16_t* kProfileNames[] = {u"Disabled", u"DDR4-3200 16-18-18-3
 // The platform record: the processor's SATA link on root port 0 (bus 0, device 2, function 1).
 constexpr uint8_t kLinkRootPort = 0;
 
+// The fan and overclocking settings a new board starts with, written before the driver runs when they are missing.
+// Ventrik, per fan (14, 15, 16): control automatic, mode Standard, lower speed limit byte, then the Manual curve
+// (upper temperature and duty, middle and lower temperatures and duties for DC and PWM) and the fan stop.
+constexpr uefi::Guid kFanSettingsGuid = uefi::MakeGuid("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9");
+constexpr uint8_t kVentrikDefaults[54] = {
+    1, 0, 0, 0, 2, 70, 100, 55, 55, 60, 60, 40, 40, 30, 40, 0, 0, 0,  // fan 14: warns at 300 RPM and below
+    1, 0, 0, 0, 0, 70, 100, 55, 55, 60, 60, 40, 40, 30, 40, 0, 0, 0,  // fan 15
+    1, 0, 0, 0, 0, 70, 100, 55, 55, 60, 60, 40, 40, 30, 40, 0, 0, 0,  // fan 16
+};
+// VentrikConfig: each fan's DC and PWM base curves (five temperatures, four duties 0-255), then the Turbo offsets
+// (subtracted) and Silent offsets (added), DC then PWM.
+constexpr uint8_t kVentrikConfigDefaults[74] = {
+    40, 50, 60, 70, 75, 60, 100, 150, 200, 40, 50, 60, 70, 75, 80, 110, 160, 210,  // fan 14
+    35, 45, 55, 65, 75, 60, 90,  130, 190, 35, 45, 55, 65, 75, 70, 100, 140, 200,  // fan 15
+    35, 45, 55, 65, 75, 60, 90,  130, 190, 35, 45, 55, 65, 75, 70, 100, 140, 200,  // fan 16
+    5,  5,  5,  5,  0,  5,  5,   5,   5,   0,                                      // Turbo
+    5,  5,  5,  5,  0,  5,  5,   5,   5,   0,                                      // Silent
+};
+// SetupHWMFeatures: the CPU fan is detected as a PWM fan, the chassis fans as DC fans.
+constexpr uint8_t kHwmFeatures[7] = {1, 0, 0, 0, 0, 0, 0};
+constexpr uefi::Guid kOcSettingsGuid = uefi::MakeGuid("C05FBA7D-7A92-49E0-BCEE-233B14DCA803");
+constexpr uint8_t kOcSettingsDefaults[32] = {};
+
+struct SettingDefault {
+  const char16_t* name;
+  const uefi::Guid* guid;
+  const uint8_t* data;
+  uint64_t size;
+};
+constexpr SettingDefault kSettingDefaults[] = {
+    {u"Ventrik", &kFanSettingsGuid, kVentrikDefaults, sizeof(kVentrikDefaults)},
+    {u"VentrikConfig", &kFanSettingsGuid, kVentrikConfigDefaults, sizeof(kVentrikConfigDefaults)},
+    {u"SetupHWMFeatures", &kFanSettingsGuid, kHwmFeatures, sizeof(kHwmFeatures)},
+    {u"VARSTORE_OCMR_SETTINGS_NAME", &kOcSettingsGuid, kOcSettingsDefaults, sizeof(kOcSettingsDefaults)},
+};
+constexpr uint32_t kSettingAttributes = 7;  // non-volatile, boot and runtime access
+
+void WriteMissingSettings() {
+  for (const SettingDefault& setting : kSettingDefaults) {
+    uint64_t size = 0;
+    const uefi::EfiStatus found = uefi::Runtime().GetVariable(setting.name, setting.guid, nullptr, &size, nullptr);
+    if (found != base::kNotFound.raw()) continue;
+    const uefi::EfiStatus written =
+        uefi::Runtime().SetVariable(setting.name, setting.guid, kSettingAttributes, setting.size, setting.data);
+    LogLine("board")
+        .Text("default ")
+        .Text(std::u16string_view(setting.name))
+        .Text(written == 0 ? " written" : " not written");
+  }
+}
+
 struct Installed {
   BoardMachine* board = nullptr;
   uefi::Handle handle = nullptr;
@@ -264,6 +315,7 @@ base::Result<BoardMachine*> BoardMachine::Install() {
   board_state.platform_record.bytes[protocols::StoragePlatformRecord::kLinkRootPort] = kLinkRootPort;
   board_state.platform = {1, {}, &board_state.platform_record};
   Refresh();
+  WriteMissingSettings();
 
   for (const Published& entry : Protocols()) {
     const uefi::EfiStatus status = uefi::Boot().InstallProtocolInterface(&board_state.handle, entry.guid,

@@ -334,7 +334,42 @@ void ReportBoardInfo(uefi::EfiStatus fans) {
   }
 }
 
-std::span<uint8_t> SetupBytes() { return BoardVariableBuffer(kSetupVariableName, kSetupVariableGuid); }
+// The GUID under which the engine's variable list names `name`, when it lists it.
+bool ListedGuid(const char16_t* name, uefi::Guid* guid) {
+  protocols::SetupInterfaceProtocol* setup = LocateBoardSetupInterface();
+  protocols::SetupVariableTables tables = {};
+  if (setup == nullptr || setup->GetSetupVariableTables == nullptr || setup->GetSetupVariableTables(&tables) != 0 ||
+      tables.variable_list == nullptr) {
+    return false;
+  }
+  uint32_t count = 0;
+  std::memcpy(&count, tables.variable_list, sizeof(count));
+  const std::u16string_view wanted(name);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t offset = 0;
+    std::memcpy(&offset, tables.variable_list + 4 + 4 * i, sizeof(offset));
+    const uint8_t* record = tables.variable_list + offset;
+    bool same = true;
+    for (size_t c = 0; c <= wanted.size() && same; ++c) {
+      char16_t listed = 0;
+      std::memcpy(&listed, record + sizeof(uefi::Guid) + 2 * c, sizeof(listed));
+      same = listed == (c < wanted.size() ? wanted[c] : 0);
+    }
+    if (same) {
+      std::memcpy(guid, record, sizeof(*guid));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The Setup variable under its usual GUID, or under the one this board's setup data gives it.
+std::span<uint8_t> SetupBytes() {
+  std::span<uint8_t> setup = BoardVariableBuffer(kSetupVariableName, kSetupVariableGuid);
+  uefi::Guid listed;
+  if (setup.empty() && ListedGuid(kSetupVariableName, &listed)) setup = BoardVariableBuffer(kSetupVariableName, listed);
+  return setup;
+}
 std::span<uint8_t> OcSettings() { return BoardVariableBuffer(kOcSettingsName, kOcSettingsGuid); }
 
 }  // namespace

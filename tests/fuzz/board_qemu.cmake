@@ -5,4 +5,4 @@ quor_fuzz_target(board_tablet_report SOURCE board_tablet_report_fuzz.cpp DEPENDS
 quor_fuzz_target(board_boot_switches SOURCE board_boot_switches_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_pppoe_frames SOURCE board_pppoe_frames_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_config_fields SOURCE board_config_fields_fuzz.cpp DEPENDS base uefi board_qemu)
-quor_fuzz_target(board_sensor_switches SOURCE board_sensor_switches_fuzz.cpp DEPENDS base uefi board_qemu)
+quor_fuzz_target(board_sensor_switches SOURCE board_sensor_switches_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)

@@ -687,7 +687,7 @@ TEST_F(BoardProvidersTest, DrivesOnTheChipsetControllerLandOnTheirPorts) {
       {{}, 9, Identify("STRAY", 1000), {}},
   };
   for (FakeDisk& d : disks) {
-    d.disk.Interface = uefi::DiskInfo::kAhciInterface;
+    d.disk.Interface = uefi::disk_info::kAhciInterface;
     d.disk.Identify = DiskIdentify;
     d.disk.WhichIde = DiskWhichIde;
     const uint8_t path[] = {1, 1, 6, 0, 0, 0x11, 0x7F, 0xFF, 4, 0};

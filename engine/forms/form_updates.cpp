@@ -166,7 +166,8 @@ void FormUpdates::DiscardPendingUpdates() {
 // The formset GUID of a handle's forms package: from the tables' record, else from the notice's copy.
 uefi::Guid FormUpdates::FormsetGuidOf(uefi::HiiHandle handle, const PendingUpdate& node) {
   constexpr size_t kGuidAt = 6;  // behind the package header and the FORM_SET opcode's header
-  const base::Buffer* package = node.has_package ? &node.package.package : nullptr;
+  const base::Buffer* package =
+      node.has_package && node.package.package.data() != nullptr ? &node.package.package : nullptr;
   for (size_t i = 0; package == nullptr && i < engine_.tables().formsets().size(); ++i) {
     if (engine_.tables().formsets()[i].handle == handle) package = &engine_.tables().formsets()[i].package;
   }
@@ -194,20 +195,21 @@ void FormUpdates::DrainPendingUpdates() {
   ProcessPendingUpdates();
   while (oldest_ != nullptr) {
     PendingUpdate* node = oldest_;
-    const uefi::Guid formset = FormsetGuidOf(node->handle, *node);
     switch (node->type) {
       case uefi::hii_notify::kNewPack:
         if (live_reparse_pending_ && removed_handle_ != nullptr) (void)DropRemovedPages();
         (void)AddFormset(node->handle, node->has_package ? &node->package : nullptr);
-        ReportApplied("addition", formset, node->handle);
+        ReportApplied("addition", FormsetGuidOf(node->handle, *node), node->handle);
         break;
-      case uefi::hii_notify::kRemovePack:
+      case uefi::hii_notify::kRemovePack: {
         if (live_reparse_pending_ && removed_handle_ != nullptr) (void)DropRemovedPages();
+        const uefi::Guid removed = FormsetGuidOf(node->handle, *node);
         (void)RemoveFormset(node->handle);
         live_reparse_pending_ = true;
         removed_handle_ = node->handle;
-        ReportApplied("removal", formset, node->handle);
+        ReportApplied("removal", removed, node->handle);
         break;
+      }
       case uefi::hii_notify::kAddPack: {
         if (!node->has_package) {
           uefi::HiiDatabase* database = engine_.strings().database();

@@ -20,19 +20,21 @@ APPLIED = r"^debug: Forms: run-time %s of formset %s: (\d+) pages of it, \d+ pag
 RUNTIME = "board: runtime forms: "
 
 
-BAND = (0x2B, 0x2C, 0x2D)  # the dialogs' band across the screen, from y 229 down
+def grid(path):
+    with Image.open(path) as image:
+        rgb = image.convert("RGB")
+        return [rgb.getpixel((x, y)) for y in range(0, rgb.height, 16) for x in range(0, rgb.width, 16)]
 
 
-def dialog_shown(board, path, seconds=30):
-    """Takes screenshots until a dialog's band covers the middle of the screen; returns the last."""
+def dialog_shown(board, page, path, seconds=30):
+    """Takes screenshots until a dialog covers the page (a dialog dims what lies below it, so most of the screen
+    differs from the page's picture); returns the last."""
+    before = grid(page)
     deadline = time.monotonic() + seconds
     while True:
         shot = board.screenshot(path)
-        with Image.open(shot) as image:
-            rgb = image.convert("RGB")
-            band = sum(1 for x in range(0, 1024, 16)
-                       if all(abs(a - b) <= 3 for a, b in zip(rgb.getpixel((x, 520)), BAND)))
-        if band >= 56:
+        changed = sum(1 for a, b in zip(before, grid(shot)) if sum(abs(p - q) for p, q in zip(a, b)) > 24)
+        if changed * 2 > len(before):
             return shot
         assert time.monotonic() < deadline, "no dialog on the screen; see %s" % shot
 
@@ -69,12 +71,12 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     assert "Run-time driver" in board.wait_for_text(r"Run-time driver", 30)
     board.click(*LAST_ROW)
     board.wait_for_text(r"Remove the late device", 30)
-    board.screenshot(tmp_path / "driver_form.png")
+    page = board.screenshot(tmp_path / "driver_form.png")
 
     # A yes/no question from the driver, answered No with the keys.
     click_row(board, "message")
     board.wait_for_log(r"^board: runtime forms: showing MessageBox$")
-    dialog_shown(board, tmp_path / "message_box.png")
+    dialog_shown(board, page, tmp_path / "message_box.png")
     keys(board, "right", "ret")
     answer = board.wait_for_log(r"^board: runtime forms: MessageBox (0x\w+) answer (\d+)$", 30)
     assert answer.groups() == ("0x0", "1"), answer.group(0)
@@ -82,7 +84,7 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     # A menu of the driver's own strings: the second entry chosen.
     click_row(board, "menu")
     board.wait_for_log(r"^board: runtime forms: showing PopupMenu$")
-    dialog_shown(board, tmp_path / "menu.png")
+    dialog_shown(board, page, tmp_path / "menu.png")
     keys(board, "down", "ret")
     chosen = board.wait_for_log(r"^board: runtime forms: PopupMenu (0x\w+) selection (\d+)$", 30)
     assert chosen.groups() == ("0x0", "1"), chosen.group(0)
@@ -90,7 +92,7 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     # A progress box that the driver moves on and closes; the page is back afterwards.
     click_row(board, "progress")
     board.wait_for_log(r"^board: runtime forms: progress at 40: 0x0$", 30)
-    dialog_shown(board, tmp_path / "progress.png", 5)
+    dialog_shown(board, page, tmp_path / "progress.png", 5)
     board.wait_for_log(r"^board: runtime forms: progress closed: 0x0$", 30)
     for percent in (20, 40, 60, 80, 100):
         assert "progress at %d: 0x0" % percent in board.log()

@@ -36,6 +36,21 @@ uint16_t LoadU16(const uint8_t* at) {
   return value;
 }
 
+bool SameBytes(Bytes a, Bytes b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// A refused write has lost nothing when the store holds these bytes already, or when it could be neither read nor
+// written and the values are only the defaults that stood in for it (the platform's own drivers answer
+// EFI_NOT_FOUND for stores they do not hand out). A changed value of such a store still makes the save fail.
+bool NothingToSave(VariableCaches& caches, const CacheEntry& entry, uint32_t index, Bytes value) {
+  base::Result<Buffer> stored = caches.ReadVariableByIndex(index);
+  if (stored.ok()) return SameBytes(*stored, value);
+  if (entry.from_storage) return false;
+  const VariableCache* defaults = caches.standard();
+  return defaults != nullptr && index < defaults->size() && SameBytes((*defaults)[index].data, value);
+}
+
 // Reads a whole variable; an empty buffer when it does not exist.
 base::Result<Buffer> ReadWhole(const char16_t* name, const uefi::Guid& guid) {
   uint64_t size = 0;
@@ -202,7 +217,9 @@ Status SaveActions::SaveChanges() {
           KeepFirstFailure(result, value.status());
           break;
         }
-        KeepFirstFailure(result, caches.WriteVariableByIndex(index, *value));
+        Status written = caches.WriteVariableByIndex(index, *value);
+        if (written.IsError() && NothingToSave(caches, cache[index], index, *value)) written = base::kSuccess;
+        KeepFirstFailure(result, written);
         break;
       }
     }

@@ -37,6 +37,7 @@ constexpr uint32_t kActionList = 0x1001C;
 constexpr uint32_t kChangeList = 0x1002A;
 
 ItemContext* g_context = nullptr;
+int g_event_depth = 0;
 
 bool HasCallback(const FormControl& control) { return (control.record().flags & engine::control_flag::kCallback) != 0; }
 
@@ -196,13 +197,19 @@ void NoteResetRequired(ItemContext& context, const FormControl& control) {
 void SetItemEventContext(ItemContext* context) { g_context = context; }
 ItemContext* GetItemEventContext() { return g_context; }
 
+bool ItemEventRunning() { return g_event_depth > 0; }
+
 void OnItemEvent(uint64_t context_value, uint32_t code, void* detail) {
   ItemContext* context = g_context;
   if (context == nullptr || context_value == ~uint64_t{0} || context_value == 0) return;
   ItemRecord& record = *reinterpret_cast<ItemRecord*>(context_value);
-  const bool synced = context->pages != nullptr && context->state != nullptr;
+  // An event raised while another is handled (the focus that a page gives as it opens, say) shares its state:
+  // loading the pages' copy again would undo what the outer reaction has done so far.
+  const bool synced = context->pages != nullptr && context->state != nullptr && g_event_depth == 0;
   if (synced) context->pages->LoadPageState(*context->state);
+  ++g_event_depth;
   DispatchItemEvent(*context, record, code, detail);
+  --g_event_depth;
   // The pages learn where the reaction left them, unless it ended the visit's items.
   if (synced && g_context == context) context->pages->StorePageState(*context->state);
 }

@@ -14,6 +14,8 @@ namespace setup {
 // (null) before they are freed. Without one, reports are dropped.
 void SetItemEventContext(ItemContext* context);
 ItemContext* GetItemEventContext();
+// Whether an item event is being handled: its state is then the live one.
+bool ItemEventRunning();
 
 // The widget callback of every active item: `context` is the item's ItemRecord (all ones: none).
 void OnItemEvent(uint64_t context, uint32_t code, void* detail);

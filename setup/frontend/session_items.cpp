@@ -122,7 +122,9 @@ class SessionItems::Reader final : public ItemReader {
   explicit Reader(ItemContext& context) : context_(context) {}
 
   std::optional<base::Buffer> ReadValue(ItemRecord& record) override {
-    if (context_.pages != nullptr && context_.state != nullptr) context_.pages->LoadPageState(*context_.state);
+    if (context_.pages != nullptr && context_.state != nullptr && !ItemEventRunning()) {
+      context_.pages->LoadPageState(*context_.state);
+    }
     std::optional<ItemValue> value = GetItemValue(context_, record);
     if (!value) return std::nullopt;
     return std::move(value->bytes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boards/qemu/board_machine.h"
+#include "form_ids.h"
 #include "protocols/board_hardware.h"
 #include "protocols/board_info.h"
 #include "protocols/dimm_info.h"
@@ -602,6 +603,14 @@ TEST_F(BoardProvidersTest, MemoryTimingItemsReadTheControllersOfPlatformType1) {
       {2007, 4, "  0"},   {1938, 255, "1.200V"}, {1947, 255, "1.005V"}, {1865, 255, "1.050V"}, {1, 255, "0.000V"},
   };
   for (const auto& c : cases) EXPECT_EQ(DramText(c.key, c.column), c.text) << c.key << " column " << +c.column;
+
+  // The board's memory timing form names its settings by these keys: each has a value on this platform.
+  namespace prompts = board_forms::main_formset::strings;
+  for (uint16_t key : {prompts::kDramCasLatency, prompts::kDramRcdReadDelay, prompts::kDramRcdWriteDelay,
+                       prompts::kDramRasActiveTime, prompts::kDramProcOdt}) {
+    EXPECT_TRUE(IsDramInfoItemAvailable(key, &result) && result == kDramTimingItem) << key;
+  }
+  EXPECT_TRUE(IsDramInfoItemAvailable(prompts::kDramVoltage, &result) && result == kDramVoltageItem);
 
   // A controller that never says it is ready gives an empty text.
   machine().set_indirect_stuck(true);

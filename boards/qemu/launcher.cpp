@@ -15,6 +15,7 @@
 #include "boards/qemu/debug_log.h"
 #include "boards/qemu/disk_boot_options.h"
 #include "boards/qemu/edid_device.h"
+#include "boards/qemu/flash_part.h"
 #include "boards/qemu/forms_driver.h"
 #include "boards/qemu/graphics_modes.h"
 #include "boards/qemu/image_resource.h"
@@ -28,6 +29,7 @@
 #include "boards/qemu/pppoe_filter.h"
 #include "boards/qemu/runtime_forms_driver.h"
 #include "boards/qemu/security_drives.h"
+#include "boards/qemu/resident_flash.h"
 #include "boards/qemu/send_form_caller.h"
 #include "boards/qemu/signal_log.h"
 #include "boards/qemu/status_code_log.h"
@@ -188,6 +190,10 @@ void InstallDevices() {
   // After the screen's modes: the pointer takes its bounds from the mode in use.
   LogResult("pointer device", UsbTabletDevice::Install().status());
   LogResult("image resources", ImageResourceDevice::Install(kPictures).status());
+  // The flash part and the running firmware's own flash driver, which judges every capsule.
+  LogResult("flash part",
+            FlashPartDevice::Install(Switches::Find(u"flash-part") == std::u16string_view(u"fail")).status());
+  LogResult("resident flash driver", ResidentFlashDevice::Install().status());
   if (Switches::Find(u"mouse") == std::u16string_view(u"keypad")) InstallKeypad();
   auto stack = NetworkStack::Apply();
   LogResult("network stack", stack.status());
@@ -212,6 +218,7 @@ void ApplyPopupSwitches() {
     }
     LogResult("security drives", wanted.ok() ? SecurityDrives::Install(*wanted).status() : wanted.status());
   }
+  LogResult("flash tool switch", ResidentFlashDevice::ApplySwitch().status());
 }
 
 void RemoveDevices() {

@@ -5,9 +5,11 @@
 
 #include "setup/frontend/confirm_dialog.h"
 #include "setup/frontend/dialog_host.h"
+#include "setup/frontend/flash_tool.h"
 #include "setup/frontend/password_dialog.h"
 #include "setup/frontend/popup_dialogs.h"
 #include "setup/frontend/save_summary.h"
+#include "setup/tools/screen_capture.h"
 
 namespace setup {
 
@@ -30,6 +32,8 @@ class DialogSession {
   PopupDialogs popups{*this};
   PasswordDialog password{*this};
   SaveSummary summary{*this};
+  FlashTool flash{*this};
+  ScreenCapture capture{*this};
 };
 
 }  // namespace setup

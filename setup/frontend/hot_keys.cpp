@@ -1,6 +1,7 @@
 #include "setup/frontend/hot_keys.h"
 
 #include "engine/hooks/key_action.h"
+#include "setup/frontend/dialog_session.h"
 
 namespace setup {
 namespace {
@@ -12,6 +13,7 @@ constexpr uint16_t kF5 = 0x0F;
 constexpr uint16_t kF10 = 0x14;
 constexpr uint16_t kF11 = 0x15;
 constexpr uint16_t kEscape = 0x17;
+constexpr uint16_t kF12 = 0x16;
 
 void SaveAndExit(ItemContext& context) {
   if (context.pages != nullptr) context.pages->OnSaveAndExitKey();
@@ -29,12 +31,15 @@ void Escape(ItemContext& context) {
   if (context.pages != nullptr) context.pages->OnEscapeKey();
 }
 void DoNothing(ItemContext&) {}
+void Screenshot(ItemContext&) {
+  if (DialogSession* dialogs = DialogSession::Current()) dialogs->capture.OnKey();
+}
 
-// The keys of the tools (favourites, LED, mode toggle, boot menu, search, screenshot, fan control) join the table
+// The keys of the tools (favourites, LED, mode toggle, boot menu, search, fan control) join the table
 // with the tools that they open.
 constexpr GuiHotKeyEntry kTable[] = {
-    {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},
-    {kF1, 0, 0, Help, 1},         {kEscape, 0, 0, Escape, 0},     {kF11, 0, 0, DoNothing, 0},
+    {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},    {kF1, 0, 0, Help, 1},
+    {kEscape, 0, 0, Escape, 0},   {kF11, 0, 0, DoNothing, 0},     {kF12, 0, 0, Screenshot, 0},
 };
 
 }  // namespace

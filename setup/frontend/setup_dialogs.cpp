@@ -225,8 +225,10 @@ class SetupDialogs::Actions final : public SetupActions {
     }
     return base::kSuccess;
   }
-  // The flash tool is not part of this build.
-  base::Status RunFlashTool() override { return base::kUnsupported; }
+  base::Status RunFlashTool() override {
+    DialogSession* dialogs = DialogSession::Current();
+    return dialogs != nullptr ? dialogs->flash.Start() : base::kNotStarted;
+  }
   void ResetSystemCold() override { uefi::Runtime().ResetSystem(uefi::ResetType::kCold, 0, 0, nullptr); }
 
   bool reset_on_exit() override { return engine_.post().reset_on_exit != 0; }

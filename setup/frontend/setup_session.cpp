@@ -163,6 +163,8 @@ base::Status SetupSession::Run() {
   if (started.IsError()) return started;
   dialogs_->Start();
   engine::DebugLine(u"Setup: ready\n");
+  // A restart prepared for an update enters the flash tool over the pages, before the loop runs.
+  dialogs().flash.StartWhenAsked();
   gui_->app().RunMainLoop();
   return base::kSuccess;
 }

@@ -1,5 +1,9 @@
 #include "setup/tools/screen_capture_file.h"
 
+#include <cstring>
+
+#include "base/buffer.h"
+
 namespace setup {
 
 namespace {
@@ -48,9 +52,13 @@ base::Result<void> WriteBmpFile(uefi::FileProtocol& file, base::Bytes copy, uint
       copy.size() > UINT32_MAX - kBmpHeaderSize) {
     return base::kInvalidParameter;
   }
+  // The whole file in one buffer and one write: a write a row is slow on a USB stick.
+  base::Buffer image = TRY(base::Buffer::Allocate(kBmpHeaderSize + copy.size()));
   const std::array<uint8_t, kBmpHeaderSize> header = ScreenBmpHeader(width, height);
-  TRY(WriteWhole(file, header));
-  for (size_t y = height; y-- > 0;) TRY(WriteWhole(file, copy.subspan(y * row, row)));
+  std::memcpy(image.data(), header.data(), header.size());
+  uint8_t* pixels = image.data() + kBmpHeaderSize;
+  for (size_t y = 0; y < height; ++y) std::memcpy(pixels + (height - 1 - y) * row, copy.data() + y * row, row);
+  TRY(WriteWhole(file, image.span()));
   TRY(base::Check(uefi::ToStatus(file.Flush(&file))));
   return {};
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Boots the reference board in QEMU.
+r"""Boots the reference board in QEMU.
 
   launch.py [--firmware DIR] [--state DIR]                     a window, or loopback VNC without a display
   launch.py --headless --qmp SOCKET --state DIR [--board KEY=VALUE]... [--tap IFNAME] [--sata] [-- QEMU ARGS]
@@ -10,8 +10,9 @@ travel as the kernel command line, which the firmware hands to the launcher. The
 run:
 
   vars.fd    the firmware's variable store
-  usb.img    a FAT stick without a partition table, attached over USB
-  flash.bin  the board's flash part
+  usb.img    a FAT stick without a partition table, attached over USB; a new one holds the sample capsule
+             of a newer firmware as BIOS\QUOR1004.CAP when the build made one
+  flash.bin  the board's flash part, a raw disk on the virtio block controller at PCI device 0x10
   debug.log  what the board logs on its debug port: debug lines, signals and status codes
 
 With --tap the board has a network controller (virtio) on that existing tap interface; without, none. With
@@ -32,6 +33,9 @@ REPO = Path(__file__).resolve().parents[2]
 FIRMWARE_CODE = Path("/usr/share/OVMF/OVMF_CODE_4M.fd")
 FIRMWARE_VARS = Path("/usr/share/OVMF/OVMF_VARS_4M.fd")
 BOARD_IMAGE = "QuorBoard.efi"
+SAMPLE_CAPSULE = "SampleCapsule.cap"
+SAMPLE_CAPSULE_PATH = "::/BIOS/QUOR1004.CAP"
+FLASH_PART_PCI_DEVICE = 0x10
 
 DEBUG_PORT = 0x402  # the board's debug log; the platform firmware writes nothing there
 MEMORY_MIB = 512
@@ -51,7 +55,19 @@ class LaunchError(Exception):
     pass
 
 
-def create_missing_state(state):
+def put_on_stick(stick, source, path):
+    """Copies a file onto the FAT stick, making its folders."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    folder = path.rsplit("/", 1)[0]
+    if folder != "::":
+        subprocess.run(["mmd", "-D", "s", "-i", str(stick), folder], capture_output=True, env=env)
+    copied = subprocess.run(["mcopy", "-o", "-i", str(stick), str(source), path], capture_output=True, text=True,
+                            env=env)
+    if copied.returncode != 0:
+        raise LaunchError("mcopy failed: %s" % copied.stderr.strip())
+
+
+def create_missing_state(state, firmware=REPO / "build" / "firmware"):
     """Creates the state files that are missing; existing ones are kept as the last run left them."""
     state.mkdir(parents=True, exist_ok=True)
     vars_fd = state / "vars.fd"
@@ -66,6 +82,8 @@ def create_missing_state(state):
         if made.returncode != 0:
             stick.unlink(missing_ok=True)
             raise LaunchError("mkfs.fat failed: %s" % made.stderr.strip())
+        if firmware is not None and (firmware / SAMPLE_CAPSULE).exists():
+            put_on_stick(stick, firmware / SAMPLE_CAPSULE, SAMPLE_CAPSULE_PATH)
     flash = state / "flash.bin"
     if not flash.exists():
         flash.write_bytes(b"\xff" * FLASH_BYTES)  # an erased part
@@ -130,6 +148,8 @@ def qemu_command(firmware, state, switches, display_args, qmp=None, extra=(), ta
         "-drive", "if=none,id=stick,format=raw,file=%s" % (state / "usb.img"),
         "-device", "usb-storage,bus=xhci.0,drive=stick,removable=on",
         "-device", "usb-tablet,bus=xhci.0",
+        "-drive", "if=none,id=flashpart,format=raw,file=%s" % (state / "flash.bin"),
+        "-device", "virtio-blk-pci,drive=flashpart,addr=0x%x" % FLASH_PART_PCI_DEVICE,
         "-chardev", "file,id=boardlog,path=%s,append=on" % (state / "debug.log"),
         "-device", "isa-debugcon,iobase=0x%x,chardev=boardlog" % DEBUG_PORT,
         "-serial", "none",
@@ -170,7 +190,7 @@ def main(argv):
 
     keys = KEYS
     try:
-        create_missing_state(state)
+        create_missing_state(state, Path(args.firmware))
         if args.headless:
             display = ["-display", "none"]
         elif os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):

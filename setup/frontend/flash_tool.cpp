@@ -14,6 +14,7 @@
 #include "setup/frontend/dialog_styles.h"
 #include "setup/frontend/popup_dialogs.h"
 #include "setup/frontend/setup_session.h"
+#include "setup/frontend/theme.h"
 #include "setup/tools/flash_driver_loader.h"
 #include "uefi/firmware.h"
 #include "uefi/hob.h"
@@ -76,51 +77,44 @@ inline constexpr uint32_t kProgressBar = 0xAB822;
 inline constexpr uint32_t kExit = 0xAB823;
 }  // namespace row
 
-constexpr uint32_t kPageColor = 0xFF1E1F21;
-constexpr uint32_t kListColor = 0xFF2B2C2D;
-constexpr uint32_t kHeadingColor = 0xFF1CECFE;
-
 constexpr auto kStyles = [] {
   namespace a = gui::attr;
+  namespace c = theme::color;
+  constexpr uint32_t kMessage = theme::dialog::kMessageType;
+  constexpr uint32_t kHeading = theme::dialog::kTitleType;
   DialogStyles<256> s;
   s.Place(row::kRoot, 0, 0, 1024, 768);
-  s.Place(row::kBackground, 0, 0, 1024, 768);
-  s.With(row::kBackground, a::kBackgroundColor, kPageColor);
+  s.Rectangle(row::kBackground, 0, 0, 1024, 768, c::kGround);
   s.Text(row::kTitle, 40, 20, 944, 40, 24);
-  s.Text(row::kRunning, 40, 76, 460, 26, dialog_look::kTitleSize);
-  s.With(row::kRunning, a::kTextColor, kHeadingColor);
-  s.Text(row::kRunningModel, 40, 106, 460, 22, dialog_look::kMessageSize);
-  s.Text(row::kRunningVersion, 40, 130, 460, 22, dialog_look::kMessageSize);
-  s.Text(row::kRunningDate, 40, 154, 460, 22, dialog_look::kMessageSize);
-  s.Text(row::kNewFile, 540, 76, 444, 26, dialog_look::kTitleSize);
-  s.With(row::kNewFile, a::kTextColor, kHeadingColor);
-  s.Text(row::kNewModel, 540, 106, 444, 22, dialog_look::kMessageSize);
-  s.Text(row::kNewVersion, 540, 130, 444, 22, dialog_look::kMessageSize);
-  s.Text(row::kNewDate, 540, 154, 444, 22, dialog_look::kMessageSize);
-  s.Text(row::kPath, 40, 196, 944, 24, dialog_look::kMessageSize);
-  s.Text(row::kDriveTitle, 40, 228, 240, 24, dialog_look::kMessageSize);
-  s.With(row::kDriveTitle, a::kTextColor, kHeadingColor);
-  s.Text(row::kFolderTitle, 300, 228, 684, 24, dialog_look::kMessageSize);
-  s.With(row::kFolderTitle, a::kTextColor, kHeadingColor);
-  s.Place(row::kDriveArea, 40, 256, 240, 300);
-  s.With(row::kDriveArea, a::kBackgroundColor, kListColor);
-  s.Place(row::kFileArea, 300, 256, 684, 300);
-  s.With(row::kFileArea, a::kBackgroundColor, kListColor);
-  for (uint32_t list : {row::kDriveList, row::kFileList}) {
-    s.Text(list, 0, 0, list == row::kDriveList ? 240 : 684, 300, dialog_look::kMessageSize);
-    s.With(list, a::kListItemColors + 0, dialog_look::kTextColor);
-    for (uint32_t state = 1; state < 4; ++state) {
-      s.With(list, a::kListItemColors + 2 * state, dialog_look::kAccentText);
-      s.With(list, a::kListItemColors + 2 * state + 1, dialog_look::kAccentFill);
-    }
-  }
-  s.Text(row::kHelpTitle, 40, 572, 944, 24, dialog_look::kMessageSize);
-  s.With(row::kHelpTitle, a::kTextColor, kHeadingColor);
-  s.Text(row::kHelp, 40, 598, 944, 24, dialog_look::kMessageSize);
-  s.Text(row::kProgressText, 40, 640, 944, 24, dialog_look::kMessageSize);
+  s.With(row::kTitle, a::kTextColor, c::kTextStrong);
+  s.Text(row::kRunning, 40, 76, 460, 26, kHeading);
+  s.With(row::kRunning, a::kTextColor, c::kAccent);
+  s.Text(row::kRunningModel, 40, 106, 460, 22, kMessage);
+  s.Text(row::kRunningVersion, 40, 130, 460, 22, kMessage);
+  s.Text(row::kRunningDate, 40, 154, 460, 22, kMessage);
+  s.Text(row::kNewFile, 540, 76, 444, 26, kHeading);
+  s.With(row::kNewFile, a::kTextColor, c::kAccent);
+  s.Text(row::kNewModel, 540, 106, 444, 22, kMessage);
+  s.Text(row::kNewVersion, 540, 130, 444, 22, kMessage);
+  s.Text(row::kNewDate, 540, 154, 444, 22, kMessage);
+  s.Text(row::kPath, 40, 196, 944, 24, kMessage);
+  s.With(row::kPath, a::kTextColor, c::kTextStrong);
+  s.Text(row::kDriveTitle, 40, 228, 240, 24, kMessage);
+  s.With(row::kDriveTitle, a::kTextColor, c::kAccent);
+  s.Text(row::kFolderTitle, 300, 228, 684, 24, kMessage);
+  s.With(row::kFolderTitle, a::kTextColor, c::kAccent);
+  s.Rectangle(row::kDriveArea, 40, 256, 240, 300, c::kPanel);
+  s.Rectangle(row::kFileArea, 300, 256, 684, 300, c::kPanel);
+  s.List(row::kDriveList, 0, 0, 240, 300);
+  s.List(row::kFileList, 0, 0, 684, 300);
+  s.Text(row::kHelpTitle, 40, 572, 944, 24, kMessage);
+  s.With(row::kHelpTitle, a::kTextColor, c::kAccent);
+  s.Text(row::kHelp, 40, 598, 944, 24, kMessage);
+  s.With(row::kHelp, a::kTextColor, c::kTextQuiet);
+  s.Text(row::kProgressText, 40, 640, 944, 24, kMessage);
   s.Place(row::kProgressBar, 40, 672, 944, 20);
-  s.With(row::kProgressBar, a::kBackgroundColor, dialog_look::kTrackColor);
-  s.Button(row::kExit, 854, 712, 130, 35);
+  s.With(row::kProgressBar, a::kBackgroundColor, theme::dialog::kTrack);
+  s.Button(row::kExit, 984 - theme::dialog::kButtonWidth, 712);
   return s;
 }();
 

@@ -5,13 +5,13 @@
 
 #include "engine/strings/hii_strings.h"
 #include "engine/support/status_report.h"
-#include "gui/widgets/list_box.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
 #include "setup/frontend/flash_tool.h"
 #include "setup/frontend/popup_dialogs.h"
 #include "setup/frontend/setup_session.h"
+#include "setup/frontend/theme.h"
 #include "setup/tools/screen_capture_file.h"
 #include "uefi/firmware.h"
 
@@ -25,32 +25,25 @@ uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
 namespace row {
 inline constexpr uint32_t kRoot = 0xAC000;
 inline constexpr uint32_t kDim = 0xAC001;
-inline constexpr uint32_t kBand = 0xAC002;
-inline constexpr uint32_t kColumn = 0xAC003;
-inline constexpr uint32_t kTitle = 0xAC004;
-inline constexpr uint32_t kRule = 0xAC005;
+inline constexpr uint32_t kEdge = 0xAC002;
+inline constexpr uint32_t kFace = 0xAC003;
+inline constexpr uint32_t kTitleBar = 0xAC004;
+inline constexpr uint32_t kTitle = 0xAC005;
 inline constexpr uint32_t kList = 0xAC006;
 inline constexpr uint32_t kCancel = 0xAC007;
 }  // namespace row
 
+constexpr DialogBox kBox{theme::dialog::kWideWidth, 330};
+
 constexpr auto kStyles = [] {
-  namespace a = gui::attr;
   DialogStyles<128> s;
   s.Place(row::kRoot, 0, 0, 1024, 768);
   s.Dim(row::kDim);
-  s.Band(row::kBand, 229, 350);
-  s.Place(row::kColumn, 256, 245, 512, 260);
-  s.With(row::kColumn, a::kLayoutFirst + 5, 6);  // row spacing
-  s.Text(row::kTitle, -1, -1, 512, 30, dialog_look::kTitleSize);
-  s.Place(row::kRule, -1, -1, 512, 10);
-  s.With(row::kRule, a::kTextColor, dialog_look::kRuleColor);
-  s.Text(row::kList, -1, -1, 512, 200, dialog_look::kMessageSize);
-  s.With(row::kList, a::kListItemColors + 0, dialog_look::kTextColor);
-  for (uint32_t state = 1; state < 4; ++state) {
-    s.With(row::kList, a::kListItemColors + 2 * state, dialog_look::kAccentText);
-    s.With(row::kList, a::kListItemColors + 2 * state + 1, dialog_look::kAccentFill);
-  }
-  s.Button(row::kCancel, 638, 530, 130, 35);
+  s.Frame(row::kEdge, row::kFace, kBox);
+  s.TitleBar(row::kTitleBar, kBox);
+  s.Title(row::kTitle, kBox);
+  s.List(row::kList, kBox.ContentX(), kBox.BodyY(), kBox.ContentWidth(), kBox.BodyHeight());
+  s.Button(row::kCancel, kBox.ButtonX(0), kBox.ButtonY());
   return s;
 }();
 
@@ -153,12 +146,11 @@ void ScreenCapture::OnKey() {
   const std::array<PageRow, 8> rows = {{
       {0, 0, ValueType::kNone, WidgetType::kSlidePageContainer, 0, row::kRoot, row::kRoot},
       {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kDim, row::kDim},
-      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kBand, row::kBand},
-      {0, 0, ValueType::kNone, WidgetType::kRowContainer, row::kRoot, row::kColumn, row::kColumn},
-      {0, strings::kCaptureChooseDrive, ValueType::kNone, WidgetType::kTextLabel, row::kColumn, row::kTitle,
-       row::kTitle},
-      {0, 0, ValueType::kNone, WidgetType::kSeparator, row::kColumn, row::kRule, row::kRule},
-      {Handler(&OnScreenshotDriveChosen), 0, ValueType::kOption, WidgetType::kListBox, row::kColumn, row::kList,
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kEdge, row::kEdge},
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kFace, row::kFace},
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kTitleBar, row::kTitleBar},
+      {0, strings::kCaptureChooseDrive, ValueType::kNone, WidgetType::kTextLabel, row::kRoot, row::kTitle, row::kTitle},
+      {Handler(&OnScreenshotDriveChosen), 0, ValueType::kOption, WidgetType::kListBox, row::kRoot, row::kList,
        row::kList},
       {Handler(&CloseScreenshotDialog), 57, ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kCancel,
        row::kCancel},

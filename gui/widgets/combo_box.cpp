@@ -262,7 +262,7 @@ void ComboBox::ApplyAttributes(AttributeList list) {
         v->Invalidate();
         break;
       default:
-        if (a.id >= attr::kListOwnColors && a.id <= attr::kListItemColors + 7) {
+        if ((a.id >= attr::kListOwnColors && a.id <= attr::kListItemColors + 7) || a.id == attr::kListThumbColor) {
           const WidgetAttribute one[1] = {a};
           // The list reads its own colour ids; its base walk passes over them.
           list_->ApplyAttributes(AttributeList(one));
@@ -285,6 +285,13 @@ void ComboBox::ApplyAttributes(AttributeList list) {
   lv->SetHeight(l->height() * rows);
   saved_text_ = text_colors;
   for (int i = 0; i < 5; ++i) saved_fill_[i] = fill_colors[i];
+  // The list that drops down wears the box's frame, and the box's own fill behind its rows.
+  for (int i = 0; i < 5; ++i) {
+    if (border_colors[i] != 0) list_->border_colors[i] = border_colors[i];
+    if (fill_colors[kNormalSet] != 0) list_->fill_colors[i] = fill_colors[kNormalSet];
+  }
+  list_->view()->SetGlowOn(v->glow_on());
+  list_->UpdateColors();
   // The frame and fill of the attributes show at once, not only from the first change of state.
   if (!status_mode_) UpdateColors();
 }

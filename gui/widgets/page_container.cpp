@@ -91,6 +91,10 @@ bool PageContainer::OnKey(KeyActionCode action) {
     View* v = f->Navigate(first);
     return v ? v : f->Navigate(then);
   };
+  if (mode_ == kColumnInTabs && (action == key::kLeft || action == key::kRight)) {
+    if (View* v = view()) v->NotifyAncestors(action == key::kLeft ? msg::kLeft : msg::kRight);
+    return true;
+  }
   switch (action) {
     case key::kLeft:
     case key::kUp:

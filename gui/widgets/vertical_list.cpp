@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/runtime/focus.h"
+#include "gui/widgets/list_box.h"
 #include "gui/widgets/widget_env.h"
 
 namespace gui {
@@ -27,6 +28,12 @@ void VerticalList::ApplyAttributes(AttributeList list) {
   layout_->SetStartOffset(ScaledX(layout_params[6]));
   layout_->SetSpacing(ScaledX(layout_params[7]));
   layout_->Arrange(*content_);
+  for (const WidgetAttribute& a : list) {
+    if (a.id == attr::kListThumbColor) {
+      scroll_->thumb_color = a.U32();
+      scroll_->RepaintViewport();
+    }
+  }
 }
 
 void VerticalList::OnWidthChanged() {

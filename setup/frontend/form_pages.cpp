@@ -7,6 +7,7 @@
 #include "engine/forms/form_build.h"
 #include "engine/forms/form_tables.h"
 #include "gui/widgets/combo_box.h"
+#include "gui/widgets/list_box.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/view.h"
@@ -51,8 +52,8 @@ constexpr std::array<StyleEntry, 7> ValueRun(uint32_t id, uint32_t background) {
 
 // A value that is edited in place (combo boxes, numbers, texts, passwords): the theme's frame and fill by state,
 // the text inset and centred in the field; a combo box draws its chevron in the quiet text colour.
-constexpr std::array<StyleEntry, 22> FieldRun(uint32_t id) {
-  std::array<StyleEntry, 22> run = {{
+constexpr std::array<StyleEntry, 31> FieldRun(uint32_t id) {
+  std::array<StyleEntry, 31> run = {{
       E(id, a::kHMargin, 10),
       E(id, a::kVAlign, 1),
       E(id, a::kWidth, kValueWidth),
@@ -69,7 +70,14 @@ constexpr std::array<StyleEntry, 22> FieldRun(uint32_t id) {
     run[11 + i] = E(id, a::kBorderColors + i, theme::field::kFrames[i]);
     run[16 + i] = E(id, a::kFillColors + i, theme::field::kFills[i]);
   }
-  run[21] = End(id);
+  // The rows of a combo box's list: plain, and on the accent's band when focused or under the pointer.
+  const uint32_t rows[8] = {color::kText,       0,
+                            color::kTextStrong, color::kAccentSoft,
+                            color::kTextStrong, color::kAccentFaint,
+                            color::kTextStrong, color::kAccentSoft};
+  for (uint32_t i = 0; i < 8; ++i) run[21 + i] = E(id, gui::attr::kListItemColors + i, rows[i]);
+  run[29] = E(id, gui::attr::kListThumbColor, theme::field::kThumb);
+  run[30] = End(id);
   return run;
 }
 
@@ -97,6 +105,7 @@ constexpr StyleEntry kFormLayout[] = {
     E(form_style::kItemList, a::kY, 8),
     E(form_style::kItemList, a::kWidth, kRowWidth),
     E(form_style::kItemList, a::kHeight, kPageHeight - 16),
+    E(form_style::kItemList, gui::attr::kListThumbColor, theme::field::kThumb),
     End(form_style::kItemList),
     // The back row: an arrow and the page's place, in the accent colour, on a band of its own.
     E(form_style::kBackRow, a::kWidth, kRowWidth),

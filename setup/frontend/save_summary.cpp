@@ -331,7 +331,11 @@ void SaveSummary::ShowEventLog() {
   log_.root->active = true;
   FillEventLogList();
   AttachLines(log_, log_lines_);
-  session_.host.ShowPage(log_.root, nullptr);
+  // The focus goes to its one button ("Cancel", under the local id of "Ok"): a page shown without a focus leaves
+  // the keys with the page below it, so that Escape would not close the log and the arrows would move through the
+  // hidden form.
+  PageItemNode* button = FindLocal(log_.root, summary_row::kOk);
+  session_.host.ShowPage(log_.root, button != nullptr ? button->record : nullptr);
 }
 
 void SaveSummary::ConfirmSaveAndExit() {

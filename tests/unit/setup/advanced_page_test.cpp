@@ -536,5 +536,25 @@ TEST_F(VisitPageTest, AClickOnATabOpensItsFormAndTheArrowsWalkTheStrip) {
   SetItemEventContext(nullptr);
 }
 
+TEST_F(VisitPageTest, EveryFrameButtonOfTheSetupAnswers) {
+  AdvancedPageOptions options;
+  options.state = &state_;
+  options.handlers = SetupFrameHandlers();
+  page_ = AdvancedModePage::Build(engine_->tables(), host_, rows_, options);
+  ASSERT_NE(page_, nullptr);
+  int buttons = 0;
+  for (uint32_t bar : {uint32_t{0x700C + 0x800}, advanced_style::kBottomBar}) {
+    PageItemNode* b = FindItemByStyleId(page_->root(), bar);
+    ASSERT_NE(b, nullptr);
+    for (PageItemNode* c = b->first_child; c != nullptr; c = c->next) {
+      if (c->widget_type != WidgetType::kTextButton) continue;
+      ++buttons;
+      EXPECT_TRUE(c->active) << c->local_id;
+      EXPECT_NE(c->record->condition, ConditionState::kDisabled) << c->local_id;
+    }
+  }
+  EXPECT_EQ(buttons, 9);
+}
+
 }  // namespace
 }  // namespace setup

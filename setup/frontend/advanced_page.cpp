@@ -760,9 +760,23 @@ void VisitPageHost::SetCurrentPageIndex(uint32_t page_index) {
   context_.engine->callbacks().current_page_index = page_index;
 }
 
+namespace {
+
+// The engine's index of the Setup variable: under its usual GUID, else the first one of that name that the board's
+// setup data lists under a GUID of its own.
+std::optional<uint32_t> SetupVariableIndex(const engine::FormTables& tables) {
+  if (std::optional<uint32_t> usual = engine::FindSetupVariable(tables, engine::kSetupGuid)) return usual;
+  for (uint32_t i = 0; i < tables.variable_count(); ++i) {
+    if (std::u16string_view(tables.variable(i).name) == u"Setup") return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool VisitPageHost::FormAnimationsEnabled() {
   if (context_.engine == nullptr || !context_.engine->has_tables()) return true;
-  const std::optional<uint32_t> setup = engine::FindSetupVariable(context_.engine->tables(), engine::kSetupGuid);
+  const std::optional<uint32_t> setup = SetupVariableIndex(context_.engine->tables());
   uint8_t off = 0;
   if (!setup || !context_.engine->variables()
                      .ReadCachedValue(*setup, kFormAnimationsOffByte, 1, &off, engine::Defaults::kCurrent)

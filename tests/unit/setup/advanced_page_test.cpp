@@ -536,6 +536,31 @@ TEST_F(VisitPageTest, AClickOnATabOpensItsFormAndTheArrowsWalkTheStrip) {
   SetItemEventContext(nullptr);
 }
 
+TEST_F(VisitPageTest, ByteFourHundredFiftyOfSetupStopsTheSlideAsTheValuesStandNow) {
+  AdvancedModePage& page = Visit();
+  const engine::FormTables& tables = engine_->tables();
+  std::optional<uint32_t> setup;
+  for (uint32_t i = 0; i < tables.variable_count() && !setup; ++i) {
+    if (std::u16string_view(tables.variable(i).name) == u"Setup") setup = i;
+  }
+  ASSERT_TRUE(setup.has_value());
+  auto slides_to = [&](uint16_t form) {
+    Choose(page, form == 10015 ? 10009 : 10015);
+    MenuTab* tab = page.FindTab(form);
+    AdvancedModePage::OnMenuTab(reinterpret_cast<uint64_t>(tab->node.record), 0);
+    const bool entering = static_cast<gui::PageContainer*>(page.navigation().current->page.widget)->entering();
+    Run(60);
+    return entering;
+  };
+  EXPECT_TRUE(slides_to(10015));
+  const uint8_t off = 1;
+  ASSERT_TRUE(engine_->variables().SetCachedValue(*setup, 450, 1, &off).ok());
+  EXPECT_FALSE(slides_to(10009));
+  const uint8_t on = 0;
+  ASSERT_TRUE(engine_->variables().SetCachedValue(*setup, 450, 1, &on).ok());
+  EXPECT_TRUE(slides_to(10015));
+}
+
 TEST_F(VisitPageTest, EveryFrameButtonOfTheSetupAnswers) {
   AdvancedPageOptions options;
   options.state = &state_;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "gui/runtime/application.h"
+#include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
 
@@ -28,11 +29,7 @@ constexpr DialogBox kBox{.width = theme::dialog::kWidth, .height = 300};
 
 constexpr auto kStyles = [] {
   DialogStyles<160> s;
-  s.Place(row::kRoot, 0, 0, 1024, 768);
-  s.Dim(row::kDim);
-  s.Frame(row::kEdge, row::kFace, kBox);
-  s.TitleBar(row::kTitleBar, kBox);
-  s.Title(row::kTitle, kBox);
+  s.Panel(row::kRoot, 768, row::kDim, row::kEdge, row::kFace, row::kTitleBar, row::kTitle, kBox);
   s.Text(row::kMessage, kBox.ContentX(), kBox.BodyY(), kBox.ContentWidth(), kBox.BodyHeight(),
          theme::dialog::kMessageType);
   s.With(row::kMessage, gui::attr::kVAlign, 0);  // a long message starts at the top of its box
@@ -46,8 +43,6 @@ uint32_t KindOf(const PageRow& r) {
   if (r.local_id == row::kRoot) return kind::kDialogRoot;
   return r.local_id >= row::kTitle ? kind::kStaticText : 0;
 }
-
-uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
 
 ItemRecord* RecordOf(uint64_t record) {
   if (record == ~uint64_t{0} || record == 0) return nullptr;
@@ -79,10 +74,10 @@ void ConfirmDialog::Build() {
       {0, 0, gui::ValueType::kNone, WidgetType::kImage, row::kRoot, row::kTitleBar, row::kTitleBar},
       {0, 0, gui::ValueType::kNone, WidgetType::kTextLabel, row::kRoot, row::kTitle, row::kTitle},
       {0, 0, gui::ValueType::kNone, WidgetType::kTextLabel, row::kRoot, row::kMessage, row::kMessage},
-      {Handler(&OnConfirmOk), dialog_string::kOk, gui::ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kOk,
-       row::kOk},
-      {Handler(&OnConfirmCancel), dialog_string::kCancel, gui::ValueType::kNone, WidgetType::kTextButton, row::kRoot,
-       row::kCancel, row::kCancel},
+      {HandlerData(&OnConfirmOk), dialog_string::kOk, gui::ValueType::kNone, WidgetType::kTextButton, row::kRoot,
+       row::kOk, row::kOk},
+      {HandlerData(&OnConfirmCancel), dialog_string::kCancel, gui::ValueType::kNone, WidgetType::kTextButton,
+       row::kRoot, row::kCancel, row::kCancel},
   }};
   const ScaleFactors scale = session_.host.Scale();
   RebuildPageFromRows(two_, rows, kind::kDialogRoot, {KindOf, true}, kStyles.table(), scale);

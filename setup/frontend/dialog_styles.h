@@ -64,6 +64,16 @@ class DialogStyles {
     return Rectangle(id, box.X() + 1, box.Y() + 1, box.width - 2, theme::dialog::kTitleHeight,
                      theme::dialog::kTitleBar);
   }
+  // What every dialog starts with: its root over the screen (root_height 768, or the 786 of some dialogs), the
+  // dimmed page, the framed panel and its title bar; and the title on the bar unless a layout places it (title 0).
+  constexpr DialogStyles& Panel(uint32_t root, int32_t root_height, uint32_t dim, uint32_t edge, uint32_t face,
+                                uint32_t bar, uint32_t title, const DialogBox& box) {
+    Place(root, 0, 0, 1024, root_height);
+    Dim(dim);
+    Frame(edge, face, box);
+    TitleBar(bar, box);
+    return title != 0 ? Title(title, box) : *this;
+  }
   // The title on the title bar, inset by the padding.
   constexpr DialogStyles& Title(uint32_t id, const DialogBox& box) {
     Bounds(id, box.ContentX(), box.Y() + 1, box.ContentWidth(), theme::dialog::kTitleHeight);

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "gui/widgets/widget.h"
+#include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
 
 namespace setup {
 namespace {
-
-uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
 
 namespace row {
 inline constexpr uint32_t kRoot = 24;
@@ -46,11 +45,7 @@ constexpr auto kStyles = [] {
   namespace d = theme::dialog;
   const int32_t w = kBox.ContentWidth();
   DialogStyles<256> s;
-  s.Place(row::kRoot, 0, 0, 1024, 768);
-  s.Dim(row::kDim);
-  s.Frame(row::kEdge, row::kFace, kBox);
-  s.TitleBar(row::kTitleBar, kBox);
-  s.Title(row::kTitle, kBox);
+  s.Panel(row::kRoot, 768, row::kDim, row::kEdge, row::kFace, row::kTitleBar, row::kTitle, kBox);
   s.Place(row::kFields, kBox.ContentX(), kBox.BodyY(), w, 3 * kFieldRowHeight);
   for (uint32_t r : {row::kCurrentRow, row::kNewRow, row::kConfirmRow}) {
     s.Place(r, 0, -1, w, kFieldRowHeight);
@@ -66,34 +61,13 @@ constexpr auto kStyles = [] {
   return s;
 }();
 
-uint32_t KindOf(const PageRow& r) {
-  switch (r.local_id) {
-    case row::kRoot:
-      return kind::kPasswordRoot;
-    case row::kCurrent:
-    case row::kNew:
-    case row::kConfirm:
-      return kind::kPasswordField;
-    case row::kTitle:
-    case row::kCurrentLabel:
-    case row::kNewLabel:
-    case row::kConfirmLabel:
-    case row::kOk:
-    case row::kCancel:
-      return kind::kStaticText;
-    default:
-      return 0;
-  }
-}
-
-PageItemNode* FindLocal(PageItemNode* node, uint32_t local_id) {
-  if (node == nullptr) return nullptr;
-  if (node->local_id == local_id) return node;
-  for (PageItemNode* c = node->first_child; c != nullptr; c = c->next) {
-    if (PageItemNode* found = FindLocal(c, local_id)) return found;
-  }
-  return nullptr;
-}
+constexpr RowKind kKinds[] = {
+    {row::kRoot, kind::kPasswordRoot},   {row::kCurrent, kind::kPasswordField},
+    {row::kNew, kind::kPasswordField},   {row::kConfirm, kind::kPasswordField},
+    {row::kTitle, kind::kStaticText},    {row::kCurrentLabel, kind::kStaticText},
+    {row::kNewLabel, kind::kStaticText}, {row::kConfirmLabel, kind::kStaticText},
+    {row::kOk, kind::kStaticText},       {row::kCancel, kind::kStaticText},
+};
 
 std::unique_ptr<ItemRecord> CopyOf(const ItemRecord& control) {
   auto copy = ItemRecord::Engine(kind::kControlCell, control.control);
@@ -146,11 +120,13 @@ void PasswordDialog::Open(const ItemRecord& control) {
       {0, 0, ValueType::kNone, WidgetType::kRowContainer, row::kFields, row::kConfirmRow, row::kConfirmRow},
       {0, 69, ValueType::kNone, WidgetType::kTextLabel, row::kConfirmRow, row::kConfirmLabel, row::kConfirmLabel},
       {0, 0, ValueType::kPassword, WidgetType::kEditBox, row::kConfirmRow, row::kConfirm, row::kConfirm},
-      {Handler(&setup::OnPasswordOk), 56, ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kOk, row::kOk},
-      {Handler(&setup::OnPasswordCancel), 57, ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kCancel,
+      {HandlerData(&setup::OnPasswordOk), 56, ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kOk,
+       row::kOk},
+      {HandlerData(&setup::OnPasswordCancel), 57, ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kCancel,
        row::kCancel},
   }};
-  RebuildPageFromRows(tree_, rows, kind::kPasswordRoot, {KindOf, true}, kStyles.table(), session_.host.Scale());
+  RebuildPageFromRows(tree_, rows, kind::kPasswordRoot, {KindByLocalId<kKinds>, true}, kStyles.table(),
+                      session_.host.Scale());
   if (tree_.root == nullptr) return;
   tree_.root->active = true;
   Bind(control);

@@ -10,14 +10,13 @@
 #include "gui/widgets/small_widgets.h"
 #include "gui/widgets/widget.h"
 #include "gui/widgets/widget_env.h"
+#include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
 #include "uefi/firmware.h"
 
 namespace setup {
 namespace {
-
-uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
 
 const uint64_t kEnginePackage = reinterpret_cast<uint64_t>(engine::kEngineStrings);
 
@@ -54,10 +53,8 @@ constexpr auto kPopupStyles = [] {
   namespace d = theme::dialog;
   const int32_t w = kPopupBox.ContentWidth();
   DialogStyles<192> s;
-  s.Place(popup_row::kRoot, 0, 0, 1024, 786);
-  s.Dim(popup_row::kDim);
-  s.Frame(popup_row::kEdge, popup_row::kFace, kPopupBox);
-  s.TitleBar(popup_row::kTitleBar, kPopupBox);
+  s.Panel(popup_row::kRoot, 786, popup_row::kDim, popup_row::kEdge, popup_row::kFace, popup_row::kTitleBar, 0,
+          kPopupBox);
   s.Place(popup_row::kColumn, kPopupBox.X(), kPopupBox.Y(), kPopupBox.width, kPopupBox.height);
   s.With(popup_row::kColumn, a::kLayoutFirst + 2, d::kPadding);  // left margin
   s.With(popup_row::kColumn, a::kLayoutFirst + 3, 12);           // top margin: the title on its bar
@@ -74,21 +71,11 @@ constexpr auto kPopupStyles = [] {
   return s;
 }();
 
-uint32_t PopupKind(const PageRow& r) {
-  switch (r.local_id) {
-    case popup_row::kRoot:
-      return kind::kPopupRoot;
-    case popup_row::kList:
-      return kind::kSelectionList;
-    case popup_row::kTitle:
-    case popup_row::kMessage:
-    case popup_row::kOk:
-    case popup_row::kCancel:
-      return kind::kStaticText;
-    default:
-      return 0;
-  }
-}
+constexpr RowKind kPopupKinds[] = {
+    {popup_row::kRoot, kind::kPopupRoot},   {popup_row::kList, kind::kSelectionList},
+    {popup_row::kTitle, kind::kStaticText}, {popup_row::kMessage, kind::kStaticText},
+    {popup_row::kOk, kind::kStaticText},    {popup_row::kCancel, kind::kStaticText},
+};
 
 // The progress box.
 namespace progress_row {
@@ -111,11 +98,8 @@ constexpr auto kProgressStyles = [] {
   namespace d = theme::dialog;
   const DialogBox& b = kProgressBox;
   DialogStyles<96> s;
-  s.Place(progress_row::kRoot, 0, 0, 1024, 768);
-  s.Dim(progress_row::kDim);
-  s.Frame(progress_row::kEdge, progress_row::kFace, b);
-  s.TitleBar(progress_row::kTitleBar, b);
-  s.Title(progress_row::kTitle, b);
+  s.Panel(progress_row::kRoot, 768, progress_row::kDim, progress_row::kEdge, progress_row::kFace,
+          progress_row::kTitleBar, progress_row::kTitle, b);
   s.Text(progress_row::kMessage, b.ContentX(), b.BodyY(), b.ContentWidth(), 84, d::kMessageType);
   s.With(progress_row::kMessage, gui::attr::kVAlign, 0);
   s.Text(progress_row::kPercentage, b.ContentX(), b.Bottom() - d::kPadding - 46, b.ContentWidth(), 24, d::kMessageType);
@@ -126,20 +110,11 @@ constexpr auto kProgressStyles = [] {
   return s;
 }();
 
-uint32_t ProgressKind(const PageRow& r) {
-  switch (r.local_id) {
-    case progress_row::kRoot:
-      return kind::kProgressRoot;
-    case progress_row::kBar:
-      return kind::kProgressBar;
-    case progress_row::kTitle:
-    case progress_row::kMessage:
-    case progress_row::kPercentage:
-      return kind::kStaticText;
-    default:
-      return 0;
-  }
-}
+constexpr RowKind kProgressKinds[] = {
+    {progress_row::kRoot, kind::kProgressRoot},     {progress_row::kBar, kind::kProgressBar},
+    {progress_row::kTitle, kind::kStaticText},      {progress_row::kMessage, kind::kStaticText},
+    {progress_row::kPercentage, kind::kStaticText},
+};
 
 // The text question.
 namespace input_row {
@@ -164,11 +139,8 @@ constexpr auto kInputStyles = [] {
   namespace d = theme::dialog;
   const DialogBox& b = kInputBox;
   DialogStyles<160> s;
-  s.Place(input_row::kRoot, 0, 0, 1024, 786);
-  s.Dim(input_row::kDim);
-  s.Frame(input_row::kEdge, input_row::kFace, b);
-  s.TitleBar(input_row::kTitleBar, b);
-  s.Title(input_row::kTitle, b);
+  s.Panel(input_row::kRoot, 786, input_row::kDim, input_row::kEdge, input_row::kFace, input_row::kTitleBar,
+          input_row::kTitle, b);
   s.Text(input_row::kPrompt, b.ContentX(), b.BodyY(), b.ContentWidth(), b.BodyHeight() - d::kFieldHeight - 12,
          d::kMessageType);
   s.With(input_row::kPrompt, a::kVAlign, 0);
@@ -190,21 +162,6 @@ uint32_t InputKind(const PageRow& r) {
     default:
       return r.string_id != 0 ? kind::kRowText : 0;
   }
-}
-
-PageItemNode* FindLocal(PageItemNode* node, uint32_t local_id) {
-  if (node == nullptr) return nullptr;
-  if (node->local_id == local_id) return node;
-  for (PageItemNode* c = node->first_child; c != nullptr; c = c->next) {
-    if (PageItemNode* found = FindLocal(c, local_id)) return found;
-  }
-  return nullptr;
-}
-
-void SetNodeText(PageItemNode* node, uint16_t id) {
-  if (node == nullptr || node->record == nullptr || !node->record->gui) return;
-  node->record->gui->string_id = id;
-  RaiseDirty(node->dirty, DirtyLevel::kValue);
 }
 
 bool Unselectable(const engine::ListBoxItem& e) {
@@ -256,12 +213,13 @@ void PopupDialogs::BuildPopupPage() {
       {0, 0, gui::ValueType::kOption, WidgetType::kListBox, popup_row::kListArea, popup_row::kList, popup_row::kList},
       {0, 0, gui::ValueType::kNone, WidgetType::kPageContainer, popup_row::kListArea, popup_row::kButtons,
        popup_row::kButtons},
-      {Handler(&setup::OnPopupOk), 56, gui::ValueType::kNone, WidgetType::kTextButton, popup_row::kButtons,
+      {HandlerData(&setup::OnPopupOk), 56, gui::ValueType::kNone, WidgetType::kTextButton, popup_row::kButtons,
        popup_row::kOk, popup_row::kOk},
-      {Handler(&setup::OnPopupCancel), 57, gui::ValueType::kNone, WidgetType::kTextButton, popup_row::kButtons,
+      {HandlerData(&setup::OnPopupCancel), 57, gui::ValueType::kNone, WidgetType::kTextButton, popup_row::kButtons,
        popup_row::kCancel, popup_row::kCancel},
   }};
-  RebuildPageFromRows(popup_, rows, kind::kPopupRoot, {PopupKind, true}, kPopupStyles.table(), session_.host.Scale());
+  RebuildPageFromRows(popup_, rows, kind::kPopupRoot, {KindByLocalId<kPopupKinds>, true}, kPopupStyles.table(),
+                      session_.host.Scale());
   // Every node of the pop-up takes part in its events.
   for (size_t i = 0; i < popup_.count; ++i) {
     popup_.nodes[i].active = true;
@@ -474,8 +432,8 @@ void PopupDialogs::BuildProgressPage() {
        progress_row::kPercentage},
       {0, 0, gui::ValueType::kI64, WidgetType::kLevelBar, progress_row::kRoot, progress_row::kBar, progress_row::kBar},
   }};
-  RebuildPageFromRows(progress_, rows, kind::kProgressRoot, {ProgressKind, true}, kProgressStyles.table(),
-                      session_.host.Scale());
+  RebuildPageFromRows(progress_, rows, kind::kProgressRoot, {KindByLocalId<kProgressKinds>, true},
+                      kProgressStyles.table(), session_.host.Scale());
   if (PageItemNode* bar = FindLocal(progress_.root, progress_row::kBar))
     bar->value_format = gui::ValueFormat::kProgress;
 }
@@ -562,11 +520,11 @@ void PopupDialogs::BuildTextInputPage() {
        input_row::kTitle},
       {0, input_prompt_.id(), gui::ValueType::kNone, WidgetType::kTextLabel, input_row::kRoot, input_row::kPrompt,
        input_row::kPrompt},
-      {Handler(&setup::OnTextInputEntered), 0, gui::ValueType::kText, WidgetType::kEditBox, input_row::kRoot,
+      {HandlerData(&setup::OnTextInputEntered), 0, gui::ValueType::kText, WidgetType::kEditBox, input_row::kRoot,
        input_row::kField, input_row::kField},
-      {Handler(&setup::OnTextInputOk), 56, gui::ValueType::kNone, WidgetType::kTextButton, input_row::kRoot,
+      {HandlerData(&setup::OnTextInputOk), 56, gui::ValueType::kNone, WidgetType::kTextButton, input_row::kRoot,
        input_row::kOk, input_row::kOk},
-      {Handler(&setup::OnTextInputCancel), 57, gui::ValueType::kNone, WidgetType::kTextButton, input_row::kRoot,
+      {HandlerData(&setup::OnTextInputCancel), 57, gui::ValueType::kNone, WidgetType::kTextButton, input_row::kRoot,
        input_row::kCancel, input_row::kCancel},
   }};
   RebuildPageFromRows(text_input_, rows, kind::kDialogRoot, {InputKind, true}, kInputStyles.table(),

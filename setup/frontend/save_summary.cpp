@@ -6,14 +6,13 @@
 #include "gui/runtime/application.h"
 #include "gui/widgets/list_box.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
 #include "uefi/firmware.h"
 
 namespace setup {
 namespace {
-
-uint64_t Handler(ItemHandler h) { return reinterpret_cast<uint64_t>(h); }
 
 constexpr uint32_t kAttributes = 7;  // non-volatile, boot-service and runtime access
 
@@ -54,10 +53,7 @@ constexpr void PageLook(DialogStyles<N>& s, const PageStyles& id) {
   namespace a = gui::attr;
   namespace d = theme::dialog;
   const int32_t w = kBox.ContentWidth();
-  s.Place(id.root, 0, 0, 1024, 786);
-  s.Dim(id.dim);
-  s.Frame(id.edge, id.face, kBox);
-  s.TitleBar(id.bar, kBox);
+  s.Panel(id.root, 786, id.dim, id.edge, id.face, id.bar, 0, kBox);
   s.Place(id.column, kBox.X(), kBox.Y(), kBox.width, kBox.height);
   s.With(id.column, a::kLayoutFirst + 2, d::kPadding);  // left margin
   s.With(id.column, a::kLayoutFirst + 3, 12);           // top margin: the title on its bar
@@ -82,21 +78,11 @@ constexpr auto kLogStyles = [] {
   return s;
 }();
 
-uint32_t KindOf(const PageRow& r) {
-  switch (r.local_id) {
-    case summary_row::kRoot:
-      return kind::kDialogRoot;
-    case summary_row::kList:
-      return kind::kSelectionList;
-    case summary_row::kTitle:
-    case summary_row::kMessage:
-    case summary_row::kOk:
-    case summary_row::kCancel:
-      return kind::kStaticText;
-    default:
-      return 0;
-  }
-}
+constexpr RowKind kKinds[] = {
+    {summary_row::kRoot, kind::kDialogRoot},  {summary_row::kList, kind::kSelectionList},
+    {summary_row::kTitle, kind::kStaticText}, {summary_row::kMessage, kind::kStaticText},
+    {summary_row::kOk, kind::kStaticText},    {summary_row::kCancel, kind::kStaticText},
+};
 
 // The rows of either page: the log has no "Ok", and its one button is "Cancel" under the local id of "Ok".
 template <size_t N>
@@ -115,29 +101,20 @@ std::array<PageRow, N> Rows(const PageStyles& id, uint16_t title, uint16_t messa
       {0, 0, ValueType::kOption, WidgetType::kListBox, summary_row::kColumn, summary_row::kList, id.list},
   }};
   if (with_ok) {
-    rows[10] = {Handler(&setup::ConfirmSaveAndExit),
+    rows[10] = {HandlerData(&setup::ConfirmSaveAndExit),
                 56,
                 ValueType::kNone,
                 WidgetType::kTextButton,
                 summary_row::kRoot,
                 summary_row::kOk,
                 id.ok};
-    rows[N - 1] = {Handler(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
-                   summary_row::kCancel,   id.cancel};
+    rows[N - 1] = {HandlerData(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
+                   summary_row::kCancel,       id.cancel};
   } else {
-    rows[N - 1] = {Handler(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
-                   summary_row::kOk,       id.cancel};
+    rows[N - 1] = {HandlerData(&OnBackButton), 57,       ValueType::kNone, WidgetType::kTextButton, summary_row::kRoot,
+                   summary_row::kOk,           id.cancel};
   }
   return rows;
-}
-
-PageItemNode* FindLocal(PageItemNode* node, uint32_t local_id) {
-  if (node == nullptr) return nullptr;
-  if (node->local_id == local_id) return node;
-  for (PageItemNode* c = node->first_child; c != nullptr; c = c->next) {
-    if (PageItemNode* found = FindLocal(c, local_id)) return found;
-  }
-  return nullptr;
 }
 
 void AttachLines(PageTree& page, ListPayload& lines) {
@@ -291,7 +268,8 @@ void SaveSummary::FillChangeList() {
 void SaveSummary::Show() {
   ReleaseDialogTree(summary_.root);
   const auto rows = Rows<12>(kSummaryStyle, 43, 45, true);
-  RebuildPageFromRows(summary_, rows, kind::kDialogRoot, {KindOf, true}, kSummaryStyles.table(), session_.host.Scale());
+  RebuildPageFromRows(summary_, rows, kind::kDialogRoot, {KindByLocalId<kKinds>, true}, kSummaryStyles.table(),
+                      session_.host.Scale());
   if (summary_.root == nullptr) return;
   summary_.root->active = true;  // Escape that no button takes closes the page
   FillChangeList();
@@ -326,7 +304,8 @@ void SaveSummary::FillEventLogList() {
 void SaveSummary::ShowEventLog() {
   ReleaseDialogTree(log_.root);
   const auto rows = Rows<11>(kLogStyle, 505, 506, false);
-  RebuildPageFromRows(log_, rows, kind::kDialogRoot, {KindOf, true}, kLogStyles.table(), session_.host.Scale());
+  RebuildPageFromRows(log_, rows, kind::kDialogRoot, {KindByLocalId<kKinds>, true}, kLogStyles.table(),
+                      session_.host.Scale());
   if (log_.root == nullptr) return;
   log_.root->active = true;
   FillEventLogList();

@@ -13,6 +13,7 @@
 #include "protocols/board_info.h"
 #include "protocols/dimm_info.h"
 #include "protocols/hw_monitor.h"
+#include "protocols/storage_platform.h"
 #include "setup/frontend/board_info.h"
 #include "setup/frontend/fan_registers.h"
 #include "setup/frontend/fan_tables.h"
@@ -657,8 +658,30 @@ struct FakeDisk {
   uefi::DiskInfo disk;
   uint32_t port;
   std::vector<uint8_t> identify;
-  uint8_t path[4 + 6 + 4];
+  uint8_t path[4 + 6 + 6 + 4];
 };
+
+// A device path of PCI nodes {device, function}, then the end.
+void SetPath(FakeDisk& disk, std::initializer_list<std::pair<uint8_t, uint8_t>> nodes) {
+  size_t at = 0;
+  for (const auto& [device, function] : nodes) {
+    const uint8_t node[] = {1, 1, 6, 0, function, device};
+    std::memcpy(disk.path + at, node, sizeof(node));
+    at += sizeof(node);
+  }
+  const uint8_t end[] = {0x7F, 0xFF, 4, 0};
+  std::memcpy(disk.path + at, end, sizeof(end));
+}
+
+std::vector<std::string> StorageLines() {
+  std::vector<std::string> lines;
+  for (uint32_t i = 0; i < kStorageEntryCount; ++i) {
+    const char16_t* text = nullptr;
+    GetStorageDeviceRecord(i, &text);
+    lines.push_back(text == nullptr ? "(null)" : Ascii(text));
+  }
+  return lines;
+}
 
 uefi::EfiStatus EFIAPI DiskIdentify(uefi::DiskInfo* self, void* data, uint32_t* size) {
   auto* disk = reinterpret_cast<FakeDisk*>(self);
@@ -676,12 +699,27 @@ uefi::EfiStatus EFIAPI DiskWhichIde(uefi::DiskInfo* self, uint32_t* channel, uin
   return 0;
 }
 
-uefi::EfiStatus EFIAPI ConfigRead(uefi::PciRootBridgeIoProtocol*, uefi::PciIoWidth, uint64_t address, uint64_t,
+// Bus 0: the chipset's SATA controller at 0:11.0 and the processor's SATA link bridge at 0:2.4, whose secondary bus 3
+// holds the link's controller at 3:0.1, one of the chipset's own (vendor 0x1022, device 0x43B7). Nothing else answers.
+uint32_t ConfigValue(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg) {
+  const bool sata = (bus == 0 && device == 0x11 && function == 0) || (bus == 3 && device == 0 && function == 1);
+  if (sata && reg == 0) return bus == 3 ? 0x43B71022 : 0x79011B21;
+  if (sata && reg == 0x0A) return 0x06;
+  if (sata && reg == 0x0B) return 0x01;
+  if (sata) return 0;
+  if (bus == 0 && device == 2 && function == 4 && reg == 0x19) return 3;
+  return 0xFFFFFFFF;
+}
+
+uefi::EfiStatus EFIAPI ConfigRead(uefi::PciRootBridgeIoProtocol*, uefi::PciIoWidth width, uint64_t address, uint64_t,
                                   void* buffer) {
-  // The SATA controller at 0:11.0 is a mass-storage controller of subclass 6; nothing else answers.
-  const bool controller = (address >> 8) == ((0x11u << 8) | 0);
-  const uint8_t reg = address & 0xFF;
-  *static_cast<uint8_t*>(buffer) = !controller ? 0xFF : reg == 0x0A ? 0x06 : reg == 0x0B ? 0x01 : 0;
+  const uint32_t value = ConfigValue(static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
+                                     static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address));
+  if (width == uefi::PciIoWidth::kUint32) {
+    std::memcpy(buffer, &value, 4);
+  } else {
+    *static_cast<uint8_t*>(buffer) = static_cast<uint8_t>(value);
+  }
   return 0;
 }
 
@@ -699,19 +737,12 @@ TEST_F(BoardProvidersTest, DrivesOnTheChipsetControllerLandOnTheirPorts) {
     d.disk.Interface = uefi::disk_info::kAhciInterface;
     d.disk.Identify = DiskIdentify;
     d.disk.WhichIde = DiskWhichIde;
-    const uint8_t path[] = {1, 1, 6, 0, 0, 0x11, 0x7F, 0xFF, 4, 0};
-    std::memcpy(d.path, path, sizeof(path));
+    SetPath(d, {{0x11, 0}});
     uefi::Handle handle = firmware.handles().InstallOwned(nullptr, uefi::DiskInfo::kGuid, &d.disk);
     firmware.handles().InstallOwned(handle, uefi::DevicePathNode::kGuid, d.path);
   }
   BuildStorageDeviceList();
-  std::vector<std::string> lines;
-  for (uint32_t i = 0; i < kStorageEntryCount; ++i) {
-    const char16_t* text = nullptr;
-    GetStorageDeviceRecord(i, &text);
-    ASSERT_NE(text, nullptr);
-    lines.push_back(Ascii(text));
-  }
+  const std::vector<std::string> lines = StorageLines();
   EXPECT_EQ(lines[0], "^[;37;mSATA6G_1: ^[;45;mN/A");
   EXPECT_EQ(lines[4], "^[;37;mSATA6G_5: ^[;45;mQUOR HDD (512.0GB)");
   EXPECT_EQ(lines[5], "^[;37;mSATA6G_6: ^[;45;mQUOR SSD (500.1GB)");
@@ -719,6 +750,34 @@ TEST_F(BoardProvidersTest, DrivesOnTheChipsetControllerLandOnTheirPorts) {
   const char16_t* past = u"x";
   GetStorageDeviceRecord(7, &past);
   EXPECT_EQ(past, nullptr);
+}
+
+TEST_F(BoardProvidersTest, DrivesOnTheProcessorsLinkFollowThePlatformsRootPort) {
+  uefi::PciRootBridgeIoProtocol root = {};
+  root.Pci.Read = ConfigRead;
+  firmware.handles().InstallOwned(nullptr, uefi::PciRootBridgeIoProtocol::kGuid, &root);
+  FakeDisk disk = {{}, 2, Identify("QUOR LINK SSD", 1'000'000), {}};
+  disk.disk.Interface = uefi::disk_info::kAhciInterface;
+  disk.disk.Identify = DiskIdentify;
+  disk.disk.WhichIde = DiskWhichIde;
+  SetPath(disk, {{2, 4}, {0, 1}});
+  uefi::Handle handle = firmware.handles().InstallOwned(nullptr, uefi::DiskInfo::kGuid, &disk.disk);
+  firmware.handles().InstallOwned(handle, uefi::DevicePathNode::kGuid, disk.path);
+  auto platform = uefi::LocateProtocol<protocols::StoragePlatformProtocol>();
+  ASSERT_TRUE(platform.ok());
+  auto* record = const_cast<protocols::StoragePlatformRecord*>((*platform)->platform);
+  uint8_t& root_port = record->bytes[protocols::StoragePlatformRecord::kLinkRootPort];
+
+  // Link port 2 is SATA port 5.
+  BuildStorageDeviceList();
+  EXPECT_EQ(StorageLines()[4], "^[;37;mSATA6G_5: ^[;45;mQUOR LINK SSD (0.5GB)");
+  // A root port past the board's table, or no link at all: the drive is not placed.
+  for (uint8_t value : {uint8_t{9}, protocols::StoragePlatformRecord::kNoLink}) {
+    root_port = value;
+    BuildStorageDeviceList();
+    EXPECT_EQ(StorageLines()[4], "^[;37;mSATA6G_5: ^[;45;mN/A") << +value;
+  }
+  root_port = 0;
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ def flash_part(board):
 
 def test_signed_capsule_flashes_and_resets(boot, firmware, tmp_path):
     capsule = sample_capsule(firmware)
-    board = boot(switches=["timeout=65535", "flash-tool=open"])
+    state = tmp_path / "state"
+    put_on_stick(state, "BIOS/QUOR1004.CAP", capsule)
+    board = boot(switches=["timeout=65535", "flash-tool=open"], state=state)
     text = open_tool(board)
     assert re.search(r"Version: ?1003", text), text
     board.screenshot(tmp_path / "tool.png")
@@ -111,6 +113,7 @@ def test_refused_capsules_start_nothing_and_a_failing_part_says_why(boot, firmwa
     capsule = bytearray(sample_capsule(firmware))
     capsule[len(capsule) - 1000] ^= 0x01  # one byte of the firmware image
     state = tmp_path / "state"
+    put_on_stick(state, "BIOS/QUOR1004.CAP", sample_capsule(firmware))
     put_on_stick(state, "BIOS/BAD.CAP", bytes(capsule))
     board = boot(switches=["timeout=65535", "flash-tool=open", "flash-part=fail"], state=state)
     open_tool(board)

@@ -10,8 +10,8 @@ travel as the kernel command line, which the firmware hands to the launcher. The
 run:
 
   vars.fd    the firmware's variable store
-  usb.img    a FAT stick without a partition table, attached over USB; a new one holds the sample capsule
-             of a newer firmware as BIOS\QUOR1004.CAP when the build made one
+  usb.img    a FAT stick without a partition table, attached over USB; a new one of a run without --headless
+             holds the sample capsule of a newer firmware as BIOS\QUOR1004.CAP when the build made one
   flash.bin  the board's flash part, a raw disk on the virtio block controller at PCI device 0x10
   debug.log  what the board logs on its debug port: debug lines, signals and status codes
 
@@ -67,8 +67,9 @@ def put_on_stick(stick, source, path):
         raise LaunchError("mcopy failed: %s" % copied.stderr.strip())
 
 
-def create_missing_state(state, firmware=REPO / "build" / "firmware"):
-    """Creates the state files that are missing; existing ones are kept as the last run left them."""
+def create_missing_state(state, firmware=None):
+    """Creates the state files that are missing; existing ones are kept as the last run left them. firmware: the
+    build folder whose sample capsule a new stick gets; None leaves a new stick empty."""
     state.mkdir(parents=True, exist_ok=True)
     vars_fd = state / "vars.fd"
     if not vars_fd.exists():
@@ -190,7 +191,8 @@ def main(argv):
 
     keys = KEYS
     try:
-        create_missing_state(state, Path(args.firmware))
+        # A board started by hand finds the sample capsule on a new stick; scripts put on it what they need.
+        create_missing_state(state, None if args.headless else Path(args.firmware))
         if args.headless:
             display = ["-display", "none"]
         elif os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"):

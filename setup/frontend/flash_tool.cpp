@@ -8,6 +8,7 @@
 #include "gui/runtime/application.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/widget.h"
+#include "protocols/console_control.h"
 #include "protocols/flash.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/dialog_session.h"
@@ -16,6 +17,7 @@
 #include "setup/frontend/setup_session.h"
 #include "setup/frontend/theme.h"
 #include "setup/tools/flash_driver_loader.h"
+#include "setup/tools/flash_settings.h"
 #include "uefi/firmware.h"
 #include "uefi/hob.h"
 
@@ -188,6 +190,11 @@ EFIAPI void ResetNow(uefi::Event, void*) { uefi::Runtime().ResetSystem(uefi::Res
   if (bs.CreateEvent(uefi::kEvtTimer | uefi::kEvtNotifySignal, uefi::kTplNotify, ResetNow, nullptr, &timer) == 0) {
     (void)bs.SetTimer(timer, uefi::TimerDelay::kRelative, kResetDelay);
   }
+  // Nothing typed from now on reaches anyone: the keys wait for the lock's password, and the machine resets.
+  if (base::Result<protocols::ConsoleControl*> console = uefi::LocateProtocol<protocols::ConsoleControl>()) {
+    (void)(*console)->LockStdIn(*console, kFlashConsolePassword);
+  }
+  if (uefi::SimpleTextInput* keys = uefi::Fw().system->ConIn) (void)keys->Reset(keys, 1);
   engine::DebugLine(u"Flash tool: box %s\n", u"Update successfully! System will be reset!");
   uint8_t answer = 0;
   (void)session.popups.ShowMessageBoxIds(title, strings::kFlashSucceeded, message_box::kOneButton, &answer);

@@ -83,6 +83,22 @@ void RefreshOpenForm(ItemContext& context) {
 
 // --- The engine kinds ---
 
+// A question whose value the widget gives: written into the variable cache at the question's place.
+class WrittenQuestion : public ControlBehaviour {
+ public:
+  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
+    return WriteQuestion(context, record, value);
+  }
+};
+
+// A question that also shows its value as the cache holds it.
+class StoredQuestion : public WrittenQuestion {
+ public:
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    return ReadCachedQuestion(context, record);
+  }
+};
+
 class SubmenuBehaviour final : public ControlBehaviour {
  public:
   CellKind ControlCell(ItemContext&, const FormControl&) const override {
@@ -144,7 +160,7 @@ class DateTimeBehaviour final : public ControlBehaviour {
   bool date_;
 };
 
-class OneOfBehaviour final : public ControlBehaviour {
+class OneOfBehaviour final : public WrittenQuestion {
  public:
   CellKind ControlCell(ItemContext&, const FormControl&) const override {
     return Cell(ValueType::kOption, ValueFormat::kOptionList, WidgetType::kComboBox, 0x1000A, true, DirtyLevel::kFull);
@@ -155,24 +171,15 @@ class OneOfBehaviour final : public ControlBehaviour {
   std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
     return ReadOneOfIndex(context, record);
   }
-  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
-    return WriteQuestion(context, record, value);
-  }
   void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
     if (code == gui::cb::kActivated) ChooseOneOf(context, record, detail);
   }
 };
 
-class CheckboxBehaviour final : public ControlBehaviour {
+class CheckboxBehaviour final : public StoredQuestion {
  public:
   CellKind ControlCell(ItemContext&, const FormControl&) const override {
     return Cell(ValueType::kBoolean, ValueFormat::kNone, WidgetType::kToggleSwitch, 0x10004, true, DirtyLevel::kFull);
-  }
-  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
-    return ReadCachedQuestion(context, record);
-  }
-  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
-    return WriteQuestion(context, record, value);
   }
   void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
     if (code != gui::cb::kActivated || detail == nullptr) return;
@@ -185,7 +192,7 @@ class CheckboxBehaviour final : public ControlBehaviour {
 };
 
 // Numbers and strings: the value written as the widget gives it, then the refresh after the change.
-class EditedValueBehaviour final : public ControlBehaviour {
+class EditedValueBehaviour final : public StoredQuestion {
  public:
   explicit EditedValueBehaviour(bool numeric) : numeric_(numeric) {}
   CellKind ControlCell(ItemContext&, const FormControl& control) const override {
@@ -200,12 +207,6 @@ class EditedValueBehaviour final : public ControlBehaviour {
   }
   std::unique_ptr<gui::DataRecord> WidgetData(ItemContext& context, PageItemNode& node) const override {
     return numeric_ ? NumericLimitsFor(context, node) : TextLimitsFor(context, node);
-  }
-  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
-    return ReadCachedQuestion(context, record);
-  }
-  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
-    return WriteQuestion(context, record, value);
   }
   void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
     if (code != gui::cb::kActivated || detail == nullptr) return;
@@ -249,12 +250,7 @@ class PasswordBehaviour final : public ControlBehaviour {
 
 // Kinds without cells of their own: their nodes keep the kinds they have; activation writes the value as for any
 // other question.
-class OtherBehaviour final : public ControlBehaviour {
- public:
-  base::Status WriteValue(ItemContext& context, ItemRecord& record, base::Bytes value) const override {
-    return WriteQuestion(context, record, value);
-  }
-};
+class OtherBehaviour final : public WrittenQuestion {};
 
 const SubmenuBehaviour kSubmenu;
 const ActionBehaviour kAction;

@@ -7,6 +7,8 @@
 #include "engine/boot/legacy_order.h"
 #include "engine/boot/priority_choice.h"
 #include "engine/core/engine.h"
+#include "engine/forms/form_tables.h"
+#include "engine/forms/question_fields.h"
 #include "engine/variables/config_route.h"
 #include "engine/variables/variable_cache.h"
 
@@ -47,7 +49,10 @@ class CacheLinks final : public CacheNeighbours {
   base::Result<base::Buffer> RebuildLegacyDevOrder(base::Bytes defaults) override {
     return engine::RebuildLegacyDevOrder(engine_, defaults);
   }
-  uint32_t QuestionOffset(const SetupControl&) override { return 0; }
+  uint32_t QuestionOffset(const FormControl& control) override {
+    const base::Bytes op = control.question_opcode();
+    return op.empty() ? 0 : GetQuestionOffset(op, engine_.tables(), control.record().hii_handle);
+  }
 
  private:
   Engine& engine_;

@@ -214,12 +214,14 @@ Status VariableCaches::BuildDefaultsCaches() {
 void VariableCaches::WriteControlDefaults(const SetupPage& page, uint32_t first_new_index, bool into_current) {
   FormTables& tables = engine_.tables();
   for (uint32_t c = 0; c < page.control_count; ++c) {
-    const SetupControl& control = tables.control(page, c);
+    base::Result<FormControl*> form = tables.PageControl(page.own_index, c);
+    if (!form.ok()) continue;
+    const SetupControl& control = (*form)->record();
     const uint32_t index = control.variable_index;
     if (index == var_index::kLanguage || index == var_index::kBootOrder || index == var_index::kLegacyDevOrder)
       continue;
     if (control.default_width == 0 || control.question == 0 || index >= tables.variable_count()) continue;
-    const uint32_t offset = neighbours_.QuestionOffset(control);
+    const uint32_t offset = neighbours_.QuestionOffset(**form);
     AccessCachedValue(Access::kWrite, *manufacturing_, index, offset, control.default_width,
                       const_cast<uint8_t*>(control.manufacturing_default()));
     AccessCachedValue(Access::kWrite, *standard_, index, offset, control.default_width,

@@ -19,6 +19,7 @@
 namespace engine {
 
 class Engine;
+class FormControl;
 class NvarStore;
 
 // True when the handle's device path holds a USB messaging node (USB, USB class or USB WWID).
@@ -75,7 +76,7 @@ class CacheNeighbours {
   virtual base::Result<base::Buffer> RebuildLegacyDevOrder(base::Bytes stored) = 0;
 
   // Where a question's value lives in its variable.
-  virtual uint32_t QuestionOffset(const SetupControl& control) = 0;
+  virtual uint32_t QuestionOffset(const FormControl& control) = 0;
 };
 
 class VariableCaches {

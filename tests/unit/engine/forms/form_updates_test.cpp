@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -260,6 +261,24 @@ TEST_F(FormUpdatesTest, TheDynamicPageCountNeverGoesBelowZero) {
   EXPECT_EQ(DynamicPageCount(), 0u);
   EXPECT_EQ(Updates().DropRemovedPages(), base::kSuccess);
   ExpectConsistent();
+}
+
+// The board's BoardDevice store has no defaults store of its own: its defaults are its controls' defaults, each at
+// its question's offset (fan spin-up 5 at byte 0, case fan minimum 30 at byte 3).
+TEST_F(FormUpdatesTest, ControlDefaultsLandAtTheirQuestionsOffsets) {
+  std::optional<uint32_t> device;
+  for (uint32_t i = 0; i < Tables().variable_count(); ++i) {
+    if (std::u16string_view(Tables().variable(i).name) == u"BoardDevice") device = i;
+  }
+  ASSERT_TRUE(device.has_value());
+  ASSERT_TRUE(engine_->variables().BuildDefaultsCaches().ok());
+  for (VariableCache* defaults : {engine_->variables().standard(), engine_->variables().manufacturing()}) {
+    ASSERT_NE(defaults, nullptr);
+    const base::Buffer& entry = (*defaults)[*device].data;
+    ASSERT_GE(entry.size(), 4u);
+    EXPECT_EQ(entry.data()[0], 5);
+    EXPECT_EQ(entry.data()[3], 30);
+  }
 }
 
 TEST_F(FormUpdatesTest, ADrainStartedFromACallbackInsideADrainWaitsForIt) {

@@ -8,6 +8,8 @@
 namespace gui {
 namespace {
 
+uint64_t event_flags = 0;
+
 uint16_t DigitsOf(DisplayBase base, int64_t v, bool is_signed) {
   if (!is_signed && base == DisplayBase::kSigned) base = DisplayBase::kUnsigned;
   return value_format::CountDigitsOf(base, v);
@@ -22,6 +24,8 @@ std::optional<uint64_t> Parse(std::u16string_view text, ValueType type, DisplayB
 }
 
 }  // namespace
+
+uint64_t EditBoxEventFlags() { return event_flags; }
 
 EditBox::EditBox(View* parent) : Widget(parent) {
   label_ = TextElement::Create(inner_);
@@ -273,7 +277,9 @@ bool EditBox::OnKey(KeyActionCode action) {
       if (IsNumber(value_type())) return Step(action == key::kPlus);
       if (is_text()) {
         if (replace_mode) {
+          event_flags = action == key::kPlus ? edit_event::kPlus : edit_event::kMinus;
           Enter();
+          event_flags = 0;
           return false;
         }
         TypeChar(key::kLetter);

@@ -16,6 +16,14 @@ namespace attr {
 inline constexpr uint32_t kReplaceMode = 355;
 }  // namespace attr
 
+// Bit values of the event flag word that a text box in replace mode sets while it passes '+' or '-' on as Enter:
+// a question callback that runs during that Enter reads which key it was; at any other time the word is 0.
+namespace edit_event {
+inline constexpr uint64_t kPlus = 1;
+inline constexpr uint64_t kMinus = 2;
+}  // namespace edit_event
+uint64_t EditBoxEventFlags();
+
 class EditBox : public Widget {
  public:
   static constexpr char16_t kMask = u'*';

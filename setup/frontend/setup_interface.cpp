@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/signals.h"
 #include "engine/variables/save_actions.h"
+#include "gui/widgets/edit_box.h"
 #include "protocols/post_services.h"
 #include "setup/frontend/dialog_session.h"
 #include "uefi/firmware.h"
@@ -122,8 +123,8 @@ EfiStatus EFIAPI GetVariableBuffer(const char16_t* name, const uefi::Guid* guid,
   return FindVariableBuffer(*e, std::u16string_view(name), *guid, buffer, size).raw();
 }
 
-// The string edit box of the toolkit passes no '+' or '-' on as Enter, so no edit is ever under way here.
-uint64_t EFIAPI GetWidgetEventFlags() { return 0; }
+// Which of '+' and '-' a text box is passing on as Enter to its item right now (0 at any other time).
+uint64_t EFIAPI GetWidgetEventFlags() { return gui::EditBoxEventFlags(); }
 
 EfiStatus EFIAPI Nothing() { return base::kSuccess.raw(); }
 

@@ -1,6 +1,7 @@
 #include "setup/frontend/setup_launch.h"
 
 #include "engine/core/engine.h"
+#include "engine/forms/question_callbacks.h"
 #include "engine/support/status_report.h"
 #include "gui/graphics/font.h"
 #include "protocols/pointer_device.h"
@@ -49,6 +50,12 @@ void SelectGopMode(uefi::GraphicsOutput& gop) {
   }
 }
 
+void SetupEngineUnload(engine::Engine& engine) {
+  if (engine.has_tables()) engine.questions().CallAllQuestionCallbacks(engine::CallbackAction::kFormClose);
+  (void)engine.Unload(base::kSuccess);
+  engine::DebugLine(u"Setup: engine state released\n");
+}
+
 void ResetAfterSetup(engine::Engine& engine) {
   engine.hooks().Call(engine, engine::Hook::kBeforeSetupReset, nullptr);
   uefi::HardwareAccess& hardware = uefi::Hardware();
@@ -86,6 +93,7 @@ base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
   devices.pointer = device;
 
   base::Status result = base::kSuccess;
+  bool engine_started = false;
   uefi::ResetPoolPeak();
   ++visits_;
   {
@@ -96,10 +104,14 @@ base::Status GraphicalSetup::RunGraphicalSetup(engine::Engine& engine) {
       engine::DebugLine(u"Setup: %dx%d, %d fonts\n", devices.width, devices.height,
                         static_cast<uint32_t>((*session)->fonts_loaded()));
       result = (*session)->Run();
+      engine_started = (*session)->pages().engine_started();
     }
   }
   ClearScreen(*gop, devices.width, devices.height);
   device->Release(device);
+  // The engine's side of setup was brought up for this visit: what it built goes, and the next visit builds it
+  // again.
+  if (engine_started) SetupEngineUnload(engine);
   // What a visit leaves behind, for the benchmarks: setup entered again must not grow it.
   const uefi::PoolFigures& pool = uefi::DriverPoolFigures();
   engine::DebugLine(u"Setup: visit %ld left, pool in use %ld, peak %ld\n", visits_, pool.in_use, pool.peak);

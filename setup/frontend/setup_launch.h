@@ -29,6 +29,10 @@ class GraphicalSetup final : public engine::SetupFrontEnd {
 // fails; the current mode stays when none is.
 void SelectGopMode(uefi::GraphicsOutput& gop);
 
+// The end of a visit that brought the engine's side of setup up: every question with a callback is told its form
+// closes, and the engine releases its caches and clears the text console, so that the next visit starts afresh.
+void SetupEngineUnload(engine::Engine& engine);
+
 // Hook 0xFFFF001E, then the reset: through port 0xCF9 when its bit 3 reads set, else the firmware's cold reset.
 // Returns only where the firmware lets a reset return (the fake firmware records it).
 void ResetAfterSetup(engine::Engine& engine);

@@ -173,6 +173,19 @@ TEST_F(Edit, InReplaceModeTheFirstDigitReplacesAFullField) {
   EXPECT_EQ(e->edit_text(), u"7");
 }
 
+TEST_F(Edit, PlusAndMinusInAReplacingTextBoxAreEnterThatSaysWhichKeyItWas) {
+  TextBox(ValueType::kText, 0, 8, u"Quor")->replace_mode = true;
+  std::vector<uint64_t> flags;
+  on_report() = [&flags](const testing::Report& r) {
+    if (r.code == cb::kActivated) flags.push_back(EditBoxEventFlags());
+  };
+  Key(key::kPlus, u'+');
+  Key(key::kMinus, u'-');
+  on_report() = nullptr;
+  EXPECT_EQ(flags, (std::vector<uint64_t>{edit_event::kPlus, edit_event::kMinus}));
+  EXPECT_EQ(EditBoxEventFlags(), 0u) << "the word is clear once the Enter returned";
+}
+
 TEST_F(Edit, PlusAfterTypingStepsFromTheSavedValue) {
   EditBox* e = NumberBox(0, 100, 5, 20);
   Key(key::kBackspace);

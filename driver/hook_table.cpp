@@ -27,18 +27,24 @@ constexpr HookHandler kKeyAction[] = {engine::KeyToActionHandler};
 constexpr HookHandler kMouseAction[] = {engine::DefaultMouseActionHandler};
 constexpr HookHandler kBootLogo[] = {engine::HandleResetRequest, engine::SignalConsoleInReady, engine::DrawBootLogo,
                                      engine::HideSetupHint,      engine::ShowUhdHint,          engine::HideUhdHint};
-constexpr HookHandler kBeforeBootModes[] = {EmptyHookRoutine, engine::SelectEdidModeHandler};
-constexpr HookHandler kBeforeEfiBoot[] = {EmptyHookRoutine, engine::SelectEdidModeHandler, engine::NotifyEfiBoot};
+constexpr HookHandler kBeforeLegacyBoot[] = {EmptyHookRoutine, engine::SelectEdidModeHandler,
+                                             engine::ClearLegacyAcpiCopy};
+constexpr HookHandler kBeforeEfiBoot[] = {EmptyHookRoutine, engine::SelectEdidModeHandler,
+                                          engine::CopyTablesToLegacyRegion, engine::NotifyEfiBoot,
+                                          engine::BootFixedDiskLoader};
 constexpr HookHandler kEfiBootReturned[] = {engine::NotifyEfiBootReturned};
 constexpr HookHandler kVariablesSaved[] = {engine::CountSettingsUpdate};
+constexpr HookHandler kDefaultsLoaded[] = {engine::UpdateSecureVarPresent, engine::SyncTpmSettings};
 constexpr HookHandler kSecureVariables[] = {engine::UpdateSecureVarPresent};
+constexpr HookHandler kSetupPagesStart[] = {engine::AdjustSecureBootPages};
+constexpr HookHandler kBeforeSetupReset[] = {setup::ClearCmosBitHandler, engine::DisableDriveSsp};
 constexpr HookHandler kPostScreenRedrawn[] = {engine::SignalConsoleInReady};
 constexpr HookHandler kPostPassword[] = {engine::RegisterHddUnlock, engine::PostPasswordHook};
-constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook};
+constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook, engine::NameBootOptionsByLocation,
+                                          engine::PrepareFixedDiskLoader};
 constexpr HookHandler kBootPopupChosen[] = {engine::BbsPopupHook};
 constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
-constexpr HookHandler kSetupPagesReady[] = {setup::InstallSetupInterface};
-constexpr HookHandler kBeforeSetupReset[] = {setup::ClearCmosBitHandler};
+constexpr HookHandler kSetupPagesReady[] = {setup::InstallSetupInterface, engine::PrepareCsmSettings};
 constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
 
 constexpr HookGroup kGroups[] = {
@@ -49,12 +55,12 @@ constexpr HookGroup kGroups[] = {
     {Hook::kEngineEntry, kEngineEntry},
     {Hook::kMainStartBegins, kEmpty},
     {Hook::kKeyAction, kKeyAction},
-    {Hook::kBeforeLegacyBoot, kBeforeBootModes},
+    {Hook::kBeforeLegacyBoot, kBeforeLegacyBoot},
     {Hook::kLegacyBootReturned, kLegacyBootReturned},
     {Hook::kBeforeEfiBoot, kBeforeEfiBoot},
     {Hook::kEfiBootReturned, kEfiBootReturned},
     {Hook::kVariablesSaved, kVariablesSaved},
-    {Hook::kDefaultsLoaded, kSecureVariables},
+    {Hook::kDefaultsLoaded, kDefaultsLoaded},
     {Hook::kPostWaitRound, kEmpty},
     {Hook::kResult10, kEmpty},
     {Hook::kResult11, kEmpty},
@@ -72,6 +78,7 @@ constexpr HookGroup kGroups[] = {
     {Hook::kPostScreenRedrawn, kPostScreenRedrawn},
     {Hook::kTwoArguments, kEmpty},
     {Hook::kLogoLeftForText, kEmpty},
+    {Hook::kSetupPagesStart, kSetupPagesStart},
     {Hook::kSetupPagesReady, kSetupPagesReady},
     {Hook::kBeforeSetupReset, kBeforeSetupReset},
     {Hook::kUnused, {}},

@@ -40,6 +40,7 @@ Engine::Engine(const HookTable& hooks, uefi::Handle image) : hooks_(hooks), imag
 Engine::~Engine() {
   StopBootWatches(*this);
   StopHddUnlock(*this);
+  StopPlatformHandlers(*this);
   StopWatchingConsoles();
   UninstallProtocols();
   ForgetStatusCodeProtocol();

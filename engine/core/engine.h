@@ -16,6 +16,7 @@
 #include "engine/hdd_security/hdd_security.h"
 #include "engine/hooks/hook_table.h"
 #include "engine/objects/shared_action_source.h"
+#include "engine/platform/platform_handlers.h"
 #include "engine/popups/popup_state.h"
 #include "engine/post/logo_state.h"
 #include "engine/strings/hii_strings.h"
@@ -94,6 +95,7 @@ class Engine {
   BootChoices& choices() { return choices_; }
   HddSecurityState& hdd() { return hdd_; }
   DriverHealthState& health() { return health_; }
+  PlatformState& platform() { return platform_; }
 
   // The languages that setup offers, built on first use. InitLanguages builds the list again from the variables
   // and points the shared POST data at it; the POST screen and the boot phase call it as they start.
@@ -165,6 +167,7 @@ class Engine {
   BootState boot_;
   HddSecurityState hdd_;
   DriverHealthState health_;
+  PlatformState platform_;
   PopupState popups_;  // goes before the text screen: its boxes put back what they cover
 };
 

@@ -50,19 +50,13 @@ void SignalConsoleInGroup() {
   uefi::Boot().CloseEvent(event);
 }
 
-struct ConsoleInWatch {
-  uefi::Event event = nullptr;
-  void* registration = nullptr;
-  bool done = false;
-};
-ConsoleInWatch console_in_watch;
-
-void EFIAPI OnConsoleIn(uefi::Event event, void*) {
-  if (console_in_watch.done || uefi::Fw().system->ConIn == nullptr) return;
-  console_in_watch.done = true;
+void EFIAPI OnConsoleIn(uefi::Event event, void* context) {
+  PlatformState& state = static_cast<Engine*>(context)->platform();
+  if (state.console_in_done || uefi::Fw().system->ConIn == nullptr) return;
+  state.console_in_done = true;
   SignalConsoleInGroup();
   uefi::Boot().CloseEvent(event);
-  console_in_watch.event = nullptr;
+  state.console_in_event = nullptr;
 }
 
 base::Result<Sha256Digest> HashSha256(base::Bytes data, void* context) {
@@ -97,20 +91,29 @@ uint64_t HandleResetRequest(Engine&, uint64_t, uint64_t) {
   }
 }
 
-uint64_t SignalConsoleInReady(Engine&, uint64_t, uint64_t) {
+uint64_t SignalConsoleInReady(Engine& engine, uint64_t, uint64_t) {
   if (uefi::Fw().system->ConIn != nullptr) {
     SignalConsoleInGroup();
     return 0;
   }
-  if (console_in_watch.done || console_in_watch.event != nullptr) return 0;
-  if (uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnConsoleIn, nullptr,
-                               &console_in_watch.event) != 0) {
-    console_in_watch.event = nullptr;
+  PlatformState& state = engine.platform();
+  if (state.console_in_done || state.console_in_event != nullptr) return 0;
+  if (uefi::Boot().CreateEvent(uefi::kEvtNotifySignal, uefi::kTplCallback, &OnConsoleIn, &engine,
+                               &state.console_in_event) != 0) {
+    state.console_in_event = nullptr;
     return 0;
   }
-  uefi::Boot().RegisterProtocolNotify(&uefi::SimpleTextInput::kGuid, console_in_watch.event,
-                                      &console_in_watch.registration);
+  uefi::Boot().RegisterProtocolNotify(&uefi::SimpleTextInput::kGuid, state.console_in_event,
+                                      &state.console_in_registration);
   return 0;
+}
+
+void StopPlatformHandlers(Engine& engine) {
+  PlatformState& state = engine.platform();
+  for (uefi::Event* event : {&state.console_in_event, &state.save_event}) {
+    if (*event != nullptr) uefi::Boot().CloseEvent(*event);
+    *event = nullptr;
+  }
 }
 
 uint64_t CallBoardKeys(Engine&, uint64_t, uint64_t) {

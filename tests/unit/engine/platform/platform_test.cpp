@@ -3,10 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/signals.h"
 #include "engine/driver_health/driver_health.h"
+#include "engine/platform/drive_location.h"
 #include "engine/platform/platform_handlers.h"
 #include "engine/platform/signature_lists.h"
+#include "protocols/setup_interface.h"
 #include "tests/unit/engine/popups/popup_fixture.h"
+#include "uefi/block_io.h"
 #include "uefi/firmware.h"
 
 namespace engine {
@@ -97,7 +101,139 @@ TEST(SignatureLists, KeyStatesFollowTheDefaultsAndTheBuildsOwnKeys) {
   EXPECT_EQ(SecureKeyState(key, {}, none, FirstBytes, nullptr), KeyState::kPresent);
 }
 
+class FixedRouting final : public ChipsetRouting {
+ public:
+  explicit FixedRouting(uint8_t value) : value_(value) {}
+  uint8_t Read(uint64_t) override { return value_; }
+
+ private:
+  uint8_t value_;
+};
+
+TEST(DriveLocation, NamesTheConnectorAndRefusesChannelsOutsideItsTables) {
+  constexpr uint8_t kAtapi = 1;
+  constexpr uint8_t kSata = 0x12;
+  constexpr uint8_t kNvme = 0x17;
+  const struct {
+    const char* what;
+    DiskConnection disk;
+    uint8_t routing;
+    uint8_t connector;
+  } cases[] = {
+      {"IDE channel 1 device 0", {0x1F, 2, kAtapi, 1, 0, std::nullopt}, 0, 1},
+      {"IDE on function 5 counts four more", {0x1F, 5, kAtapi, 0, 1, std::nullopt}, 0, 7},
+      {"IDE past the table", {0x1F, 2, kAtapi, 9, 3, std::nullopt}, 0, kUnknownConnector},
+      {"NVMe", {0, 0, kNvme, 0, 0, 0x43B51022}, 0, kUnknownConnector},
+      {"add-on controller", {0, 1, kSata, 2, 0, 0x43B71022}, 0, 4},
+      {"add-on channel past the table", {0, 1, kSata, 8, 0, 0x43B71022}, 0, kUnknownConnector},
+      {"chipset M.2", {0x11, 0, kSata, 1, 0, 0x12345678}, 0, kM2Connector},
+      {"chipset M.2 routed away", {0x11, 0, kSata, 1, 0, 0x12345678}, 0x81, 5},
+      {"chipset SATA", {0, 2, kSata, 4, 0, 0x79011022}, 0, 0},
+      {"chipset channel past the table", {0, 0, kSata, 12, 0, 0x79041022}, 0, kUnknownConnector},
+      {"another controller", {3, 0, kSata, 0, 0, 0x29228086}, 0, kUnknownConnector},
+      {"no identifier", {0x11, 0, kSata, 0, 0, std::nullopt}, 0, kUnknownConnector},
+  };
+  for (const auto& c : cases) {
+    FixedRouting routing(c.routing);
+    EXPECT_EQ(SataConnectorIndex(c.disk, routing), c.connector) << c.what;
+  }
+}
+
 class PlatformTest : public PopupTest {};
+
+// A legacy-region copier that records what it was given.
+std::vector<size_t> copied_lengths;
+uefi::EfiStatus EFIAPI RecordCopy(const void*, uint64_t, uint64_t length, LegacyRegionCopy* copy) {
+  copied_lengths.push_back(length);
+  *copy = {0x000E0000 + 0x100 * copied_lengths.size(), length};
+  return 0;
+}
+
+TEST_F(PlatformTest, AnAcpi10RootPointerIsCopiedAtItsOwnSize) {
+  static LegacyRegionCopyProtocol copier = {nullptr, RecordCopy};
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &LegacyRegionCopyProtocol::kGuid,
+                                                  uefi::InterfaceType::kNative, &copier),
+            0u);
+  static const uint8_t rsdp10[20] = {'R', 'S', 'D', ' ', 'P', 'T', 'R', ' '};  // revision 0
+  constexpr uefi::Guid kAcpi10 = uefi::MakeGuid("EB9D2D30-2D88-11D3-9A16-0090273FC14D");
+  ASSERT_EQ(uefi::Boot().InstallConfigurationTable(&kAcpi10, const_cast<uint8_t*>(rsdp10)), 0u);
+  copied_lengths.clear();
+  EXPECT_EQ(CopyTablesToLegacyRegion(*engine, 0, 0), 0u);
+  EXPECT_EQ(copied_lengths, (std::vector<size_t>{20, 5}));
+  EXPECT_EQ(engine->platform().rsdp_copy.length, 20u);
+  uefi::Boot().InstallConfigurationTable(&kAcpi10, nullptr);
+  uefi::Boot().UninstallProtocolInterface(handle, &LegacyRegionCopyProtocol::kGuid, &copier);
+}
+
+FixedDiskLoaderRecord loader_record = {1, u"Quor"};
+uefi::EfiStatus EFIAPI LoaderRecord(FixedDiskLoaderRecord* record) {
+  *record = loader_record;
+  return 0;
+}
+uint8_t EFIAPI LoaderWanted() { return 1; }
+
+TEST_F(PlatformTest, TheFixedDiskLoaderStartsNothingThatDidNotLoad) {
+  static FixedDiskLoaderProtocol loader = {nullptr, nullptr, LoaderWanted, LoaderRecord};
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &FixedDiskLoaderProtocol::kGuid,
+                                                  uefi::InterfaceType::kNative, &loader),
+            0u);
+  fake::FileSystem& disk = firmware.AddVolume(u"DISK");
+  disk.AddFile(u"\\EFI\\Quor\\Boot\\bootmgfw.efi", {'M', 'Z'});
+  static uefi::BlockIoMedia media = {};
+  static uefi::BlockIo fixed = {};
+  fixed.Media = &media;
+  uefi::Handle volume = disk.handle();
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&volume, &uefi::BlockIo::kGuid, uefi::InterfaceType::kNative, &fixed),
+            0u);
+  EXPECT_EQ(BootFixedDiskLoader(*engine, 0, 0), 0u);
+  EXPECT_EQ(firmware.images().loads().size(), 1u) << "the loader file was found on the fixed disk";
+  EXPECT_TRUE(firmware.images().starts().empty()) << "the load failed: nothing may start";
+  uefi::Boot().UninstallProtocolInterface(volume, &uefi::BlockIo::kGuid, &fixed);
+  uefi::Boot().UninstallProtocolInterface(handle, &FixedDiskLoaderProtocol::kGuid, &loader);
+}
+
+// The graphical setup's buffers of Setup and SecureBootSetup, as its interface hands them out.
+std::vector<uint8_t> setup_buffer;
+uint8_t secure_boot_buffer[1] = {1};
+uefi::EfiStatus EFIAPI GiveBuffer(const char16_t* name, const uefi::Guid*, void** buffer, uint64_t* size) {
+  if (std::u16string_view(name) == u"Setup") {
+    *buffer = setup_buffer.data();
+    *size = setup_buffer.size();
+    return 0;
+  }
+  if (std::u16string_view(name) == u"SecureBootSetup") {
+    *buffer = secure_boot_buffer;
+    *size = sizeof secure_boot_buffer;
+    return 0;
+  }
+  return base::kNotFound.raw();
+}
+
+TEST_F(PlatformTest, TheCsmDecisionIsMadeOnSaveAndAShortSetupBufferIsLeftAlone) {
+  static protocols::SetupInterfaceProtocol setup = {};
+  setup.GetVariableBuffer = GiveBuffer;
+  uefi::Handle handle = nullptr;
+  ASSERT_EQ(uefi::Boot().InstallProtocolInterface(&handle, &protocols::SetupInterfaceProtocol::kGuid,
+                                                  uefi::InterfaceType::kNative, &setup),
+            0u);
+  for (const size_t size : {size_t{100}, size_t{452}}) {
+    setup_buffer.assign(size, 0xAA);
+    if (size > 434) setup_buffer[434] = 0;
+    PrepareCsmSettings(*engine, 0, 0);
+    SignalGuidEvent(signal::kBeforeSave);
+    if (size == 100) {
+      EXPECT_EQ(setup_buffer, std::vector<uint8_t>(100, 0xAA));
+    } else {
+      EXPECT_EQ(setup_buffer[435], 2) << "secure boot on: the CSM stays off";
+      EXPECT_EQ(std::vector<uint8_t>(setup_buffer.begin() + 440, setup_buffer.begin() + 445),
+                (std::vector<uint8_t>{0, 5, 5, 2, 5}));
+    }
+    EXPECT_EQ(engine->platform().save_event, nullptr) << "the handler runs once";
+  }
+  uefi::Boot().UninstallProtocolInterface(handle, &protocols::SetupInterfaceProtocol::kGuid, &setup);
+}
 
 TEST_F(PlatformTest, EachSaveCountsOneUpdate) {
   for (uint32_t expected = 1; expected <= 3; ++expected) {

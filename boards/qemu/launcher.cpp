@@ -24,6 +24,7 @@
 #include "boards/qemu/mouse_keypad.h"
 #include "boards/qemu/network.h"
 #include "boards/qemu/nvram_defaults.h"
+#include "boards/qemu/platform_devices.h"
 #include "boards/qemu/post_override.h"
 #include "boards/qemu/post_settings.h"
 #include "boards/qemu/pppoe_filter.h"
@@ -211,6 +212,10 @@ void ApplyPopupSwitches() {
   if (Switches::Find(u"post-override") == std::u16string_view(u"on")) {
     LogResult("post override", PostOverrideDevice::Install().status());
   }
+  if (Switches::Find(u"platform-devices") == std::u16string_view(u"on")) {
+    LogResult("platform devices", PlatformDevices::Install(Switches::Find(u"reset-request").value_or(u"")).status());
+    LogResult("secure-boot defaults", PlatformDevices::WriteSecureBootDefaults().status());
+  }
   if (std::optional<std::u16string_view> drives = Switches::Find(u"drives")) {
     base::Result<DriveOptions> wanted = ParseDriveOptions(*drives);
     if (std::optional<std::u16string_view> passwords = Switches::Find(u"drive-password"); passwords && wanted.ok()) {
@@ -225,6 +230,7 @@ void RemoveDevices() {
   BoardMachine::Remove();
   PppoeFilter::Remove();
   SecurityDrives::Uninstall();
+  PlatformDevices::Uninstall();
   Ip4ConfigMarker::Uninstall();
   FirmwareVersionDevice::Uninstall();
   EdidDevice::Uninstall();

@@ -1,6 +1,7 @@
 """Drive security at POST: the board's drives come up locked with the passwords an earlier boot left, the driver
 asks for each drive by its connector, Escape and wrong passwords lead to the master password, and every drive is
-frozen before the boot option starts."""
+frozen before the boot option starts. The same boot has the board's platform services, which the driver's
+handlers call before the option starts."""
 
 import re
 import subprocess
@@ -10,7 +11,7 @@ from PIL import Image, ImageOps
 
 from board import put_on_stick
 
-DRIVE_SWITCHES = ["drives=2", "drive-password=Disk1:Master9", "timeout=0"]
+DRIVE_SWITCHES = ["drives=2", "drive-password=Disk1:Master9", "timeout=0", "platform-devices=on"]
 
 
 def keys(board, *names):
@@ -74,4 +75,10 @@ def test_locked_drives_are_asked_for_at_post_and_frozen_before_booting(boot, tmp
     board.wait_for_log(r"^board: drive 0: frozen$", 90)
     board.wait_for_log(r"^board: drive 1: frozen$")
     board.wait_for_log(r"^target: started as Boot\w{4}$")
+    # Before the image started: the ACPI 2.0 root pointer (36 bytes), the end marker and the SMBIOS entry point
+    # went to the legacy region, and the board heard of the boot.
+    log = board.log().splitlines()
+    for line in ("board: legacy region: copied 36 bytes at offset 0", "board: legacy region: copied 5 bytes at offset 48",
+                 "board: legacy region: copied 31 bytes at offset 64", "board: efi boot notify: before"):
+        assert line in log, line
     assert "status: type 0x80000002 value 0x3051004 " not in board.log(), "no drive stayed locked"

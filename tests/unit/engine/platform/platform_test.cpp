@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "boards/qemu/platform_devices.h"
 #include "engine/core/signals.h"
+#include "engine/support/variable_read.h"
 #include "engine/driver_health/driver_health.h"
 #include "engine/platform/drive_location.h"
 #include "engine/platform/platform_handlers.h"
@@ -263,6 +265,24 @@ TEST_F(PlatformTest, SecureVarPresentHoldsTheStateOfEveryKeyVariable) {
       uefi::Runtime().GetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, nullptr, &size, states), 0u);
   const uint8_t expected[6] = {2, 0, 0, 3, 1, 0};
   EXPECT_EQ(std::memcmp(states, expected, sizeof states), 0);
+}
+
+TEST_F(PlatformTest, TheBoardsOwnPlatformKeyIsKnownByItsDigest) {
+  ASSERT_TRUE(board::PlatformDevices::Install(u"").ok());
+  ASSERT_TRUE(board::PlatformDevices::WriteSecureBootDefaults().ok());
+  base::Result<VariableData> pk = ReadVariableAlloc(u"PKDefault", uefi::kGlobalVariableGuid);
+  ASSERT_TRUE(pk.ok());
+  firmware.variables().Seed(u"PK", uefi::kGlobalVariableGuid, 0x27,
+                            std::vector<uint8_t>(pk->bytes.data(), pk->bytes.data() + pk->size));
+  firmware.variables().Seed(u"db", platform_guid::kImageSecurityDatabase, 0x27, List(kSha256Type, 48, 1));
+  EXPECT_EQ(UpdateSecureVarPresent(*engine, 0, 0), 0u);
+  uint8_t states[6] = {};
+  uint64_t size = sizeof states;
+  ASSERT_EQ(uefi::Runtime().GetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, nullptr, &size, states),
+            0u);
+  EXPECT_EQ(states[5], 4) << "PK holds the board's own key, hashed by the board's SHA-256";
+  EXPECT_EQ(states[3], 1) << "db is present and is not its default";
+  board::PlatformDevices::Uninstall();
 }
 
 TEST_F(PlatformTest, ARequestedResetHappensWithItsType) {

@@ -12,7 +12,6 @@
 namespace board {
 namespace {
 
-using protocols::AtaDeviceLink;
 using protocols::AtaDeviceListProtocol;
 using protocols::AtaDeviceRecord;
 using protocols::BoardKeyProtocol;

@@ -5,11 +5,11 @@
 
 #include "boards/qemu/platform_devices.h"
 #include "engine/core/signals.h"
-#include "engine/support/variable_read.h"
 #include "engine/driver_health/driver_health.h"
 #include "engine/platform/drive_location.h"
 #include "engine/platform/platform_handlers.h"
 #include "engine/platform/signature_lists.h"
+#include "engine/support/variable_read.h"
 #include "protocols/setup_interface.h"
 #include "tests/unit/engine/popups/popup_fixture.h"
 #include "uefi/block_io.h"
@@ -278,8 +278,8 @@ TEST_F(PlatformTest, TheBoardsOwnPlatformKeyIsKnownByItsDigest) {
   EXPECT_EQ(UpdateSecureVarPresent(*engine, 0, 0), 0u);
   uint8_t states[6] = {};
   uint64_t size = sizeof states;
-  ASSERT_EQ(uefi::Runtime().GetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, nullptr, &size, states),
-            0u);
+  ASSERT_EQ(
+      uefi::Runtime().GetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, nullptr, &size, states), 0u);
   EXPECT_EQ(states[5], 4) << "PK holds the board's own key, hashed by the board's SHA-256";
   EXPECT_EQ(states[3], 1) << "db is present and is not its default";
   board::PlatformDevices::Uninstall();

@@ -1,6 +1,6 @@
 // BoardHardwareProtocol: the board's answers to hardware accesses that the machine under it lacks (the chipset's
-// registers, the processor's identity). The driver asks it first for every memory-mapped access and CPUID leaf;
-// what it does not claim goes to the machine. The members take no interface.
+// registers, the processor's identity, model-specific registers). The driver asks it first for every memory-mapped
+// access and CPUID leaf; what it does not claim goes to the machine. The members take no interface.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,11 @@ struct BoardHardwareProtocol {
   bool(EFIAPI* Cpuid)(uint32_t leaf, uint32_t subleaf, uefi::CpuidResult* result);
   bool(EFIAPI* MmioRead)(uint64_t address, uint32_t width, uint32_t* value);
   bool(EFIAPI* MmioWrite)(uint64_t address, uint32_t width, uint32_t value);
+  // Model-specific registers that the machine lacks (a board may leave these null).
+  bool(EFIAPI* MsrRead)(uint32_t index, uint64_t* value);
+  bool(EFIAPI* MsrWrite)(uint32_t index, uint64_t value);
 };
-static_assert(sizeof(BoardHardwareProtocol) == 24);
+static_assert(sizeof(BoardHardwareProtocol) == 40);
 
 }  // namespace protocols
 
@@ -34,8 +37,13 @@ class BoardHardwareForwarder final : public uefi::HardwareAccess {
 
   uint8_t In8(uint16_t port) override { return machine_.In8(port); }
   void Out8(uint16_t port, uint8_t value) override { machine_.Out8(port, value); }
-  uint64_t ReadMsr(uint32_t index) override { return machine_.ReadMsr(index); }
-  void WriteMsr(uint32_t index, uint64_t value) override { machine_.WriteMsr(index, value); }
+  uint64_t ReadMsr(uint32_t index) override {
+    uint64_t value = 0;
+    return board_.MsrRead != nullptr && board_.MsrRead(index, &value) ? value : machine_.ReadMsr(index);
+  }
+  void WriteMsr(uint32_t index, uint64_t value) override {
+    if (board_.MsrWrite == nullptr || !board_.MsrWrite(index, value)) machine_.WriteMsr(index, value);
+  }
   uint32_t MmioRead32(uint64_t address) override {
     uint32_t value = 0;
     return board_.MmioRead(address, 4, &value) ? value : machine_.MmioRead32(address);

@@ -242,7 +242,34 @@ bool EFIAPI ClaimMmioRead(uint64_t address, uint32_t width, uint32_t* value) {
 bool EFIAPI ClaimMmioWrite(uint64_t address, uint32_t width, uint32_t value) {
   return board_state.board != nullptr && Machine().MmioWrite(address, width, value);
 }
-protocols::BoardHardwareProtocol hardware = {ClaimCpuid, ClaimMmioRead, ClaimMmioWrite};
+// The processor's system configuration and the fixed-range MTRRs of 0xC0000-0xFFFFF, which the driver opens for
+// writing around its legacy-region work: the emulated processor lacks the first, and the board keeps all five so
+// that the machine's real caching never changes.
+struct ShadowMsr {
+  uint32_t index;
+  uint64_t value;
+};
+ShadowMsr shadow_msrs[] = {{0xC0010010, 0}, {0x26C, 0}, {0x26D, 0}, {0x26E, 0}, {0x26F, 0}};
+ShadowMsr* FindShadowMsr(uint32_t index) {
+  for (ShadowMsr& msr : shadow_msrs) {
+    if (msr.index == index) return &msr;
+  }
+  return nullptr;
+}
+bool EFIAPI ClaimMsrRead(uint32_t index, uint64_t* value) {
+  ShadowMsr* msr = FindShadowMsr(index);
+  if (board_state.board == nullptr || msr == nullptr || value == nullptr) return false;
+  *value = msr->value;
+  return true;
+}
+bool EFIAPI ClaimMsrWrite(uint32_t index, uint64_t value) {
+  ShadowMsr* msr = FindShadowMsr(index);
+  if (board_state.board == nullptr || msr == nullptr) return false;
+  msr->value = value;
+  LogLine("board").Text("msr ").Hex(index).Text(" = ").Hex(value);
+  return true;
+}
+protocols::BoardHardwareProtocol hardware = {ClaimCpuid, ClaimMmioRead, ClaimMmioWrite, ClaimMsrRead, ClaimMsrWrite};
 
 struct Published {
   const uefi::Guid* guid;

@@ -168,6 +168,27 @@ TEST_F(PlatformTest, AnAcpi10RootPointerIsCopiedAtItsOwnSize) {
   uefi::Boot().UninstallProtocolInterface(handle, &LegacyRegionCopyProtocol::kGuid, &copier);
 }
 
+TEST_F(PlatformTest, TheAcpiCopyIsWipedThroughTheOpenedShadowRegionWhichIsClosedAgain) {
+  constexpr uefi::Guid kSetupVariableGuid = uefi::MakeGuid("EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9");
+  std::vector<uint8_t> setup(452, 0);
+  setup[kCsmDecisionByte] = 1;
+  firmware.variables().Seed(u"Setup", kSetupVariableGuid, 0x7, setup);
+  auto& msrs = firmware.hardware().msrs;
+  msrs[0xC0010010] = 0x100;
+  for (uint32_t mtrr = 0x26C; mtrr <= 0x26F; ++mtrr) msrs[mtrr] = 0x0505050505050505;
+  std::vector<uint8_t> copy(36, 0x5A);
+  engine->platform().rsdp_copy = {reinterpret_cast<uintptr_t>(copy.data()), copy.size()};
+  EXPECT_EQ(ClearLegacyAcpiCopy(*engine, 0, 0), 0u);
+  EXPECT_EQ(copy, std::vector<uint8_t>(36, 0));
+  EXPECT_EQ(msrs[0xC0010010], 0x100u) << "the system configuration is put back";
+  for (uint32_t mtrr = 0x26C; mtrr <= 0x26F; ++mtrr) EXPECT_EQ(msrs[mtrr], 0x0505050505050505u) << mtrr;
+  // A Setup too short for the decision byte decides nothing.
+  firmware.variables().Seed(u"Setup", kSetupVariableGuid, 0x7, std::vector<uint8_t>(100, 1));
+  copy.assign(36, 0x5A);
+  EXPECT_EQ(ClearLegacyAcpiCopy(*engine, 0, 0), 0u);
+  EXPECT_EQ(copy, std::vector<uint8_t>(36, 0x5A));
+}
+
 FixedDiskLoaderRecord loader_record = {1, u"Quor"};
 uefi::EfiStatus EFIAPI LoaderRecord(FixedDiskLoaderRecord* record) {
   *record = loader_record;

@@ -311,7 +311,8 @@ bool ListBox::OnKey(KeyActionCode action) {
       Ref<ListBox> keep(this);
       if (callback() && view() && view()->focusable() && !Fire(cb::kClosed, nullptr)) return true;
       if (last >= 0) MoveTo(std::min(chosen_, last));
-      return true;
+      // A list that reports nothing passes Escape on, so that the page around it can close.
+      return callback() != nullptr;
     }
     case key::kTab:
       return Widget::OnKey(action);

@@ -146,20 +146,30 @@ class Board:
         raw.unlink()
         return path
 
-    def screen_text(self):
-        """The screen's text as Tesseract reads it."""
+    def screen_text(self, box=None):
+        """The screen's text as Tesseract reads it; box (left, top, right, bottom) reads only that part, as light
+        text on a dark ground."""
         with tempfile.TemporaryDirectory() as folder:
             shot = self.screenshot(Path(folder) / "screen.png")
-            read = subprocess.run(["tesseract", str(shot), "stdout"], capture_output=True, text=True)
+            if box is not None:
+                from PIL import Image, ImageOps
+
+                # Light text on the setup's dark ground reads best as dark text on light, twice as large.
+                with Image.open(shot) as image:
+                    part = ImageOps.invert(image.crop(box).convert("L"))
+                    part.resize((part.width * 2, part.height * 2)).save(shot)
+            # One thread: on a machine busy with other boots, Tesseract's threads wait on each other for minutes.
+            env = dict(os.environ, OMP_THREAD_LIMIT="1")
+            read = subprocess.run(["tesseract", str(shot), "stdout"], capture_output=True, text=True, env=env)
             if read.returncode != 0:
                 raise BoardError("tesseract failed: %s" % read.stderr)
             return read.stdout
 
-    def wait_for_text(self, pattern, seconds=BOOT_SECONDS):
+    def wait_for_text(self, pattern, seconds=BOOT_SECONDS, box=None):
         wanted = re.compile(pattern)
         deadline = self._deadline(seconds)
         while True:
-            text = self.screen_text()
+            text = self.screen_text(box)
             if wanted.search(text):
                 return text
             if time.monotonic() > deadline:

@@ -1,0 +1,148 @@
+"""Settings changed in the graphical setup, by keyboard and by pointer: each kind of control takes its new value, its
+dependants are shown, hidden or greyed at once, F10 lists what changed, and after "Ok" and the reset the values are
+stored and listed under "Last Modified". Loading the defaults and leaving without saving change nothing stored, and
+setup is entered again."""
+
+import re
+import time
+import uuid
+
+READY = r"^debug: Setup: ready$"
+DRAWN = r"^debug: Setup: key \d+ drawn$"
+LEFT = r"^debug: Setup: visit (\d+) left"
+SETUP_GUID = uuid.UUID("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A")
+EVENT_LOG_GUID = uuid.UUID("4034591C-48EA-4CDC-864F-E7CB61CFD0F2")
+
+# Places on the 1024 x 768 screen: the tabs, the rows of a form, the bottom bar's "Last Modified".
+TABS = {"Main": (137, 100), "Tuning": (202, 100), "Advanced": (283, 100), "Monitor": (369, 100)}
+VALUE_X = 600  # the value column of a form's rows
+ROW_Y = [143 + 36 * n for n in range(10)]  # the rows of a form, top down
+LAST_MODIFIED = (336, 725)
+FORM = (0, 120, 840, 590)  # the open form
+DIALOG = (150, 130, 874, 640)  # a dialog's panel
+
+
+def count(board, pattern):
+    return len(re.findall(pattern, board.log(), re.MULTILINE))
+
+
+def wait_count(board, pattern, wanted, seconds=60):
+    deadline = time.monotonic() + seconds
+    while count(board, pattern) < wanted:
+        assert time.monotonic() < deadline, "fewer than %d of %r; the log:\n%s" % (wanted, pattern, board.log())
+        time.sleep(0.1)
+
+
+def keys(board, *names):
+    """Presses the keys one after another, each once the setup has drawn the one before."""
+    for name in names:
+        drawn = count(board, DRAWN)
+        board.press(name)
+        wait_count(board, DRAWN, drawn + 1)
+
+
+def click(board, x, y):
+    board.click(x, y)
+    time.sleep(1)  # a click has no mark in the log: the next passes of the loop have drawn it by now
+
+
+def enter_setup(board, visit):
+    """Presses DEL at the POST screen of the visit-th entry and waits for the setup's first frame."""
+    wait_count(board, r"^signal: PostWaitStart ", visit, seconds=90)
+    board.press("delete")
+    wait_count(board, READY, visit)
+    board.wait_for_text(r"(?i)quor setup utility")
+
+
+def text_brightness(board, tmp_path, box, name):
+    """The brightest pixel of a part of the screen (its text): greyed text is darker."""
+    from PIL import Image
+
+    with Image.open(board.screenshot(tmp_path / name)) as image:
+        return max(max(pixel[:3]) for pixel in image.convert("RGB").crop(box).getdata())
+
+
+def squash(text):
+    return re.sub(r"\s+", " ", text)
+
+
+def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, tmp_path):
+    board = boot(switches=["timeout=65535"])
+    enter_setup(board, 1)
+
+    # A one-of by keyboard: the power profile's second option shows the turbo row that it hides otherwise.
+    click(board, *TABS["Tuning"])
+    assert "Turbo" not in board.screen_text(FORM)
+    keys(board, "down", "ret", "down", "ret")
+    text = board.wait_for_text(r"Turbo frequencies", seconds=10, box=FORM)
+    assert "Maximum performance" in text, text
+    board.screenshot(tmp_path / "tuning.png")
+
+    # A greyed row comes back when its condition no longer holds.
+    click(board, *TABS["Monitor"])
+    prompt = (24, ROW_Y[1] - 10, 200, ROW_Y[1] + 10)
+    greyed = text_brightness(board, tmp_path, prompt, "monitor-greyed.png")
+    keys(board, "ret", "down", "ret")
+    shown = text_brightness(board, tmp_path, prompt, "monitor.png")
+    assert greyed + 40 < shown, (greyed, shown)
+    assert "Manual" in board.screen_text(FORM)
+
+    # A check box by pointer shows the row that it disables; a number typed into its field.
+    click(board, *TABS["Advanced"])
+    assert "Serial speed" not in board.screen_text(FORM)
+    click(board, 489, ROW_Y[0] + 2)
+    board.wait_for_text(r"Serial speed", seconds=10, box=FORM)
+    click(board, VALUE_X, ROW_Y[3])
+    keys(board, "backspace", "1", "2", "ret")
+    board.screenshot(tmp_path / "advanced.png")
+
+    # A string, typed into its field.
+    click(board, *TABS["Main"])
+    click(board, VALUE_X, ROW_Y[7])
+    for key in ("q", "a", "7", "ret"):
+        keys(board, key)
+
+    # F10 lists each change as "prompt [old]->[new]".
+    keys(board, "f10")
+    summary = squash(board.wait_for_text(r"Power profile", seconds=10, box=DIALOG))
+    board.screenshot(tmp_path / "summary.png")
+    for line in (r"Power profile \[Balanced\] ?-> ?\[Maximum performance\]",
+                 r"Fan control \[Automatic\] ?-> ?\[Manual\]",
+                 r"Fan spin-up delay \[5\] ?-> ?\[12\]",
+                 r"Serial console \[\w+\] ?-> ?\[\w+\]",
+                 r"Asset tag \[.{0,2}-> ?\[qa7\]"):
+        assert re.search(line, summary), (line, summary)
+
+    # "Ok", which the summary focuses, saves and resets; the next entry finds the values and lists them under "Last
+    # Modified".
+    board.press("ret")
+    wait_count(board, LEFT, 1)
+    enter_setup(board, 2)
+    click(board, *TABS["Tuning"])
+    board.wait_for_text(r"Maximum performance", seconds=10, box=FORM)
+    click(board, *LAST_MODIFIED)
+    log_page = squash(board.wait_for_text(r"Power profile", seconds=10, box=DIALOG))
+    board.screenshot(tmp_path / "last-modified.png")
+    assert re.search(r"\[\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\]", log_page), log_page
+    assert re.search(r"Fan spin-up delay \[5\] ?-> ?\[12\]", log_page), log_page
+    keys(board, "esc")
+
+    # F5 loads the defaults into the page; leaving without saving keeps what is stored, and the boot phase, with
+    # nothing to boot, enters setup again, which shows the stored values.
+    keys(board, "f5", "ret")
+    assert "Maximum performance" not in board.wait_for_text(r"Balanced", seconds=10, box=FORM)
+    board.screenshot(tmp_path / "defaults.png")
+    keys(board, "esc")
+    board.press("ret")
+    wait_count(board, LEFT, 2)
+    wait_count(board, READY, 3)
+    board.wait_for_text(r"(?i)quor setup utility")
+    click(board, *TABS["Tuning"])
+    board.wait_for_text(r"Maximum performance", seconds=10, box=FORM)
+    board.stop()
+
+    setup = board.variable("Setup", SETUP_GUID)
+    assert setup[3] == 1 and setup[4] == 1 and setup[44] == 1, setup[:48].hex()
+    assert setup[8:14].decode("utf-16-le") == "qa7", setup[8:40].hex()
+    stored_log = board.variable("BiosEventLog", EVENT_LOG_GUID).decode("utf-16-le").split("\0")
+    assert any(line.startswith("Power profile [Balanced]->[Maximum performance]") for line in stored_log), stored_log

@@ -1,5 +1,6 @@
 // The pictures that the graphical setup shows, which the board publishes through its ImageResourceProtocol under
-// this package: the setup's mark in the header, the help line's icon and the arrows of submenu and back rows.
+// this package: the setup's mark in the header, the help line's icon, the arrows of submenu and back rows, and the
+// pictures of the "Qv Mode" page (a fan, the four tuning profiles, the kinds of boot device).
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,16 @@ inline constexpr uint16_t kSetupMark = 2600;
 inline constexpr uint16_t kSetupHelpIcon = 2601;
 inline constexpr uint16_t kSetupSubmenuArrow = 2602;
 inline constexpr uint16_t kSetupBackArrow = 2603;
+inline constexpr uint16_t kSetupFanIcon = 2604;
+inline constexpr uint16_t kSetupTuningFirst = 2605;  // 2605-2608: power saving, normal, optimal, customized
+inline constexpr uint16_t kSetupBootDisk = 2609;
+inline constexpr uint16_t kSetupBootOptical = 2610;
+inline constexpr uint16_t kSetupBootUsb = 2611;
+inline constexpr uint16_t kSetupBootFloppy = 2612;
+inline constexpr uint16_t kSetupArrowLeft = 2613;
+inline constexpr uint16_t kSetupArrowRight = 2614;
+inline constexpr uint16_t kSetupChartGround = 2615;
+// The chart widget fills the area under a history with the picture of this id from its own package.
+inline constexpr uint16_t kSetupChartArea = 1838;
 
 }  // namespace protocols

@@ -4,6 +4,19 @@
   .globl QuorPictureChip, QuorPictureChip_end, QuorPictureFan, QuorPictureFan_end
   .globl QuorPictureSetupMark, QuorPictureSetupMark_end, QuorPictureSetupHelp, QuorPictureSetupHelp_end
   .globl QuorPictureSetupSubmenu, QuorPictureSetupSubmenu_end, QuorPictureSetupBack, QuorPictureSetupBack_end
+  .globl QuorPictureQvFan, QuorPictureQvFan_end
+  .globl QuorPictureQvSaving, QuorPictureQvSaving_end
+  .globl QuorPictureQvNormal, QuorPictureQvNormal_end
+  .globl QuorPictureQvOptimal, QuorPictureQvOptimal_end
+  .globl QuorPictureQvCustom, QuorPictureQvCustom_end
+  .globl QuorPictureQvDisk, QuorPictureQvDisk_end
+  .globl QuorPictureQvOptical, QuorPictureQvOptical_end
+  .globl QuorPictureQvUsb, QuorPictureQvUsb_end
+  .globl QuorPictureQvFloppy, QuorPictureQvFloppy_end
+  .globl QuorPictureQvLeft, QuorPictureQvLeft_end
+  .globl QuorPictureQvRight, QuorPictureQvRight_end
+  .globl QuorPictureQvChartGround, QuorPictureQvChartGround_end
+  .globl QuorPictureQvChartArea, QuorPictureQvChartArea_end
   .balign 8
 QuorPictureCursorArrow:
   .incbin "cursor_arrow.png"
@@ -36,3 +49,55 @@ QuorPictureSetupSubmenu_end:
 QuorPictureSetupBack:
   .incbin "setup_chevron_left.png"
 QuorPictureSetupBack_end:
+  .balign 8
+QuorPictureQvFan:
+  .incbin "qv_fan.png"
+QuorPictureQvFan_end:
+  .balign 8
+QuorPictureQvSaving:
+  .incbin "qv_tuning_saving.png"
+QuorPictureQvSaving_end:
+  .balign 8
+QuorPictureQvNormal:
+  .incbin "qv_tuning_normal.png"
+QuorPictureQvNormal_end:
+  .balign 8
+QuorPictureQvOptimal:
+  .incbin "qv_tuning_optimal.png"
+QuorPictureQvOptimal_end:
+  .balign 8
+QuorPictureQvCustom:
+  .incbin "qv_tuning_custom.png"
+QuorPictureQvCustom_end:
+  .balign 8
+QuorPictureQvDisk:
+  .incbin "qv_boot_disk.png"
+QuorPictureQvDisk_end:
+  .balign 8
+QuorPictureQvOptical:
+  .incbin "qv_boot_optical.png"
+QuorPictureQvOptical_end:
+  .balign 8
+QuorPictureQvUsb:
+  .incbin "qv_boot_usb.png"
+QuorPictureQvUsb_end:
+  .balign 8
+QuorPictureQvFloppy:
+  .incbin "qv_boot_floppy.png"
+QuorPictureQvFloppy_end:
+  .balign 8
+QuorPictureQvLeft:
+  .incbin "qv_arrow_left.png"
+QuorPictureQvLeft_end:
+  .balign 8
+QuorPictureQvRight:
+  .incbin "qv_arrow_right.png"
+QuorPictureQvRight_end:
+  .balign 8
+QuorPictureQvChartGround:
+  .incbin "qv_chart_ground.png"
+QuorPictureQvChartGround_end:
+  .balign 8
+QuorPictureQvChartArea:
+  .incbin "qv_chart_area.png"
+QuorPictureQvChartArea_end:

@@ -60,6 +60,19 @@ extern "C" const uint8_t QuorPictureSetupMark[], QuorPictureSetupMark_end[];
 extern "C" const uint8_t QuorPictureSetupHelp[], QuorPictureSetupHelp_end[];
 extern "C" const uint8_t QuorPictureSetupSubmenu[], QuorPictureSetupSubmenu_end[];
 extern "C" const uint8_t QuorPictureSetupBack[], QuorPictureSetupBack_end[];
+extern "C" const uint8_t QuorPictureQvFan[], QuorPictureQvFan_end[];
+extern "C" const uint8_t QuorPictureQvSaving[], QuorPictureQvSaving_end[];
+extern "C" const uint8_t QuorPictureQvNormal[], QuorPictureQvNormal_end[];
+extern "C" const uint8_t QuorPictureQvOptimal[], QuorPictureQvOptimal_end[];
+extern "C" const uint8_t QuorPictureQvCustom[], QuorPictureQvCustom_end[];
+extern "C" const uint8_t QuorPictureQvDisk[], QuorPictureQvDisk_end[];
+extern "C" const uint8_t QuorPictureQvOptical[], QuorPictureQvOptical_end[];
+extern "C" const uint8_t QuorPictureQvUsb[], QuorPictureQvUsb_end[];
+extern "C" const uint8_t QuorPictureQvFloppy[], QuorPictureQvFloppy_end[];
+extern "C" const uint8_t QuorPictureQvLeft[], QuorPictureQvLeft_end[];
+extern "C" const uint8_t QuorPictureQvRight[], QuorPictureQvRight_end[];
+extern "C" const uint8_t QuorPictureQvChartGround[], QuorPictureQvChartGround_end[];
+extern "C" const uint8_t QuorPictureQvChartArea[], QuorPictureQvChartArea_end[];
 extern "C" const uint8_t QuorMainFormset[], QuorMainFormset_end[];
 
 namespace board {
@@ -84,6 +97,28 @@ const BoardPicture kPictures[] = {
      Embedded(QuorPictureSetupSubmenu, QuorPictureSetupSubmenu_end)},
     {protocols::kSetupPicturePackage, protocols::kSetupBackArrow,
      Embedded(QuorPictureSetupBack, QuorPictureSetupBack_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanIcon, Embedded(QuorPictureQvFan, QuorPictureQvFan_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupTuningFirst,
+     Embedded(QuorPictureQvSaving, QuorPictureQvSaving_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupTuningFirst + 1,
+     Embedded(QuorPictureQvNormal, QuorPictureQvNormal_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupTuningFirst + 2,
+     Embedded(QuorPictureQvOptimal, QuorPictureQvOptimal_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupTuningFirst + 3,
+     Embedded(QuorPictureQvCustom, QuorPictureQvCustom_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupBootDisk, Embedded(QuorPictureQvDisk, QuorPictureQvDisk_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupBootOptical,
+     Embedded(QuorPictureQvOptical, QuorPictureQvOptical_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupBootUsb, Embedded(QuorPictureQvUsb, QuorPictureQvUsb_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupBootFloppy,
+     Embedded(QuorPictureQvFloppy, QuorPictureQvFloppy_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupArrowLeft, Embedded(QuorPictureQvLeft, QuorPictureQvLeft_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupArrowRight,
+     Embedded(QuorPictureQvRight, QuorPictureQvRight_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupChartGround,
+     Embedded(QuorPictureQvChartGround, QuorPictureQvChartGround_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupChartArea,
+     Embedded(QuorPictureQvChartArea, QuorPictureQvChartArea_end)},
 };
 
 struct DriverProtocol {

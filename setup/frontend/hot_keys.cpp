@@ -2,6 +2,7 @@
 
 #include "engine/hooks/key_action.h"
 #include "setup/frontend/dialog_session.h"
+#include "setup/frontend/qv_mode_visit.h"
 
 namespace setup {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 constexpr uint16_t kF1 = 0x0B;
 constexpr uint16_t kF2 = 0x0C;
 constexpr uint16_t kF5 = 0x0F;
+constexpr uint16_t kF7 = 0x11;
 constexpr uint16_t kF10 = 0x14;
 constexpr uint16_t kF11 = 0x15;
 constexpr uint16_t kEscape = 0x17;
@@ -30,6 +32,9 @@ void Help(ItemContext& context) {
 void Escape(ItemContext& context) {
   if (context.pages != nullptr) context.pages->OnEscapeKey();
 }
+void ToggleQvMode(ItemContext& context) {
+  if (QvVisit* visit = QvVisit::Current()) visit->ToggleFaces(context);
+}
 void DoNothing(ItemContext&) {}
 void Screenshot(ItemContext&) {
   if (DialogSession* dialogs = DialogSession::Current()) dialogs->capture.OnKey();
@@ -38,8 +43,9 @@ void Screenshot(ItemContext&) {
 // The keys of the tools (favourites, LED, mode toggle, boot menu, search, fan control) join the table
 // with the tools that they open.
 constexpr GuiHotKeyEntry kTable[] = {
-    {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},    {kF1, 0, 0, Help, 1},
-    {kEscape, 0, 0, Escape, 0},   {kF11, 0, 0, DoNothing, 0},     {kF12, 0, 0, Screenshot, 0},
+    {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},
+    {kF1, 0, 0, Help, 1},         {kEscape, 0, 0, Escape, 0},     {kF11, 0, 0, DoNothing, 0},
+    {kF12, 0, 0, Screenshot, 0},  {kF7, 0, 0, ToggleQvMode, 0},
 };
 
 }  // namespace

@@ -95,7 +95,11 @@ class SetupDialogs::Host final : public DialogHost {
   // questions (Escape, F1, F2, F5, F10) it asks. The other main pages are not part of this build.
   ItemRecord* AdvancedReturnItem() override { return session_.pages().return_item; }
   PageItemNode* Page(MainPage which) override {
-    return which == MainPage::kAdvanced ? session_.pages().return_page : nullptr;
+    if (which == MainPage::kAdvanced) return session_.pages().return_page;
+    if (which == MainPage::kQv && session_.pages().qv() != nullptr && session_.pages().qv()->page() != nullptr) {
+      return session_.pages().qv()->page()->root();
+    }
+    return nullptr;
   }
   void RefreshItemTreeValues(PageItemNode& page) override { Refresh(page); }
   void RefreshFormRows(PageItemNode& page) override { Refresh(page); }
@@ -136,9 +140,14 @@ class SetupDialogs::Actions final : public SetupActions {
  public:
   explicit Actions(SetupSession& session) : session_(session), engine_(session.engine()) {}
 
-  base::Status SaveChanges() override { return engine_.saves().SaveChanges(); }
+  base::Status SaveChanges() override {
+    // What the Qv Mode page holds back (a dragged boot order, the tuning profile) goes into the values first.
+    if (QvVisit* qv = session_.pages().qv(); qv != nullptr && qv->page() != nullptr) qv->page()->ApplyPendingChanges();
+    return engine_.saves().SaveChanges();
+  }
   base::Status ReloadSavedValues() override { return engine_.saves().ReloadSavedValues(false); }
   void LoadDefaults() override {
+    if (QvVisit* qv = session_.pages().qv(); qv != nullptr && qv->page() != nullptr) qv->page()->DropPendingBootOrder();
     if (engine::VariableCache* defaults = engine_.variables().standard()) {
       engine_.saves().ApplyDefaults(*defaults, nullptr);
     }

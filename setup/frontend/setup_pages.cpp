@@ -107,6 +107,7 @@ base::Buffer TextBuffer(const std::u16string& text) {
 SetupPages::SetupPages(SetupSession& session) : session_(session), engine_(session.engine()) {}
 
 SetupPages::~SetupPages() {
+  qv_.reset();
   advanced_.reset();
   if (backdrop_.root != nullptr) FreeItemTree(*backdrop_.root);
   if (first_page_.root != nullptr) FreeItemTree(*first_page_.root);
@@ -128,6 +129,12 @@ base::Status SetupPages::StartSetupPages() {
   if (!engine_started_) TRY(StartEngineSide());
   engine_started_ = true;
   InitBoardInfoProviders();
+  const bool advanced = BuildAdvancedPage();
+  BuildQvPage();
+  if (advanced && qv_ && qv_->page() != nullptr && qv_->StartsOnQvMode()) {
+    qv_->page()->Enter();
+    return base::kSuccess;
+  }
   if (!ShowAdvancedPage()) ShowFirstForm();
   return base::kSuccess;
 }
@@ -186,19 +193,44 @@ void SetupPages::BuildFirstPage() {
   }
 }
 
-bool SetupPages::ShowAdvancedPage() {
-  if (!advanced_) {
-    ItemContext& items = session_.items().context();
-    advanced_host_ = std::make_unique<VisitPageHost>(items, session_.factory());
-    RegisterAdvancedPageBehaviours(*items.behaviours);
-    AdvancedPageOptions options;
-    options.scale = session_.scale();
-    options.state = items.state;
-    options.without_logo = board_item_control_.value_or(0) != 0;
-    options.handlers = SetupFrameHandlers();
-    advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
-    if (!advanced_) return false;
+bool SetupPages::BuildAdvancedPage() {
+  if (advanced_) return true;
+  ItemContext& items = session_.items().context();
+  advanced_host_ = std::make_unique<VisitPageHost>(items, session_.factory());
+  RegisterAdvancedPageBehaviours(*items.behaviours);
+  AdvancedPageOptions options;
+  options.scale = session_.scale();
+  options.state = items.state;
+  options.without_logo = board_item_control_.value_or(0) != 0;
+  options.handlers = SetupFrameHandlers();
+  options.handlers.qv_mode = OnQvModeButton;
+  advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
+  return advanced_ != nullptr;
+}
+
+void SetupPages::BuildQvPage() {
+  if (qv_) return;
+  qv_ = std::make_unique<QvVisit>(session_);
+  QvPageOptions options;
+  options.without_logo = board_item_control_.value_or(0) != 0;
+  if (!qv_->Build(options)) qv_.reset();
+}
+
+void SetupPages::ShowAdvancedFace(ItemRecord* focus) {
+  if (!advanced_started_ || !advanced_) {
+    if (!ShowAdvancedPage()) ShowFirstForm();
+    return;
   }
+  PageItemNode& root = advanced_->root();
+  return_page = &root;
+  return_item = focus != nullptr ? focus : root.record;
+  if (current_form_page != nullptr) session_.display().RefreshItemTreeValues(*current_form_page);
+  session_.display().ShowPage(&root, return_item);
+}
+
+bool SetupPages::ShowAdvancedPage() {
+  if (!BuildAdvancedPage()) return false;
+  advanced_started_ = true;
   PageItemNode& root = advanced_->root();
   return_page = &root;
   return_item = root.record;

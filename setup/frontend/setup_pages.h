@@ -14,6 +14,7 @@
 #include "setup/frontend/advanced_page.h"
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/page_rows.h"
+#include "setup/frontend/qv_mode_visit.h"
 #include "uefi/guid.h"
 
 namespace engine {
@@ -78,6 +79,13 @@ class SetupPages {
     return first_page_.root != nullptr && record == first_page_.root->record;
   }
   ItemRecord* advanced_return_item() const { return return_item; }
+  // The "Advanced Mode" page's root once it is built; null before.
+  PageItemNode* advanced_root() const { return advanced_ ? &advanced_->root() : nullptr; }
+  // The "Advanced Mode" page shown as the main page: on its first form the first time, else with the focus on the
+  // item (its root when none) and the open form's values read again.
+  void ShowAdvancedFace(ItemRecord* focus);
+  // The "Qv Mode" page of the visit; null when it could not be built.
+  QvVisit* qv() const { return qv_.get(); }
   // The page shown while the pages are built, and when they could not be.
   PageItemNode* backdrop() const { return backdrop_.root; }
   // The page that dialogs and tools return to, and the item focused there.
@@ -93,6 +101,8 @@ class SetupPages {
   void BuildFirstPage();
   void ShowFirstForm();
   bool ShowAdvancedPage();
+  bool BuildAdvancedPage();
+  void BuildQvPage();
 
   SetupSession& session_;
   engine::Engine& engine_;
@@ -103,6 +113,8 @@ class SetupPages {
   // The "Advanced Mode" page of the visit and the host it moves between forms through.
   std::unique_ptr<VisitPageHost> advanced_host_;
   std::unique_ptr<AdvancedModePage> advanced_;
+  bool advanced_started_ = false;
+  std::unique_ptr<QvVisit> qv_;
   PageTree backdrop_;
   // The page shown until the "Advanced Mode" page exists: the root page's title and its forms.
   PageTree first_page_;

@@ -8,6 +8,7 @@
 #include "gui/widgets/fan_curve.h"
 #include "gui/widgets/image_widgets.h"
 #include "gui/widgets/list_box.h"
+#include "gui/widgets/list_item.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/reorder_containers.h"
 #include "gui/widgets/slide_panel.h"
@@ -88,8 +89,9 @@ gui::Widget* Construct(WidgetType type, gui::View* parent) {
       return gui::SlidePageContainer::Create(parent);
     case WidgetType::kSetupPageContainer:
       return gui::SetupPageContainer::Create(parent);
-    // The chart and the list item button are not in the toolkit yet: their nodes stay without widget.
     case WidgetType::kCurveChart:
+      return gui::CurveChart::Create(parent);
+    // The list item button is not in the toolkit yet: its nodes stay without widget.
     case WidgetType::kListItemButton:
     default:
       return nullptr;

@@ -175,7 +175,7 @@ inline constexpr uint32_t kFanCard = 0xB048;
 inline constexpr uint32_t kFans = 0xB049;
 inline constexpr uint32_t kFanTitle = 0xB04A;
 inline constexpr uint32_t kFanList = 0xB04B;
-inline constexpr uint32_t kFirstFanRow = 0xB04C;  // three rows of three
+inline constexpr uint32_t kFirstFanRow = 0xB0A0;  // three rows of four ids, 0x10 apart
 inline constexpr uint32_t kFanChartTitle = 0xB051;
 inline constexpr uint32_t kFanChart = 0xB053;
 inline constexpr uint32_t kFanButton = 0xB054;
@@ -227,7 +227,7 @@ inline constexpr uint32_t kFanName = 0xB90A;
 inline constexpr uint32_t kFanValue = 0xB90B;
 inline constexpr uint32_t kPortLine = 0xB90C;
 inline constexpr uint32_t kScaleLabel = 0xB90D;
-inline constexpr uint32_t kBootItem = 0xB87C;  // + the device kind
+inline constexpr uint32_t kBootItem = 0xB980;  // + the device kind
 }  // namespace style
 
 // Texts of the frame from the setup's strings.
@@ -496,7 +496,7 @@ const std::vector<StyleEntry>& PageStyles() {
     line(StyleOf(id::kSpeed), 16, 76, 300, 20, 13, color::kText);
     line(StyleOf(id::kMemory), 16, 96, 300, 20, 13, color::kText);
     line(StyleOf(id::kTempTitle), 320, 10, 190, 22, theme::type::kSmall, color::kTextQuiet);
-    s.Run(StyleOf(id::kTempChart)).Box(336, 36, 180, 80).Picture(protocols::kSetupChartGround);
+    s.Run(StyleOf(id::kTempChart)).Box(320, 36, 190, 80).Picture(protocols::kSetupChartGround);
     line(StyleOf(id::kTempValue), 328, 40, 170, 26, 18, color::kTextStrong);
     line(StyleOf(id::kVoltTitle), 528, 10, 160, 22, 11, color::kTextQuiet);
     line(StyleOf(id::kVoltValue), 528, 30, 160, 30, 22, color::kTextStrong);

@@ -79,19 +79,20 @@ void QvVisit::ShowAdvancedFace() {
   ItemRecord* item = saved_advanced_item_;
   saved_advanced_item_ = nullptr;
   session_.pages().ShowAdvancedFace(item);
-  if (PageState* state = Items().state) {
-    state->return_page = session_.pages().return_page;
-    state->return_item = session_.pages().return_item;
-  }
+  SyncPageState();
+}
+
+// A switch made inside an item event: the event's copy of where the pages are follows, or the end of the event
+// would write the old places back.
+void QvVisit::SyncPageState() {
+  ItemContext& items = Items();
+  if (items.pages != nullptr && items.state != nullptr) items.pages->LoadPageState(*items.state);
 }
 
 void QvVisit::SetMainPage(PageItemNode* page, ItemRecord* focus) {
   session_.pages().return_page = page;
   session_.pages().return_item = focus;
-  if (PageState* state = Items().state) {
-    state->return_page = page;
-    state->return_item = focus;
-  }
+  SyncPageState();
 }
 
 void QvVisit::AskLoadDefaults() { session_.dialogs().confirm.OnDefaultsKey(); }

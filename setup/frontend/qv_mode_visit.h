@@ -46,6 +46,8 @@ class QvVisit final : public QvPageHost {
   void AskExit() override;
 
  private:
+  void SyncPageState();
+
   SetupSession& session_;
   std::unique_ptr<QvBoardFacts> board_;
   std::unique_ptr<QvModePage> page_;

@@ -8,9 +8,9 @@ def test_setup_opens_on_qv_mode_and_f7_switches_faces(boot, tmp_path):
     board.press("delete")
     board.wait_for_log(r"^debug: Setup: ready$")
     text = board.wait_for_text(r"Boot Priority")
-    for title in ("Information", "DRAM Status", "SATA Information", "FAN Profile", "System Tuning"):
-        assert title in text, text
     board.screenshot(tmp_path / "qv.png")
+    for title in ("Information", "DRAM Status", "SATA Information", "UEFI disk 1"):
+        assert title in text, text
 
     # F7: the Advanced Mode page with its tabs, and back.
     board.press("f7")

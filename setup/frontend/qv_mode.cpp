@@ -42,17 +42,14 @@ std::optional<std::array<uint8_t, 224>> QvBoardFacts::CpuFanGraph(int32_t, int32
 
 ColouredText SplitColourEscape(std::u16string_view text) {
   ColouredText out;
-  // ESC "[;NN;m"
-  if (text.size() >= 7 && text[0] == u'\x1B' && text.substr(1, 2) == u"[;" && text.substr(5, 2) == u";m") {
-    const std::u16string_view code = text.substr(3, 2);
-    if (code == u"42") out.tone = ColouredText::Tone::kWarning;
-    if (code == u"37") out.tone = ColouredText::Tone::kGrey;
-    if (code == u"45") out.tone = ColouredText::Tone::kWhite;
-    text.remove_prefix(7);
-  }
-  // Escapes further on are dropped: one tone per text.
+  // ESC "[;NN;m". A label has one colour: the last escape's, the colour of the text's value.
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\x1B' && i + 7 <= text.size() && text.substr(i + 5, 2) == u";m") {
+    if (text[i] == u'\x1B' && i + 7 <= text.size() && text.substr(i + 1, 2) == u"[;" &&
+        text.substr(i + 5, 2) == u";m") {
+      const std::u16string_view code = text.substr(i + 3, 2);
+      if (code == u"42") out.tone = ColouredText::Tone::kWarning;
+      if (code == u"37") out.tone = ColouredText::Tone::kGrey;
+      if (code == u"45") out.tone = ColouredText::Tone::kWhite;
       i += 6;
       continue;
     }
@@ -459,11 +456,10 @@ constexpr uint32_t kRefreshTicksAttribute = gui::attr::kRefreshTicks;
 const std::vector<StyleEntry>& PageStyles() {
   static const std::vector<StyleEntry> table = [] {
     Styles s;
-    using namespace geo;
     s.Run(StyleOf(id::kRoot)).Box(0, 0, 1024, 768).Fill(color::kGround).Set(kNavigationMode, kNavSections);
     s.Run(StyleOf(id::kGround)).Box(0, 0, 1024, 768).Fill(color::kGround);
-    s.Run(StyleOf(id::kHeaderBand)).Box(0, 0, 1024, kHeaderHeight).Fill(color::kHeader);
-    s.Run(StyleOf(id::kHeaderLine)).Box(0, kHeaderHeight - 1, 1024, 1).Fill(color::kPanelEdge);
+    s.Run(StyleOf(id::kHeaderBand)).Box(0, 0, 1024, geo::kHeaderHeight).Fill(color::kHeader);
+    s.Run(StyleOf(id::kHeaderLine)).Box(0, geo::kHeaderHeight - 1, 1024, 1).Fill(color::kPanelEdge);
     s.Run(StyleOf(id::kLogo)).Box(22, 10, 28, 28).Picture(protocols::kSetupMark);
     s.Run(StyleOf(id::kTitle)).Box(60, 10, 400, 28).Text(theme::type::kTitle, color::kTextStrong).Set(a::kVAlign, 1);
     // "Qv Mode" in a small accent tag right of the clock's left edge.
@@ -486,15 +482,16 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(style::kLine).Text(13, color::kTextStrong).Set(a::kVAlign, 1);
 
     // Information: facts on the left, the temperature chart in the middle, two big readings on the right.
-    const int32_t info_y = kInfoTop;
-    s.Run(StyleOf(id::kInfo)).Box(kLeft, info_y, kLeftWidth, kInfoHeight);
+    const int32_t info_y = geo::kInfoTop;
+    s.Run(StyleOf(id::kInfo)).Box(geo::kLeft, info_y, geo::kLeftWidth, geo::kInfoHeight);
     auto line = [&s](uint32_t style_id, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t size, uint32_t colour) {
       s.Run(style_id).Box(x, y, w, h).Text(size, colour).Set(a::kVAlign, 1);
     };
-    line(StyleOf(id::kBoardLine), 16, 36, 300, 20, 13, color::kTextStrong);
-    line(StyleOf(id::kProcessor), 16, 56, 300, 20, 13, color::kText);
-    line(StyleOf(id::kSpeed), 16, 76, 300, 20, 13, color::kText);
-    line(StyleOf(id::kMemory), 16, 96, 300, 20, 13, color::kText);
+    // The processor's name may take two lines.
+    line(StyleOf(id::kBoardLine), 16, 34, 296, 18, 12, color::kTextStrong);
+    line(StyleOf(id::kProcessor), 16, 52, 296, 34, 12, color::kText);
+    line(StyleOf(id::kSpeed), 16, 86, 296, 18, 12, color::kText);
+    line(StyleOf(id::kMemory), 16, 104, 296, 18, 12, color::kText);
     line(StyleOf(id::kTempTitle), 320, 10, 190, 22, theme::type::kSmall, color::kTextQuiet);
     s.Run(StyleOf(id::kTempChart)).Box(320, 36, 190, 80).Picture(protocols::kSetupChartGround);
     line(StyleOf(id::kTempValue), 328, 40, 170, 26, 18, color::kTextStrong);
@@ -504,13 +501,13 @@ const std::vector<StyleEntry>& PageStyles() {
     line(StyleOf(id::kBoardTempValue), 528, 86, 160, 30, 22, color::kTextStrong);
 
     // Memory modules, disks and the memory profile.
-    s.Run(StyleOf(id::kStatus)).Box(kLeft, kStatusTop, kLeftWidth, kStatusHeight);
+    s.Run(StyleOf(id::kStatus)).Box(geo::kLeft, geo::kStatusTop, geo::kLeftWidth, geo::kStatusHeight);
     for (uint32_t i = 0; i < kSlots; ++i) {
-      line(StyleOf(id::kFirstSlot + i), 16, 38 + 22 * static_cast<int32_t>(i), 320, 22, 13, color::kTextStrong);
+      line(StyleOf(id::kFirstSlot + i), 16, 38 + 22 * static_cast<int32_t>(i), 356, 22, 12, color::kTextStrong);
     }
-    line(StyleOf(id::kSataTitle), 352, 10, 320, 22, 15, color::kAccent);
-    s.Run(StyleOf(id::kSataList)).Box(352, 38, 330, 170);
-    s.Run(style::kPortLine).Box(0, 0, 330, 22).Text(13, color::kTextStrong).Set(a::kVAlign, 1);
+    line(StyleOf(id::kSataTitle), 376, 10, 300, 22, 15, color::kAccent);
+    s.Run(StyleOf(id::kSataList)).Box(376, 38, 310, 170);
+    s.Run(style::kPortLine).Box(0, 0, 310, 22).Text(12, color::kTextStrong).Set(a::kVAlign, 1);
     s.Run(StyleOf(id::kProfileRow)).Box(16, 150, 320, 56);
     line(StyleOf(id::kProfileTitle), 0, 0, 320, 20, theme::type::kSmall, color::kTextQuiet);
     s.Run(StyleOf(id::kProfileSelector))
@@ -521,7 +518,7 @@ const std::vector<StyleEntry>& PageStyles() {
     line(StyleOf(id::kProfileValue), 132, 24, 188, 28, 13, color::kText);
 
     // The fans: three rows on the left, the CPU fan's curve on the right.
-    s.Run(StyleOf(id::kFans)).Box(kLeft, kFansTop, kLeftWidth, kFansHeight);
+    s.Run(StyleOf(id::kFans)).Box(geo::kLeft, geo::kFansTop, geo::kLeftWidth, geo::kFansHeight);
     s.Run(StyleOf(id::kFanList)).Box(16, 40, 300, 190);
     s.Run(style::kFanRow).Box(0, 0, 300, 56);
     s.Run(style::kFanIcon).Box(0, 10, 36, 36).Picture(protocols::kSetupFanIcon);
@@ -529,7 +526,7 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(style::kFanValue).Box(48, 26, 240, 24).Text(17, color::kTextStrong).Set(a::kVAlign, 1);
     line(StyleOf(id::kFanChartTitle), 352, 10, 200, 22, 15, color::kAccent);
     s.Run(StyleOf(id::kFanChart))
-        .Box(352, 38, kFanGraphWidth + 20, kFanGraphHeight + 20)
+        .Box(352, 38, geo::kFanGraphWidth + 20, geo::kFanGraphHeight + 20)
         .Picture(protocols::kSetupChartGround)
         .Set(gui::attr::kChartLineColor, color::kAccent)
         .Set(gui::attr::kChartOffsetX, 10)
@@ -537,10 +534,14 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(StyleOf(id::kFanButton)).Box(352, 212, 180, 30).Button(13).Fill(color::kField);
 
     // Tuning: the profile's picture between the arrows, its name under it.
-    s.Run(StyleOf(id::kTuningCard)).Box(kRight, kInfoTop, kRightWidth, kTuningHeight).Fill(color::kPanel);
-    s.Run(StyleOf(id::kBootCard)).Box(kRight, kBootTop, kRightWidth, kBootHeight).Fill(color::kPanel);
-    s.Run(StyleOf(id::kRight)).Box(kRight, kInfoTop, kRightWidth, 610).Set(kNavigationMode, kNavList);
-    s.Run(StyleOf(id::kTuning)).Box(0, 0, kRightWidth, kTuningHeight);
+    s.Run(StyleOf(id::kTuningCard))
+        .Box(geo::kRight, geo::kInfoTop, geo::kRightWidth, geo::kTuningHeight)
+        .Fill(color::kPanel);
+    s.Run(StyleOf(id::kBootCard))
+        .Box(geo::kRight, geo::kBootTop, geo::kRightWidth, geo::kBootHeight)
+        .Fill(color::kPanel);
+    s.Run(StyleOf(id::kRight)).Box(geo::kRight, geo::kInfoTop, geo::kRightWidth, 610).Set(kNavigationMode, kNavList);
+    s.Run(StyleOf(id::kTuning)).Box(0, 0, geo::kRightWidth, geo::kTuningHeight);
     line(StyleOf(id::kTuningHelp), 16, 32, 258, 34, 11, color::kTextQuiet);
     s.Run(style::kScaleLabel).Text(11, color::kTextQuiet).Set(a::kVAlign, 1);
     s.Run(StyleOf(id::kQuiet)).Box(16, 78, 80, 18);
@@ -552,12 +553,12 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(StyleOf(id::kTuningRight)).Box(204, 172, 28, 28).Picture(protocols::kSetupArrowRight);
 
     // The boot priority list.
-    const int32_t boot_y = kBootTop - kInfoTop;
+    const int32_t boot_y = geo::kBootTop - geo::kInfoTop;
     line(StyleOf(id::kBootTitle), 16, boot_y + 10, 170, 22, 15, color::kAccent);
     line(StyleOf(id::kBootHint), 16, boot_y + 32, 258, 18, 11, color::kTextQuiet);
     s.Run(StyleOf(id::kSwitchAll)).Box(186, boot_y + 8, 88, 24).Button(11).Fill(color::kField);
     s.Run(StyleOf(id::kBootList))
-        .Box(12, boot_y + 56, kRightWidth - 24, kBootListHeight)
+        .Box(12, boot_y + 56, geo::kRightWidth - 24, geo::kBootListHeight)
         .Set(a::kLayoutFirst + 7, 6)
         .Set(a::kClipChildren, 1);
     for (uint32_t kind = 0; kind < 10; ++kind) {
@@ -566,7 +567,7 @@ const std::vector<StyleEntry>& PageStyles() {
       if (kind == 3) icon = protocols::kSetupBootOptical;
       if (kind == 5) icon = protocols::kSetupBootUsb;
       s.Run(style::kBootItem + kind)
-          .Box(0, 0, kRightWidth - 24, 40)
+          .Box(0, 0, geo::kRightWidth - 24, 40)
           .Button(13)
           .Fill(color::kField)
           .Set(a::kClassValue, 0)
@@ -576,21 +577,21 @@ const std::vector<StyleEntry>& PageStyles() {
       s.Set(a::kImageId6, icon);
     }
     s.Run(StyleOf(id::kBootMenu))
-        .Box(0, kBootMenuTop - kInfoTop, kRightWidth, 610 - (kBootMenuTop - kInfoTop))
+        .Box(0, geo::kBootMenuTop - geo::kInfoTop, geo::kRightWidth, 610 - (geo::kBootMenuTop - geo::kInfoTop))
         .Button(15)
         .Fill(color::kPanel);
 
     // The bottom bar.
-    s.Run(StyleOf(id::kFooterBand)).Box(0, kBottomTop - 6, 1024, 768 - kBottomTop + 6).Fill(color::kHeader);
+    s.Run(StyleOf(id::kFooterBand)).Box(0, geo::kBottomTop - 6, 1024, 768 - geo::kBottomTop + 6).Fill(color::kHeader);
     s.Run(StyleOf(id::kBottomBar))
-        .Box(0, kBottomTop, 1000, kBottomHeight)
+        .Box(0, geo::kBottomTop, 1000, geo::kBottomHeight)
         .Set(gui::attr::kRowMode, 3)
         .Set(a::kLayoutFirst + 3, 3)
         .Set(a::kLayoutFirst + 4, theme::space::kGap);
     s.Run(style::kBarButton).Box(0, 0, 160, 26).Button(theme::type::kButton);
     s.Run(style::kDivider).Set(a::kWidth, 1).Set(a::kHeight, 18).Set(a::kY, 4).Fill(color::kPanelEdge);
     s.Run(StyleOf(id::kVersion))
-        .Box(0, kVersionTop, 1024, 22)
+        .Box(0, geo::kVersionTop, 1024, 22)
         .Text(theme::type::kSmall, color::kTextQuiet)
         .Set(a::kClassValue, 1)
         .Set(a::kVAlign, 1);
@@ -912,6 +913,8 @@ void QvModePage::Enter() {
   if (!tuning_chosen_) tuning_index_ = board_.TuningProfile().value_or(1);
   UpdateMemoryProfile();
   RefreshCpuFanChart();
+  // The chart starts level at the temperature now.
+  if (!shown_before_) history_.fill(static_cast<uint16_t>(std::min<uint64_t>(board_.HwValue(4), 100)));
   PageDisplay& display = host_.Display();
   display.RefreshItemTreeValues(*tree_.root);
   RaiseDirty(tree_.root->dirty, DirtyLevel::kFull);

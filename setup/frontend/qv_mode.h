@@ -121,7 +121,7 @@ class QvBoardFacts {
   virtual std::optional<std::array<uint8_t, 224>> CpuFanGraph(int32_t width, int32_t height);
 };
 
-// A text's leading colour escape, and the text without it.
+// The colour that a text's escapes leave it in (the last one counts), and the text without them.
 struct ColouredText {
   enum class Tone : uint8_t { kPlain, kWarning, kGrey, kWhite };
   Tone tone = Tone::kPlain;

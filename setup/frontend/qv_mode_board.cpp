@@ -101,9 +101,6 @@ class ProviderFacts final : public QvBoardFacts {
 
 }  // namespace
 
-std::unique_ptr<QvBoardFacts> MakeProviderFacts() {
-  InitBoardInfoProviders();
-  return std::make_unique<ProviderFacts>();
-}
+std::unique_ptr<QvBoardFacts> MakeProviderFacts() { return std::make_unique<ProviderFacts>(); }
 
 }  // namespace setup

@@ -7,7 +7,7 @@
 
 namespace setup {
 
-// Starts the providers (once per GUI build) and answers through them.
+// Answers through the providers, which the setup pages start before the Qv Mode page is built.
 std::unique_ptr<QvBoardFacts> MakeProviderFacts();
 
 }  // namespace setup

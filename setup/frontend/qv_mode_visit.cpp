@@ -4,6 +4,7 @@
 #include "engine/variables/variable_cache.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/page_display.h"
+#include "setup/frontend/qv_mode_board.h"
 #include "setup/frontend/setup_session.h"
 
 namespace setup {
@@ -17,9 +18,7 @@ constexpr uint32_t kStartFaceByte = 448;
 
 }  // namespace
 
-QvVisit::QvVisit(SetupSession& session) : session_(session), board_(std::make_unique<QvBoardFacts>()) {
-  current_visit = this;
-}
+QvVisit::QvVisit(SetupSession& session) : session_(session), board_(MakeProviderFacts()) { current_visit = this; }
 
 QvVisit::~QvVisit() {
   page_.reset();

@@ -1,9 +1,10 @@
 #include "setup/frontend/qv_mode.h"
-#include "setup/frontend/fan_page.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "setup/frontend/fan_page.h"
 
 namespace setup {
 namespace {
@@ -36,7 +37,7 @@ TEST(QvModeTest, ADraggedOrderPermutesOnlyTheListedEntries) {
   }
 }
 
-TEST(QvModeTest, ALeadingColourEscapeGivesTheTone) {
+TEST(QvModeTest, TheLastColourEscapeGivesTheTone) {
   struct Case {
     std::u16string text;
     ColouredText::Tone tone;
@@ -46,7 +47,8 @@ TEST(QvModeTest, ALeadingColourEscapeGivesTheTone) {
       {u"1500 RPM", ColouredText::Tone::kPlain, u"1500 RPM"},
       {u"\x1B[;42;m90\u00B0C", ColouredText::Tone::kWarning, u"90\u00B0C"},
       {u"\x1B[;37;mN/A", ColouredText::Tone::kGrey, u"N/A"},
-      {u"\x1B[;37;mDIMM_A1: \x1B[;45;mN/A", ColouredText::Tone::kGrey, u"DIMM_A1: N/A"},
+      // A grey name before a white value: the value's colour.
+      {u"\x1B[;37;mDIMM_A1: \x1B[;45;m8GB", ColouredText::Tone::kWhite, u"DIMM_A1: 8GB"},
       // A cut-off escape is text like any other.
       {u"\x1B[;4", ColouredText::Tone::kPlain, u"\x1B[;4"},
   };

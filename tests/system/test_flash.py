@@ -1,4 +1,4 @@
-"""The flash tool on the board: a signed capsule in a folder of the stick shows its version, flashes into the flash
+"""The flash tool on the board, opened from its row on the Tools tab or by EnterQvUpdate: a signed capsule in a folder of the stick shows its version, flashes into the flash
 part with a moving bar and resets; a capsule with one byte changed is refused before its driver starts, a No
 unloads the driver again, and a failing flash part reports the driver's error text. flash.bin is the part."""
 
@@ -50,6 +50,20 @@ def box(board, text, shot=None, seconds=60):
     return count
 
 
+def open_from_tools_tab(board):
+    """The Tools tab's row of the flash tool, reached with the pointer and the keys."""
+    board.wait_for_log(r"^signal: PostWaitStart ")
+    board.press("delete")
+    board.wait_for_log(READY)
+    board.wait_for_text(r"(?i)quor setup utility")
+    board.click(497, 99)  # the Tools tab
+    board.wait_for_text(r"QV Flash 3")
+    press(board, "down")
+    board.press("ret")
+    board.wait_for_log(r"^debug: Flash tool: \d+ volumes$")
+    return board.wait_for_text(r"QV Flash 3 Utility")
+
+
 def choose(board, rows_down, question, shot):
     """Moves down the file list, looks at the row chosen and opens it; waits for the question that it asks."""
     for _ in range(rows_down):
@@ -79,8 +93,8 @@ def test_signed_capsule_flashes_and_resets(boot, firmware, tmp_path):
     capsule = sample_capsule(firmware)
     state = tmp_path / "state"
     put_on_stick(state, "BIOS/QUOR1004.CAP", capsule)
-    board = boot(switches=["timeout=65535", "flash-tool=open"], state=state)
-    text = open_tool(board)
+    board = boot(switches=["timeout=65535"], state=state)
+    text = open_from_tools_tab(board)
     assert re.search(r"Version: ?1003", text), text
     board.screenshot(tmp_path / "tool.png")
 

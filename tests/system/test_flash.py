@@ -1,6 +1,7 @@
-"""The flash tool on the board, opened from its row on the Tools tab or by EnterQvUpdate: a signed capsule in a folder of the stick shows its version, flashes into the flash
-part with a moving bar and resets; a capsule with one byte changed is refused before its driver starts, a No
-unloads the driver again, and a failing flash part reports the driver's error text. flash.bin is the part."""
+"""The flash tool on the board, opened from its row on the Tools tab or by EnterQvUpdate: a signed capsule in a
+folder of the stick shows its version, flashes into the flash part with a moving bar and resets; a capsule with
+one byte changed is refused before its driver starts, a No unloads the driver again, and a failing flash part
+reports the driver's error text. flash.bin is the part."""
 
 import re
 import time

@@ -17,6 +17,9 @@ constexpr size_t kItemControlSize = 29;
 constexpr size_t kKeepSetupHint = 7;
 constexpr size_t kEngineSettingsSize = 81;
 constexpr size_t kQuietBoot = 80;
+constexpr uefi::Guid kSetupGuid = uefi::MakeGuid("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A");
+constexpr size_t kSetupSize = 452;
+constexpr size_t kStartInQvMode = 448;
 constexpr uint32_t kNonVolatileBootRuntime = 0x7;
 constexpr uint32_t kNonVolatileBoot = 0x3;
 
@@ -66,6 +69,29 @@ void WriteQuietBoot() {
   LogLine("board").Text("quiet boot ").Decimal(settings[kQuietBoot]).Text(status == 0 ? "" : " (not stored)");
 }
 
+// The face that setup opens on: "advanced" clears Setup's byte 448, so that setup opens on the Advanced Mode page
+// instead of the Qv Mode page; "qv" sets it.
+void WriteSetupFace() {
+  const std::optional<std::u16string_view> wanted = Switches::Find(u"face");
+  if (!wanted) return;
+  const bool qv = *wanted == std::u16string_view(u"qv");
+  if (!qv && *wanted != std::u16string_view(u"advanced")) {
+    LogLine("board").Text("face wants qv or advanced");
+    return;
+  }
+  uint8_t setup[kSetupSize] = {};
+  uint64_t size = sizeof setup;
+  uint32_t attributes = 0;
+  if (uefi::Runtime().GetVariable(u"Setup", &kSetupGuid, &attributes, &size, setup) != 0 || size != sizeof setup) {
+    LogLine("board").Text("face: no Setup to change");
+    return;
+  }
+  setup[kStartInQvMode] = qv ? 1 : 0;
+  const uefi::EfiStatus status =
+      uefi::Runtime().SetVariable(u"Setup", &kSetupGuid, kNonVolatileBootRuntime, sizeof setup, setup);
+  LogLine("board").Text("setup face ").Text(qv ? "qv" : "advanced").Text(status == 0 ? "" : " (not stored)");
+}
+
 }  // namespace
 
 void GiveUpPlatformBootLogoTable() {
@@ -78,6 +104,7 @@ void GiveUpPlatformBootLogoTable() {
 void ApplyPostSettings() {
   WriteItemControl();
   WriteQuietBoot();
+  WriteSetupFace();
 }
 
 base::Result<void> FirmwareVersionDevice::Install() {

@@ -40,6 +40,9 @@ class Board:
         self._log_start = log.stat().st_size if log.exists() else 0
         command = [PYTHON, str(LAUNCH), "--headless", "--qmp", str(self.socket), "--state", str(self.state),
                    "--firmware", str(self.firmware)]
+        # Setup opens on its Qv Mode page; the tests see the Advanced Mode page first unless they ask for a face.
+        if not any(str(switch).startswith("face=") for switch in switches):
+            switches = list(switches) + ["face=advanced"]
         for switch in switches:
             command += ["--board", switch]
         if network is not None:

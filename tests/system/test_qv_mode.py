@@ -3,7 +3,7 @@ goes to the Advanced Mode page and back."""
 
 
 def test_setup_opens_on_qv_mode_and_f7_switches_faces(boot, tmp_path):
-    board = boot(switches=["timeout=65535"])
+    board = boot(switches=["timeout=65535", "face=qv"])
     board.wait_for_log(r"^signal: PostWaitStart ")
     board.press("delete")
     board.wait_for_log(r"^debug: Setup: ready$")

@@ -25,14 +25,11 @@ def test_setup_opens_on_del_and_is_left_and_entered_again(boot, tmp_path):
     board.wait_for_log(READY)
     log = board.log()
     assert "debug: Setup: 1024x768, 3 fonts" in log.splitlines(), log
-    # The first frame: setup opens on its Qv Mode page, drawn in the board's fonts; F7 shows the board's tabs.
+    # The first frame: the title of setup and the board's tabs, drawn in the board's fonts.
     text = board.wait_for_text(r"(?i)quor setup utility")
-    assert "Boot Priority" in text, text
-    board.screenshot(tmp_path / "first.png")
-    board.press("f7")
-    text = board.wait_for_text(r"\bMain\b")
     for tab in ("Main", "Advanced", "Boot", "Exit"):
         assert tab in text, text
+    board.screenshot(tmp_path / "first.png")
 
     # Esc at the Advanced Mode page's root asks whether to leave without saving; the question is looked at on the
     # screen and answered with Enter. Leaving without a reset goes back to the boot phase, which

@@ -96,6 +96,21 @@ PageDisplay::~PageDisplay() {
   if (timer_taken_ && refresh_timer_ >= 0) gui_.timers().StopViewTimer(refresh_timer_);
 }
 
+namespace {
+
+// The view that takes the focus for an item: the item itself, or for a container that cannot hold it (a form page
+// that dialogs return to) the item inside it that held the focus last, else its first one that can; a page whose
+// focus went elsewhere would leave the keys on its first tab.
+gui::View* FocusTargetIn(gui::View& item) {
+  if (item.focusable()) return &item;
+  gui::View* delegate = item.focus_delegate();
+  gui::View* inside = delegate != nullptr && delegate != &item ? gui::View::FindNextFocusable(delegate) : nullptr;
+  if (inside == nullptr) inside = gui::View::FindNextFocusable(item.first_child());
+  return inside != nullptr ? inside : &item;
+}
+
+}  // namespace
+
 void PageDisplay::ShowPage(PageItemNode* root, const ItemRecord* focus) {
   if (root == nullptr) return;
   if (gui::Tooltip* tip = gui_.tooltip()) {
@@ -130,7 +145,8 @@ void PageDisplay::ShowPage(PageItemNode* root, const ItemRecord* focus) {
   PointRefreshTimerAt(*root);
 
   if (focus != nullptr) {
-    if (PageItemNode* target = FindNodeWithWidget(*root, focus)) gui_.focus().SetFocus(target->widget->view());
+    if (PageItemNode* target = FindNodeWithWidget(*root, focus))
+      gui_.focus().SetFocus(FocusTargetIn(*target->widget->view()));
   }
   gui_.focus().EnsureFocus();
   if (found != nullptr && focus_rebuild_pending_) {

@@ -105,6 +105,29 @@ TEST_F(PageDisplayTest, AFirstShowMakesTheWidgetsReadsTheValuesAndFocusesTheItem
   EXPECT_GE(display->refresh_timer(), 0);
 }
 
+TEST_F(PageDisplayTest, AContainerAskedForTheFocusGivesItToTheItemThatHeldItLast) {
+  display->ShowPage(&page, nullptr);
+  session->focus().SetFocus(second.widget->view());
+  // A dialog over the page, then the page again with its root as the item to focus, as dialogs return.
+  PageItemNode dialog, button;
+  dialog.widget_type = WidgetType::kPageContainer;
+  dialog.style_id = 1;
+  dialog.Own(ItemRecord::Gui(kind::kDialogRoot));
+  button.widget_type = WidgetType::kTextButton;
+  button.value_type = gui::ValueType::kText;
+  button.Own(ItemRecord::Gui(kind::kStaticText));
+  button.style_id = 2;
+  AppendChildItem(dialog, button);
+  ApplyStyleTable(dialog, kStyles, {});
+  items.values[button.record] = u"Ok";
+  display->ShowPage(&dialog, button.record);
+  EXPECT_EQ(session->focus().focused(), button.widget->view());
+  display->ShowPage(&page, page.record);
+  EXPECT_EQ(session->focus().focused(), second.widget->view());
+  if (dialog.view() != nullptr) main()->RemoveChild(dialog.view());
+  FreeItemTree(dialog);
+}
+
 TEST_F(PageDisplayTest, ShowingTheSamePageAgainKeepsTheFocusListsAndTheFocus) {
   display->ShowPage(&page, nullptr);
   session->focus().SetFocus(second.widget->view());

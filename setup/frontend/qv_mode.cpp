@@ -503,7 +503,7 @@ const std::vector<StyleEntry>& PageStyles() {
     // Memory modules, disks and the memory profile.
     s.Run(StyleOf(id::kStatus)).Box(geo::kLeft, geo::kStatusTop, geo::kLeftWidth, geo::kStatusHeight);
     for (uint32_t i = 0; i < kSlots; ++i) {
-      line(StyleOf(id::kFirstSlot + i), 16, 38 + 22 * static_cast<int32_t>(i), 356, 22, 12, color::kTextStrong);
+      line(StyleOf(id::kFirstSlot + i), 16, 38 + 22 * static_cast<int32_t>(i), 356, 22, 11, color::kTextStrong);
     }
     line(StyleOf(id::kSataTitle), 376, 10, 300, 22, 15, color::kAccent);
     s.Run(StyleOf(id::kSataList)).Box(376, 38, 310, 170);

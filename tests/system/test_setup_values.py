@@ -1,4 +1,4 @@
-"""Settings changed in the graphical setup, by keyboard and by pointer: each kind of control takes its new value, its
+"""Settings changed in the graphical setup, by keyboard and by pointer: controls take their new values, their
 dependants are shown, hidden or greyed at once, F10 lists what changed, and after "Ok" and the reset the values are
 stored and listed under "Last Modified". Loading the defaults and leaving without saving change nothing stored, and
 setup is entered again."""
@@ -14,7 +14,7 @@ SETUP_GUID = uuid.UUID("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A")
 EVENT_LOG_GUID = uuid.UUID("4034591C-48EA-4CDC-864F-E7CB61CFD0F2")
 
 # Places on the 1024 x 768 screen: the tabs, the rows of a form, the bottom bar's "Last Modified".
-TABS = {"Main": (137, 100), "Tuning": (202, 100), "Advanced": (283, 100), "Monitor": (369, 100)}
+TABS = {"Main": (137, 100), "Tuning": (202, 100), "Advanced": (283, 100), "Monitor": (369, 100), "Boot": (438, 100)}
 VALUE_X = 600  # the value column of a form's rows
 ROW_Y = [143 + 36 * n for n in range(10)]  # the rows of a form, top down
 LAST_MODIFIED = (336, 725)
@@ -46,6 +46,16 @@ def click(board, x, y):
     time.sleep(1)  # a click has no mark in the log: the next passes of the loop have drawn it by now
 
 
+def open_tab(board, name, shows):
+    """Clicks a tab until its form, which shows the text, is open (a click while setup still settles may be lost)."""
+    for _ in range(3):
+        click(board, *TABS[name])
+        text = board.screen_text(FORM)
+        if re.search(shows, text):
+            return text
+    raise AssertionError("the %s tab did not open: %s" % (name, text))
+
+
 def enter_setup(board, visit):
     """Presses DEL at the POST screen of the visit-th entry and waits for the setup's first frame."""
     wait_count(board, r"^signal: PostWaitStart ", visit, seconds=90)
@@ -71,8 +81,7 @@ def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, t
     enter_setup(board, 1)
 
     # A one-of by keyboard: the power profile's second option shows the turbo row that it hides otherwise.
-    click(board, *TABS["Tuning"])
-    assert "Turbo" not in board.screen_text(FORM)
+    assert "Turbo" not in open_tab(board, "Tuning", r"Power profile")
     keys(board, "down", "ret", "down", "ret")
     text = board.wait_for_text(r"Turbo frequencies", seconds=10, box=FORM)
     assert "Maximum performance" in text, text
@@ -146,3 +155,33 @@ def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, t
     assert setup[8:14].decode("utf-16-le") == "qa7", setup[8:40].hex()
     stored_log = board.variable("BiosEventLog", EVENT_LOG_GUID).decode("utf-16-le").split("\0")
     assert any(line.startswith("Power profile [Balanced]->[Maximum performance]") for line in stored_log), stored_log
+
+
+def test_a_changed_boot_priority_boots_the_other_disk(boot, tmp_path, firmware):
+    from test_boot import STARTED, options_written, second_stick, stick_with_target
+
+    state = stick_with_target(tmp_path, firmware, "priority")
+    board = boot(state=state, qemu_args=second_stick(tmp_path, firmware), switches=["timeout=3", "target=halt"])
+    first, second = sorted(options_written(board))
+    enter_setup(board, 1)
+    rows = open_tab(board, "Boot", r"Boot Priorities")
+    assert re.search(r"Boot Option #1", rows) and re.search(r"UEFI disk 1.*UEFI disk 2", rows, re.S), rows
+    board.screenshot(tmp_path / "boot.png")
+    # The first priority, a one-of of the boot options, takes the second disk.
+    click(board, VALUE_X, 395)
+    keys(board, "down", "ret")
+    board.screenshot(tmp_path / "boot-changed.png")
+    rows = board.screen_text(FORM)
+    assert re.search(r"UEFI disk 2.*UEFI disk 1", rows, re.S), rows  # the rows' values, top down
+    # The summary leaves the boot order's rows out (they stand for the boot options, not for settings); its "Ok"
+    # saves them.
+    keys(board, "f10")
+    board.wait_for_text(r"Save configuration", seconds=10, box=DIALOG)
+    board.press("ret")
+    # After the reset the POST waits its three seconds and boots the option now first.
+    wait_count(board, LEFT, 1)
+    wait_count(board, STARTED, 1, seconds=90)
+    assert re.search(STARTED, board.log(), re.MULTILINE).group(1) == "%04X" % second
+    board.stop()
+    order = board.variable("BootOrder")
+    assert order[:2] == bytes([second & 0xFF, second >> 8]), order.hex()

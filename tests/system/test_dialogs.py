@@ -1,9 +1,13 @@
-"""The exit dialogs on the board: F10 shows the save summary over the setup page, Escape takes it away again, and
-its "Ok", clicked with the pointer, saves the settings."""
+"""The exit dialogs on the board: F10 shows the save summary as a framed panel over the dimmed setup page, Escape
+takes it away again, and its "Ok", clicked with the pointer, saves the settings."""
 
 import time
 
+from PIL import Image
+
 READY = r"^debug: Setup: ready$"
+PANEL_LEFT = 192  # the summary's panel: 640 x 480, centred on the 1024 x 768 screen
+EDGE, FACE = (0x39, 0x42, 0x50), (0x1F, 0x25, 0x2E)  # its hairline and face in the theme
 OK_BUTTON = (616, 587)  # the summary's "Ok" at 556, 570, 120 x 34 on the 1024 x 768 screen
 
 
@@ -16,7 +20,12 @@ def test_f10_shows_the_summary_and_its_ok_saves(boot, tmp_path):
     time.sleep(1)  # the first frame has been taken; keys now reach the page
     board.press("f10")
     time.sleep(2)
-    board.screenshot(tmp_path / "summary.png")
+    # A framed panel over the dimmed page, not a band across the screen.
+    with Image.open(board.screenshot(tmp_path / "summary.png")) as image:
+        shot = image.convert("RGB")
+    assert shot.getpixel((PANEL_LEFT, 400)) == EDGE
+    assert shot.getpixel((PANEL_LEFT + 8, 400)) == FACE
+    assert max(shot.getpixel((PANEL_LEFT - 92, 400))) < 24, "the page beside the panel is dimmed"
     board.press("esc")
     time.sleep(2)
     assert "AfterSave" not in board.log()

@@ -10,11 +10,11 @@ import time
 
 from PIL import Image
 
+from screen_words import find_words
+
 READY = r"^debug: Setup: ready$"
-ADVANCED_TAB = (284, 99)
-LAST_ROW = (78, 567)  # the advanced tab's list scrolled to its end: the run-time driver's link, listed last
-ROWS = {"add": (117, 143), "replace": (129, 179), "remove": (131, 215), "message": (96, 251), "menu": (71, 287),
-        "progress": (96, 323), "count": (128, 359)}
+ROWS = {"add": "Add the late", "replace": "Replace the late", "remove": "Remove the late", "message": "Show a message",
+        "menu": "Show a menu", "progress": "Show a progress", "count": "Count up and"}
 LATE = "b7d3a2e1-64c5-4f08-9e3b-2a1c5d7e9f44"
 APPLIED = r"^debug: Forms: run-time %s of formset %s: (\d+) pages of it, \d+ pages in all, tables (\w+)$"
 RUNTIME = "board: runtime forms: "
@@ -48,7 +48,7 @@ def keys(board, *names):
 def click_row(board, name):
     """Clicks one of the driver's rows and waits for its callback."""
     before = board.log().count(RUNTIME + "callback question")
-    board.click(*ROWS[name])
+    board.click(*find_words(board, ROWS[name]))
     deadline = time.monotonic() + 30
     while board.log().count(RUNTIME + "callback question") == before:
         assert time.monotonic() < deadline, "the %s row ran no callback; the log:\n%s" % (name, board.log())
@@ -65,12 +65,18 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     time.sleep(1)
 
     # The advanced tab lists the driver's formset last among the drivers' formsets; a click opens it.
-    board.click(*ADVANCED_TAB)
+    board.click(*find_words(board, "Advanced"))
     time.sleep(1)
     keys(board, *["down"] * 20)
-    assert "Run-time driver" in board.wait_for_text(r"Run-time driver", 30)
-    board.click(*LAST_ROW)
-    board.wait_for_text(r"Remove the late device", 30)
+    time.sleep(2)  # the list has scrolled to its end
+    for attempt in range(3):
+        # A click on the focused link opens it; one that lands while the list still moves only focuses a row.
+        board.click(*find_words(board, "Run-time driver"))
+        try:
+            find_words(board, "Remove the late", 10)
+            break
+        except AssertionError:
+            assert attempt < 2, "the run-time driver's link does not open"
     page = board.screenshot(tmp_path / "driver_form.png")
 
     # A yes/no question from the driver, answered No with the keys.

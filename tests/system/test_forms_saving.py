@@ -7,10 +7,10 @@ import re
 import time
 import uuid
 
+from screen_words import find_words
+
 READY = r"^debug: Setup: ready$"
-ADVANCED_TAB = (284, 99)
-FAN_SPIN_UP = (629, 214)  # the value cells of the board devices' rows on the advanced tab
-CASE_FAN_FLOOR = (629, 394)
+VALUE_COLUMN = 629  # the value cells of the advanced tab's rows
 DRIVER = uuid.UUID("5C1E4B7A-2F3D-4E8B-9A61-7D2C0B4E9F15")
 ROUTED = r"^board: routed store received &OFFSET=0&WIDTH=8&VALUE=([0-9A-Fa-f]{16})$"
 FACTORY_SPIN_UP, FACTORY_FLOOR = 5, 30
@@ -41,9 +41,10 @@ def enter_setup(board, visit):
     time.sleep(1)
 
 
-def type_into(board, cell, text):
-    """Clicks a number's cell, clears it and types the text, which Enter gives the question."""
-    board.click(*cell)
+def type_into(board, prompt, text):
+    """Clicks the number's cell in the row of the prompt, clears it and types the text, which Enter gives the
+    question."""
+    board.click(VALUE_COLUMN, find_words(board, prompt)[1])
     time.sleep(0.5)
     keys(board, "backspace", "backspace", "backspace", *text, "ret")
 
@@ -67,11 +68,11 @@ def test_board_settings_are_saved_through_the_screens_and_defaults_load(boot, tm
     state = tmp_path / "state"
     board = boot(switches=["timeout=65535"], state=state)
     enter_setup(board, 1)
-    board.click(*ADVANCED_TAB)
+    board.click(*find_words(board, "Advanced"))
     time.sleep(1)
-    type_into(board, FAN_SPIN_UP, "9")
+    type_into(board, "Fan spin-up delay", "9")
     # The fan controller refuses a case fan minimum below 20: the driver vetoes it and the old value stays.
-    type_into(board, CASE_FAN_FLOOR, "10")
+    type_into(board, "Case fan minimum", "10")
     board.wait_for_log(r"^board: forms driver: case fan minimum 10 vetoed$", 30)
     time.sleep(1)
     assert "store received" not in board.log(), "an edit is the engine's until it is saved"
@@ -94,7 +95,7 @@ def test_board_settings_are_saved_through_the_screens_and_defaults_load(boot, tm
     board = boot(switches=["timeout=65535"], state=state)
     board.wait_for_log(r"^board: forms driver: stores read, fan spin-up 9, case fan minimum 30, led brightness 80$")
     enter_setup(board, 1)
-    board.click(*ADVANCED_TAB)
+    board.click(*find_words(board, "Advanced"))
     time.sleep(1)
     keys(board, "f5")
     time.sleep(1.5)

@@ -40,3 +40,19 @@ def find_words(board, phrase, seconds=30):
         if time.monotonic() > deadline:
             raise AssertionError("no %r on the screen within %d s; its lines: %s"
                                  % (phrase, seconds, [" ".join(w) for w, _ in lines]))
+
+
+def open_advanced_tab(board):
+    """From a fresh visit to setup: Advanced Mode (F7 when the visit opened in Qv Mode), then its Advanced tab,
+    clicked until the tab's rows show."""
+    time.sleep(3)  # the visit's first page has settled
+    if "Favourites" not in board.screen_text():
+        board.press("f7")
+        time.sleep(2)
+    for attempt in range(3):
+        board.click(*find_words(board, "Advanced Monitor", 30))  # the tab, not a row that names it
+        try:
+            find_words(board, "Board Devices", 10)
+            return
+        except AssertionError:
+            assert attempt < 2, "the Advanced tab does not open"

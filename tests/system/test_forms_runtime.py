@@ -10,7 +10,7 @@ import time
 
 from PIL import Image
 
-from screen_words import find_words
+from screen_words import find_words, open_advanced_tab
 
 READY = r"^debug: Setup: ready$"
 ROWS = {"add": "Add the late", "replace": "Replace the late", "remove": "Remove the late", "message": "Show a message",
@@ -65,8 +65,7 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     time.sleep(1)
 
     # The advanced tab lists the driver's formset last among the drivers' formsets; a click opens it.
-    board.click(*find_words(board, "Advanced"))
-    time.sleep(1)
+    open_advanced_tab(board)
     keys(board, *["down"] * 20)
     time.sleep(2)  # the list has scrolled to its end
     for attempt in range(3):

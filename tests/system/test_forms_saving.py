@@ -7,7 +7,7 @@ import re
 import time
 import uuid
 
-from screen_words import find_words
+from screen_words import find_words, open_advanced_tab
 
 READY = r"^debug: Setup: ready$"
 VALUE_COLUMN = 629  # the value cells of the advanced tab's rows
@@ -68,8 +68,7 @@ def test_board_settings_are_saved_through_the_screens_and_defaults_load(boot, tm
     state = tmp_path / "state"
     board = boot(switches=["timeout=65535"], state=state)
     enter_setup(board, 1)
-    board.click(*find_words(board, "Advanced"))
-    time.sleep(1)
+    open_advanced_tab(board)
     type_into(board, "Fan spin-up delay", "9")
     # The fan controller refuses a case fan minimum below 20: the driver vetoes it and the old value stays.
     type_into(board, "Case fan minimum", "10")
@@ -95,8 +94,7 @@ def test_board_settings_are_saved_through_the_screens_and_defaults_load(boot, tm
     board = boot(switches=["timeout=65535"], state=state)
     board.wait_for_log(r"^board: forms driver: stores read, fan spin-up 9, case fan minimum 30, led brightness 80$")
     enter_setup(board, 1)
-    board.click(*find_words(board, "Advanced"))
-    time.sleep(1)
+    open_advanced_tab(board)
     keys(board, "f5")
     time.sleep(1.5)
     board.screenshot(tmp_path / "defaults_question.png")

@@ -240,11 +240,17 @@ Status LaunchUefiImage(Engine& engine, Bytes path, Bytes optional_data, ReportFa
   if (!started.IsError()) ClearLogoStatus(engine);
   if (started.IsError()) {
     if (report == ReportFailure::kYes) ReportStatus(status_code::kMajorError, status_code::kBootFailed);
+    // The image may have written anything on the console: the text screen starts over and its next flush
+    // repaints every row.
+    TextScreen& text = engine.text();
+    text.ResetScreenBuffer();
     if (out != nullptr) {
       out->EnableCursor(out, 0);
       out->SetAttribute(out, 0x0F);
       out->ClearScreen(out);
     }
+    text.ForgetConsole();
+    text.MarkAllRowsDirty();
   }
   return started;
 }

@@ -218,6 +218,23 @@ TEST_F(BootPhaseTest, AShortHardDrivePathWithoutItsPartitionIsNotFound) {
   EXPECT_TRUE(firmware.images().loads().empty());
 }
 
+TEST_F(BootPhaseTest, AnImageThatFailsLeavesTheTextScreenToBeRepaintedWhole) {
+  AddImage(1, uefi::ToRaw(base::kLoadError));
+  Engine& engine = StartEngine();
+  TextScreen& text = engine.text();
+  text.PutString(0, 2, u"POST", 0x07);
+  text.MarkRowsDirty(2, 2);
+  text.FlushScreen();
+  EXPECT_EQ(LaunchBootOption(engine, OptionPath(1), {}, ReportFailure::kYes), base::kLoadError);
+  EXPECT_EQ(text.CharacterAt(0, 2), u' ');
+  EXPECT_EQ(text.dirty_rows().first, 0);
+  EXPECT_EQ(text.dirty_rows().last, text.size().rows - 1);
+  // What was on the console before the image ran is not taken as still there.
+  text.PutString(0, 2, u"POST", 0x07);
+  text.FlushScreen();
+  EXPECT_EQ(firmware.console().Row(2).substr(0, 4), u"POST");
+}
+
 TEST_F(BootPhaseTest, AKeyOptionCountsOnlyWhileItsOptionIsUnchanged) {
   const Bytes option = Option(1, OptionPath(1));
   firmware.variables().Seed(u"Boot0001", kGlobal, 7, option);

@@ -15,6 +15,7 @@
 #include "engine/driver_health/driver_health.h"
 #include "engine/hdd_security/hdd_security.h"
 #include "engine/post/boot_logo_table.h"
+#include "engine/post/logo_drawing.h"
 #include "engine/support/status_report.h"
 #include "protocols/boot_phase.h"
 #include "protocols/post_services.h"
@@ -130,6 +131,7 @@ void WatchForShell(BootState& boot) {
   }
 }
 
+// The mode that the logo was drawn in, or the one nearest to it, comes back before an image starts.
 void RestoreLogoScreenMode(Engine& engine) {
   uefi::GraphicsOutput* screen = engine.screen();
   BootState& boot = engine.boot();
@@ -139,17 +141,7 @@ void RestoreLogoScreenMode(Engine& engine) {
       screen->Mode->Info->VerticalResolution == boot.logo_height) {
     return;
   }
-  for (uint32_t mode = 0; mode < screen->Mode->MaxMode; ++mode) {
-    uint64_t size = 0;
-    uefi::GraphicsOutputModeInformation* info = nullptr;
-    if (screen->QueryMode(screen, mode, &size, &info) != 0 || info == nullptr) continue;
-    const bool same = info->HorizontalResolution == boot.logo_width && info->VerticalResolution == boot.logo_height;
-    uefi::Boot().FreePool(info);
-    if (same) {
-      screen->SetMode(screen, mode);
-      return;
-    }
-  }
+  (void)SetNearestGopMode(engine, Extent{boot.logo_width, boot.logo_height});
 }
 
 // The device path with the default boot file after it, for a USB device that the path describes, else for a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "boards/qemu/key_code.h"
@@ -25,6 +26,7 @@
 #include "tests/unit/engine/forms/setup_data_builder.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
+#include "uefi/graphics_output.h"
 #include "uefi/loaded_image.h"
 
 namespace engine {
@@ -233,6 +235,22 @@ TEST_F(BootPhaseTest, AnImageThatFailsLeavesTheTextScreenToBeRepaintedWhole) {
   text.PutString(0, 2, u"POST", 0x07);
   text.FlushScreen();
   EXPECT_EQ(firmware.console().Row(2).substr(0, 4), u"POST");
+}
+
+TEST_F(BootPhaseTest, AnImageStartsInTheLogosModeOrTheNearestOne) {
+  AddImage(1, 0);
+  Engine& engine = StartEngine();
+  ASSERT_NE(engine.screen(), nullptr);
+  const auto resolution = [&] {
+    const uefi::GraphicsOutputModeInformation& info = *engine.screen()->Mode->Info;
+    return std::pair{info.HorizontalResolution, info.VerticalResolution};
+  };
+  ASSERT_EQ(resolution(), (std::pair{1024u, 768u}));
+  // No mode has the recorded size any more: the nearest one is taken.
+  engine.boot().logo_width = 810;
+  engine.boot().logo_height = 600;
+  EXPECT_TRUE(LaunchBootOption(engine, OptionPath(1), {}, ReportFailure::kYes).ok());
+  EXPECT_EQ(resolution(), (std::pair{800u, 600u}));
 }
 
 TEST_F(BootPhaseTest, AKeyOptionCountsOnlyWhileItsOptionIsUnchanged) {

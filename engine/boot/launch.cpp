@@ -377,10 +377,9 @@ void ShowSecureBootViolation(Engine& engine, Status status, ViolationKind kind) 
   Result<base::Text> title = engine.strings().GetHiiString(kEngineStrings, strings::kSecureBootViolation);
   Result<base::Text> message = engine.strings().GetHiiString(kEngineStrings, strings::kSecureBootViolationText);
   if (!services.ok() || !title.ok() || !message.ok()) return;
-  if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) {
-    out->SetAttribute(out, 0x07);
-    out->ClearScreen(out);
-  }
+  // The notice stands alone on the text screen; the screen it saves and puts back is this blank one.
+  (void)engine.text().SetTextModeForScreen();
+  engine.text().ClearTextScreen();
   const PostState kept = engine.post().state;
   if (kind == ViolationKind::kUefiImage) engine.post().state = PostState::kInSetup;
   const uint16_t buttons[] = {string_id::kOk};
@@ -389,7 +388,10 @@ void ShowSecureBootViolation(Engine& engine, Status status, ViolationKind kind) 
   uint8_t answer = 0;
   (*services)->OptionsBox(title->c_str(), message->c_str(), nullptr, kBoxType, kBoxStyle, buttons, 1, nullptr, 0,
                           &answer, nullptr);
-  if (kind == ViolationKind::kUefiImage) engine.post().state = kept;
+  if (kind == ViolationKind::kUefiImage) {
+    ClearLogoStatus(engine);
+    engine.post().state = kept;
+  }
 }
 
 Status LaunchBootOption(Engine& engine, Bytes path, Bytes optional_data, ReportFailure report) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/boot/launch.h"
 #include "engine/core/post_services.h"
 #include "engine/objects/action_source.h"
 #include "engine/popups/message_box_control.h"
@@ -190,6 +191,25 @@ TEST_F(MessageBoxTest, AProgressBoxOpensUpdatesAndCloses) {
             base::kInvalidParameter);
   ASSERT_TRUE(RunProgressBox(*engine, 3, nullptr, nullptr, nullptr, 0, &handle, nullptr).ok());
   EXPECT_FALSE(ScreenHas(u"Verifying"));
+}
+
+TEST_F(MessageBoxTest, TheSecureBootNoticeStandsOnABlankScreenAndGivesTheStateBack) {
+  engine->post().state = PostState::kBooting;
+  engine->text().PutString(0, 3, u"POST line", 0x07);
+  engine->text().MarkRowsDirty(3, 3);
+  engine->text().FlushScreen();
+  firmware.console().ClearLog();
+  Keys({Char(u'\r')});
+  ShowSecureBootViolation(*engine, base::kSecurityViolation, ViolationKind::kUefiImage);
+  bool shown = false;
+  for (const fake::TextOutput::Call& call : firmware.console().calls()) {
+    shown = shown || call.text.find(u"Secure Boot Violation") != std::u16string::npos;
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(engine->post().state, PostState::kBooting);
+  // What the screen held before the notice does not come back with the screen the notice put back.
+  EXPECT_FALSE(ScreenHas(u"POST line"));
+  EXPECT_EQ(firmware.console().Row(3).find(u"POST"), std::u16string::npos);
 }
 
 }  // namespace

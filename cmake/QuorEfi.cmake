@@ -58,7 +58,7 @@ function(quor_efi_image name)
   target_link_options(${name} PRIVATE
     -nostdlib -static-pie --ld-path=${QUOR_LLD}
     -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/efi_image.ld
-    -Wl,--gc-sections -Wl,-z,max-page-size=0x1000 -Wl,-z,text -Wl,-z,norelro -Wl,--build-id=none
+    -Wl,--gc-sections -Wl,--icf=safe -Wl,-z,max-page-size=0x1000 -Wl,-z,text -Wl,-z,norelro -Wl,--build-id=none
     -Wl,--no-undefined)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/efi_image.ld)
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "base/text.h"
 #include "tests/support/hex.h"
@@ -52,6 +53,17 @@ TEST(Buffer, GrowingAFewBytesAtATimeCopiesRarely) {
   EXPECT_FALSE(buffer.Grow(SIZE_MAX / 2).ok());
   EXPECT_EQ(buffer.size(), 99999u);
   EXPECT_EQ(buffer[1], 2);
+}
+
+TEST(Buffer, AMovedFromBufferIsEmpty) {
+  Buffer source = Buffer::CopyOf(test::AsSpan(test::Hex("0102"))).ReleaseValue();
+  Buffer moved(std::move(source));
+  EXPECT_TRUE(source.empty());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_EQ(source.capacity(), 0u);
+  source = std::move(moved);
+  EXPECT_EQ(source.size(), 2u);
+  EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_EQ(source[1], 2);
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ void TextLabel::OnClick(const PointerEvent&) {
   Fire(cb::kLabelClicked, nullptr);
 }
 
+bool TextLabel::OnKey(KeyActionCode action) {
+  if (action != key::kEnter || !reports_activation() || state() != WidgetState::kNormal) return Widget::OnKey(action);
+  FireActivated();
+  return true;
+}
+
 void TextLabel::OnPointerEnter(const PointerEvent& e) { HoverAndRecolour(e); }
 
 void TextLabel::OnPointerLeave(const PointerEvent& e) { UnhoverAndRecolour(e); }
@@ -175,7 +181,7 @@ bool FullWidthLabel::OnKey(KeyActionCode action) {
     Activate();
     return true;
   }
-  return Widget::OnKey(action);
+  return TextLabel::OnKey(action);
 }
 
 void FullWidthLabel::OnFocusIn() {

@@ -20,6 +20,8 @@ class TextLabel : public Widget {
   static TextLabel* Create(View* parent) { return Make<TextLabel>(parent); }
 
   void OnClick(const PointerEvent& e) override;
+  // Enter on a label that reports activation (the prompt of a question whose row opens a dialog) activates it.
+  bool OnKey(KeyActionCode action) override;
   void OnPointerEnter(const PointerEvent& e) override;
   void OnPointerLeave(const PointerEvent& e) override;
   void OnFocusIn() override;

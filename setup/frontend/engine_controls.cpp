@@ -190,6 +190,8 @@ PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine
   }
   prompt.widget_type = WidgetType::kTextLabel;
   prompt.style_id = PromptStyle(engine_kind, op);
+  // The prompts that take the focus are what the keyboard opens a password's dialog and runs an action with.
+  prompt.active = engine_kind == EngineKind::kPassword || engine_kind == EngineKind::kAction;
   if (op[0] == engine::ifr::kSubtitle) return &row;
 
   PageItemNode& cell = AddOwnedChild(row, &row);

@@ -176,7 +176,8 @@ TEST_F(Small, ALabelSizesToItsTextAndKeepsTheOldTextForAnEmptyValue) {
 }
 
 // Clicks report code 32 with or without a context, but not while disabled; leaving the hover brings back the
-// normal background even when that is clear; a full-width label reports Enter and lets Tab pass.
+// normal background even when that is clear; a full-width label reports Enter and lets Tab pass, and a label that
+// takes the focus and reports activates on Enter too.
 TEST_F(Small, LabelsReportClicksAndEnterAndRestoreTheirPlainLook) {
   TextLabel* l = TextLabel::Create(main());
   l->view()->SetBounds(100, 100, 200, 40);
@@ -197,6 +198,15 @@ TEST_F(Small, LabelsReportClicksAndEnterAndRestoreTheirPlainLook) {
   EXPECT_TRUE(f->OnKey(key::kEnter));
   ASSERT_EQ(reports().size(), 2u);
   EXPECT_EQ(reports()[1].code, cb::kActivated);
+  // A label that takes the focus and reports (a password's prompt) activates on Enter; one that does not, not.
+  TextLabel* prompt = TextLabel::Create(main());
+  Bind(prompt);
+  prompt->SetFocusable(false);
+  EXPECT_FALSE(prompt->OnKey(key::kEnter));
+  prompt->SetFocusable(true);
+  EXPECT_TRUE(prompt->OnKey(key::kEnter));
+  ASSERT_EQ(reports().size(), 3u);
+  EXPECT_EQ(reports()[2].code, cb::kActivated);
 }
 
 TEST_F(Small, ASeparatorIsATwoPixelLineAcrossItsInnerView) {

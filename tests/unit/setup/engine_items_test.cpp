@@ -154,6 +154,11 @@ class EngineItemsTest : public test::FirmwareTest {
       confirms.push_back(code);
       return base::kSuccess;
     }
+    base::Status ShowPasswordDialog(ItemRecord&) override {
+      ++password_dialogs;
+      return base::kSuccess;
+    }
+    int password_dialogs = 0;
     base::Status RunExitAction(uint32_t index) override {
       exits.push_back(index);
       return base::kSuccess;
@@ -517,6 +522,11 @@ TEST_F(EngineItemsTest, TheBoardsRowsShowTextPromptsAndNumbersAtTheirWidthAndSig
   EXPECT_EQ(seen.condition, engine::ConditionCode::kNone);
   EXPECT_TRUE(ItemTakesFocus(*password->first_child, seen));
   EXPECT_TRUE(ItemTakesFocus(*Cell(password), seen));
+  // Its prompt reports activation, which opens the password dialog.
+  EXPECT_TRUE(password->first_child->active);
+  SetItemEventContext(&context_);
+  OnItemEvent(reinterpret_cast<uint64_t>(password->first_child->record), gui::cb::kActivated, nullptr);
+  EXPECT_EQ(pages_.password_dialogs, 1);
 
   // The boot timeout is a 2-byte unsigned number: 65535 is no -1.
   PageItemNode* timeout = find(10015, engine::EngineKind::kNumeric);

@@ -56,6 +56,28 @@ def open_tab(board, name, shows):
     raise AssertionError("the %s tab did not open: %s" % (name, text))
 
 
+def row_y(board, tmp_path, words):
+    """The screen row of the form's line whose prompt begins with the words, found where Tesseract reads them."""
+    import os
+    import subprocess
+
+    from PIL import Image, ImageOps
+
+    shot = board.screenshot(tmp_path / "find.png")
+    with Image.open(shot) as image:
+        part = ImageOps.invert(image.crop(FORM).convert("L"))
+        part.resize((part.width * 2, part.height * 2)).save(shot)
+    read = subprocess.run(["tesseract", str(shot), "stdout", "tsv"], capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    found = [line.split("\t") for line in read.stdout.splitlines()[1:]]
+    found = [f for f in found if len(f) == 12 and f[11].strip()]
+    for i in range(len(found) - len(words) + 1):
+        if [f[11] for f in found[i:i + len(words)]] == list(words):
+            top, height = int(found[i][7]), int(found[i][9])
+            return FORM[1] + (top + height // 2) // 2
+    raise AssertionError("no %r on the form: %s" % (words, [f[11] for f in found]))
+
+
 def enter_setup(board, visit):
     """Presses DEL at the POST screen of the visit-th entry and waits for the setup's first frame."""
     wait_count(board, r"^signal: PostWaitStart ", visit, seconds=90)
@@ -168,7 +190,7 @@ def test_a_changed_boot_priority_boots_the_other_disk(boot, tmp_path, firmware):
     assert re.search(r"Boot Option #1", rows) and re.search(r"UEFI disk 1.*UEFI disk 2", rows, re.S), rows
     board.screenshot(tmp_path / "boot.png")
     # The first priority, a one-of of the boot options, takes the second disk.
-    click(board, VALUE_X, 395)
+    click(board, VALUE_X, row_y(board, tmp_path, ("Boot", "Option", "#1")))
     keys(board, "down", "ret")
     board.screenshot(tmp_path / "boot-changed.png")
     rows = board.screen_text(FORM)

@@ -18,6 +18,7 @@
 #include "boards/qemu/flash_part.h"
 #include "boards/qemu/forms_driver.h"
 #include "boards/qemu/graphics_modes.h"
+#include "boards/qemu/health_driver.h"
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
 #include "boards/qemu/legacy_bios_device.h"
@@ -258,6 +259,7 @@ void ApplyPopupSwitches() {
     }
     LogResult("security drives", wanted.ok() ? SecurityDrives::Install(*wanted).status() : wanted.status());
   }
+  if (HealthDriver::Wanted()) LogResult("health driver", HealthDriver::Install());
   LogResult("flash tool switch", ResidentFlashDevice::ApplySwitch().status());
 }
 
@@ -265,6 +267,7 @@ void RemoveDevices() {
   BoardMachine::Remove();
   PppoeFilter::Remove();
   SecurityDrives::Uninstall();
+  HealthDriver::Uninstall();
   PlatformDevices::Uninstall();
   Ip4ConfigMarker::Uninstall();
   FirmwareVersionDevice::Uninstall();

@@ -1,0 +1,351 @@
+// The text-mode setup screen on the reference board's generated main formset and the engine's own strings, drawn
+// on the fake firmware's console at 80 x 24 and at 100 x 31.
+#include "engine/text_frontend/text_frontend.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/forms/form_build.h"
+#include "engine/post/firmware_version.h"
+#include "tests/fake_uefi/glyphs.h"
+#include "tests/fake_uefi/hii_string_package.h"
+#include "tests/support/firmware_test.h"
+
+namespace engine {
+namespace {
+
+constexpr uint64_t kFormsHandle = 0x5000;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The English strings of a package list.
+std::map<uint16_t, std::u16string> EnglishStrings(const std::vector<uint8_t>& list) {
+  size_t at = 20;
+  while (at + 4 <= list.size()) {
+    const size_t length = list[at] | (list[at + 1] << 8) | (list[at + 2] << 16);
+    if (length < 4 || list[at + 3] == 0xDF || at + length > list.size()) break;
+    if (list[at + 3] == 0x04) {
+      base::Result<fake::StringPackage> package = fake::ParseStringPackage(base::Bytes(list.data() + at, length));
+      if (package.ok() && package->language == "en-US") return package->strings;
+    }
+    at += length;
+  }
+  return {};
+}
+
+class FakeFontWidths final : public GlyphWidths {
+ public:
+  bool IsWide(char16_t c) override { return fake::IsWideCharacter(c); }
+};
+
+class Services final : public FormBuildServices {
+ public:
+  base::Result<base::Text> FormString(uefi::HiiHandle, uint16_t) override { return base::kNotFound; }
+  base::Status RegisterRefreshEvent(const uefi::Guid&, uint32_t) override { return base::kSuccess; }
+  void ShowUnrecoverableError(const char16_t*) override {}
+};
+
+struct Strings {
+  std::map<uint16_t, std::u16string> forms = EnglishStrings(ReadFile(QUOR_BOARD_FORMS_DIR "/main.hiipkg"));
+  std::map<uint16_t, std::u16string> engine = EnglishStrings(ReadFile(QUOR_ENGINE_PACKAGE_LIST));
+
+  static base::Result<base::Text> Lookup(void* context, uint64_t handle, uint16_t id) {
+    const Strings& self = *static_cast<Strings*>(context);
+    const auto& table = handle == 0 ? self.engine : self.forms;
+    const auto found = table.find(id);
+    if (found == table.end()) return base::kNotFound;
+    if (handle == 0 && id == frontend_string::kVersionLine) return FormatVersionText(found->second, kEngineVersion);
+    return base::Text::Copy(found->second);
+  }
+};
+
+struct Size {
+  uint32_t text_mode;
+  uint32_t columns;
+  uint32_t rows;
+};
+
+class TextFrontEnd : public test::FirmwareTest, public ::testing::WithParamInterface<Size> {
+ protected:
+  TextFrontEnd() : FirmwareTest(fake::Options{.text_mode = GetParam().text_mode}) {}
+
+  void SetUp() override {
+    ASSERT_FALSE(strings.forms.empty());
+    ASSERT_FALSE(strings.engine.empty());
+    const std::vector<uint8_t> package = ReadFile(QUOR_BOARD_FORMS_DIR "/main.forms");
+    ASSERT_FALSE(package.empty());
+    ASSERT_TRUE(tables.pages.Append(*FormPage::Create(SetupPage{})).ok());
+    FormsetRecord record;
+    record.handle = reinterpret_cast<uefi::HiiHandle>(uintptr_t{kFormsHandle});
+    record.package = *base::Buffer::CopyOf(package);
+    FormBuild build{tables, state, services, false, std::nullopt};
+    ASSERT_EQ(ParseFormset(record, build), base::kSuccess);
+    ASSERT_TRUE(screen.AllocScreenBuffers());
+    ASSERT_TRUE(screen.SetScreenSize(GetParam().columns, GetParam().rows));
+    ASSERT_EQ(app.Initialize(), base::kSuccess);
+    ASSERT_EQ(app.Draw(), base::kSuccess);
+  }
+
+  std::u16string Row(uint32_t row) { return firmware.console().Row(row); }
+  std::u16string Cells(uint32_t row, uint32_t column, uint32_t count) { return Row(row).substr(column, count); }
+  std::u16string FormString(uint16_t id) const { return strings.forms.at(id); }
+  void Press(uint16_t scan, char16_t c = 0) {
+    KeyRecord key{};
+    key.scan_code = scan;
+    key.unicode_char = c;
+    (void)app.HandleKey(key);
+    ASSERT_EQ(app.Draw(), base::kSuccess);
+  }
+  const FrameLayoutRow& Layout(FrameKind kind) const {
+    const ScreenLayout layout = LayoutForScreen({GetParam().columns, GetParam().rows});
+    for (size_t f = 0; f < kFrameCount; ++f) {
+      if (layout.rows[f].kind == kind) return layout.rows[f];
+    }
+    return layout.rows[0];
+  }
+  // The row of the console on which the controls frame shows a prompt; -1 when it does not.
+  int RowOf(std::u16string_view prompt) {
+    const FrameLayoutRow& frame = Layout(FrameKind::kControls);
+    for (uint32_t r = frame.top; r < frame.top + frame.height; ++r) {
+      if (Cells(r, frame.left, frame.width).find(prompt) != std::u16string::npos) return static_cast<int>(r);
+    }
+    return -1;
+  }
+  TextPage& Current() { return *app.page(app.current_page()); }
+  size_t Focusable() {
+    size_t count = 0;
+    for (size_t c = 0; c < Current().controls().control_count(); ++c)
+      count += Current().controls().control(c).Focusable();
+    return count;
+  }
+  // Right until a tab shows at least `wanted` controls that take the focus.
+  void ToTabWithFocus(size_t wanted = 1) {
+    for (size_t tab = 0; tab < app.tabs().size() && Focusable() < wanted; ++tab) Press(0x03);
+    ASSERT_GE(Focusable(), wanted);
+  }
+  const SetupControl& Focused() {
+    TextFrame& list = Current().controls();
+    return list.control(static_cast<size_t>(list.current())).record();
+  }
+
+  Strings strings;
+  LiveTables tables;
+  FormsState state;
+  Services services;
+  FakeFontWidths widths;
+  TextScreen screen{&widths};
+  TablesForms forms{tables, &Strings::Lookup, &strings};
+  TextApplication app{forms, screen};
+};
+
+TEST_P(TextFrontEnd, TheFirstTabShowsItsFramesWhereTheLayoutPutsThem) {
+  const uint32_t columns = GetParam().columns;
+  EXPECT_EQ(firmware.console().columns(), columns);
+  ToTabWithFocus();
+  const SetupPage& page = Current().record();
+  // Title row, centred; the tab row names every top-level page, this one first.
+  const std::u16string title = FormString(page.title);
+  EXPECT_NE(Row(0).find(title), std::u16string::npos) << std::string(Row(0).begin(), Row(0).end());
+  const size_t title_at = Row(0).find(title);
+  EXPECT_NEAR(static_cast<double>(title_at), (columns - title.size()) / 2.0, 1.0);
+  ASSERT_GE(app.tabs().size(), 2u);
+  size_t last = 0;
+  for (uint32_t tab : app.tabs()) {
+    const size_t at = Row(1).find(FormString(app.page(tab)->record().title));
+    if (at == std::u16string::npos) break;  // a tab past the row's end is marked instead
+    EXPECT_GE(at, last);
+    last = at;
+  }
+  EXPECT_EQ(firmware.console().At(Row(1).find(title), 1).attribute, 0x70);
+  // The controls frame holds the page's prompts from its margin on, the first focusable one focused.
+  const FrameLayoutRow& list = Layout(FrameKind::kControls);
+  const SetupControl& focused = Focused();
+  const int focused_row = RowOf(FormString(focused.prompt));
+  ASSERT_GE(focused_row, 0);
+  EXPECT_EQ(firmware.console().At(list.left + 2, static_cast<uint32_t>(focused_row)).attribute, 0x1F);
+  // The navigation help, the item help of the focused control and the version line.
+  const FrameLayoutRow& navigation = Layout(FrameKind::kNavigationHelp);
+  EXPECT_EQ(Cells(navigation.top, navigation.left, 20), u"Up/Down: Select Item");
+  EXPECT_EQ(firmware.console().At(navigation.left, navigation.top).attribute, 0x71);
+  if (focused.help != 0 && !FormString(focused.help).empty()) {
+    const FrameLayoutRow& help = Layout(FrameKind::kItemHelp);
+    const std::u16string first_word = FormString(focused.help).substr(0, FormString(focused.help).find(u' '));
+    EXPECT_NE(Cells(help.top, help.left, help.width).find(first_word), std::u16string::npos);
+  }
+  EXPECT_NE(Row(Layout(FrameKind::kVersion).top).find(u"Version 1.00.0001"), std::u16string::npos);
+}
+
+TEST_P(TextFrontEnd, UpAndDownMoveTheFocusAndWrap) {
+  ToTabWithFocus(2);
+  const SetupControl first = Focused();
+  Press(0x02);
+  const SetupControl second = Focused();
+  EXPECT_NE(second.prompt, first.prompt);
+  const int second_row = RowOf(FormString(second.prompt));
+  ASSERT_GE(second_row, 0);
+  EXPECT_EQ(firmware.console().At(Layout(FrameKind::kControls).left + 2, static_cast<uint32_t>(second_row)).attribute,
+            0x1F);
+  Press(0x01);
+  EXPECT_EQ(Focused().prompt, first.prompt);
+  Press(0x01);  // from the first focusable control to the last
+  TextFrame& list = Current().controls();
+  for (size_t c = static_cast<size_t>(list.current()) + 1; c < list.control_count(); ++c) {
+    EXPECT_FALSE(list.control(c).Focusable());
+  }
+}
+
+TEST_P(TextFrontEnd, LeftAndRightWalkTheTabsAndWrap) {
+  const size_t count = app.tabs().size();
+  const uint32_t first = app.current_page();
+  Press(0x04);
+  EXPECT_EQ(app.current_page(), app.tabs()[count - 1]);
+  Press(0x03);
+  EXPECT_EQ(app.current_page(), first);
+  Press(0x03);
+  EXPECT_EQ(app.current_page(), app.tabs()[1]);
+  EXPECT_NE(Row(0).find(FormString(app.page(app.tabs()[1])->record().title)), std::u16string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TextFrontEnd, ::testing::Values(Size{0, 80, 24}, Size{2, 100, 31}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.columns) + "Columns";
+                         });
+
+// A root page whose one tab holds 40 rows: subtitles and links to a sub-page.
+class LongPage final : public FrontEndForms {
+ public:
+  LongPage() {
+    for (uint16_t p = 1; p < 4; ++p) {
+      pages_[p].hii_handle = kFormsHandle;
+      pages_[p].title = p;
+      pages_[p].own_index = p;
+      pages_[p].parent_index = static_cast<uint16_t>(p - 1);
+    }
+    pages_[2].control_count = 40;
+    for (uint16_t c = 0; c < 40; ++c) {
+      SetupControl& control = controls_[c];
+      control.hii_handle = kFormsHandle;
+      control.kind = c % 2 == 0 ? EngineKind::kSubtitle : EngineKind::kRef;
+      control.destination_page = c % 2 == 0 ? 0xFFFF : 3;
+      control.prompt = static_cast<uint16_t>(100 + c);
+    }
+  }
+  uint32_t page_count() const override { return 4; }
+  const SetupPage* page(uint32_t index) const override { return index < 4 ? &pages_[index] : nullptr; }
+  uint32_t control_count(uint32_t page) const override { return page < 4 ? pages_[page].control_count : 0; }
+  const SetupControl* control(uint32_t page, uint32_t position) const override {
+    return page == 2 && position < 40 ? &controls_[position] : nullptr;
+  }
+  base::Result<base::Text> String(uint64_t, uint16_t id) override {
+    return base::Text::FromAscii("Row " + std::to_string(id));
+  }
+
+ private:
+  SetupPage pages_[4] = {};
+  SetupControl controls_[40] = {};
+};
+
+class LongPageScroll : public test::FirmwareTest {
+ protected:
+  LongPageScroll() : FirmwareTest(fake::Options{.text_mode = 0}) {}
+  void SetUp() override {
+    ASSERT_TRUE(screen.AllocScreenBuffers());
+    ASSERT_TRUE(screen.SetScreenSize(80, 24));
+    ASSERT_EQ(app.Initialize(), base::kSuccess);
+    ASSERT_EQ(app.Draw(), base::kSuccess);
+  }
+  void Press(uint16_t scan) {
+    KeyRecord key{};
+    key.scan_code = scan;
+    (void)app.HandleKey(key);
+    ASSERT_EQ(app.Draw(), base::kSuccess);
+  }
+  char16_t Bar(uint32_t row) { return firmware.console().At(52, row).character; }
+  std::u16string Cells(uint32_t row) { return firmware.console().Row(row).substr(1, 51); }
+
+  FakeFontWidths widths;
+  TextScreen screen{&widths};
+  LongPage forms;
+  TextApplication app{forms, screen};
+};
+
+TEST_F(LongPageScroll, TheWindowFollowsTheFocusAndTheBarShowsWhere) {
+  // 20 of 40 rows: the thumb is half the track, at its top.
+  EXPECT_EQ(Bar(3), u'\u25B2');
+  EXPECT_EQ(Bar(22), u'\u25BC');
+  for (uint32_t r = 4; r < 22; ++r) EXPECT_EQ(Bar(r), r < 13 ? u'\u2588' : u'\u2591') << r;
+  EXPECT_NE(Cells(3).find(u"Row 100"), std::u16string::npos);
+  EXPECT_EQ(app.page(2)->controls().current(), 1);  // the first link; subtitles take no focus
+  // Down past the window's last row scrolls it by one.
+  for (int i = 0; i < 10; ++i) Press(0x02);
+  TextFrame& list = app.page(2)->controls();
+  EXPECT_EQ(list.current(), 21);
+  EXPECT_EQ(list.first_visible(), 2u);
+  EXPECT_NE(Cells(3).find(u"Row 102"), std::u16string::npos);
+  EXPECT_NE(Cells(22).find(u"Row 121"), std::u16string::npos);
+  // End shows the last rows, the thumb at the track's bottom; Down wraps to the first link.
+  Press(0x06);
+  EXPECT_EQ(list.first_visible(), 20u);
+  EXPECT_EQ(Bar(21), u'\u2588');
+  EXPECT_EQ(Bar(4), u'\u2591');
+  Press(0x02);
+  EXPECT_EQ(list.current(), 1);
+  EXPECT_EQ(list.first_visible(), 0u);
+  // Page Down moves the window by a screen, Home back to the top.
+  Press(0x0A);
+  EXPECT_EQ(list.first_visible(), 20u);
+  EXPECT_EQ(list.current(), 21);
+  Press(0x05);
+  EXPECT_EQ(list.first_visible(), 0u);
+  EXPECT_EQ(list.current(), 1);
+}
+
+TEST_F(LongPageScroll, EnterOnALinkOpensItsPageAndEscapeComesBack) {
+  for (int i = 0; i < 12; ++i) Press(0x02);
+  TextFrame& list = app.page(2)->controls();
+  ASSERT_EQ(list.current(), 25);
+  KeyRecord enter{};
+  enter.unicode_char = u'\r';
+  ASSERT_TRUE(app.HandleKey(enter).ok());
+  ASSERT_EQ(app.Draw(), base::kSuccess);
+  EXPECT_EQ(app.current_page(), 3u);
+  EXPECT_NE(firmware.console().Row(0).find(u"Row 3"), std::u16string::npos);
+  EXPECT_EQ(firmware.console().Row(3).substr(1, 51), std::u16string(51, u' '));  // a page without controls
+  Press(0x03);                                                                   // Right does not leave a sub-page
+  EXPECT_EQ(app.current_page(), 3u);
+  Press(0x17);
+  EXPECT_EQ(app.current_page(), 2u);
+  EXPECT_EQ(list.current(), 25);  // the place on the page is kept
+  EXPECT_NE(firmware.console().Row(0).find(u"Row 2"), std::u16string::npos);
+  Press(0x17);  // Escape on a tab has nowhere to go
+  EXPECT_EQ(app.current_page(), 2u);
+}
+
+TEST(ScreenLayoutTable, TheColumnsChooseTheTableAndThePromptColumn) {
+  struct Case {
+    ScreenSize size;
+    uint32_t prompt_columns;
+    uint8_t list_width, help_left, version_top;
+  };
+  for (const Case& c :
+       {Case{{80, 24}, 24, 51, 54, 23}, Case{{80, 25}, 24, 51, 54, 23}, Case{{100, 31}, 37, 64, 67, 30}}) {
+    const ScreenLayout layout = LayoutForScreen(c.size);
+    EXPECT_EQ(layout.frame_margin, 2u);
+    EXPECT_EQ(layout.prompt_columns, c.prompt_columns);
+    EXPECT_EQ(layout.rows[0].kind, FrameKind::kControls);
+    EXPECT_EQ(layout.rows[0].width, c.list_width);
+    EXPECT_EQ(layout.rows[2].left, c.help_left);
+    EXPECT_EQ(layout.rows[5].top, c.version_top);
+  }
+}
+
+}  // namespace
+}  // namespace engine

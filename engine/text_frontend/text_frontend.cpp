@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/forms/form_tables.h"
+#include "engine/forms/question_fields.h"
 
 namespace engine {
 namespace {
@@ -49,13 +50,15 @@ base::Ucs2View Cut(const TextScreen& screen, base::Ucs2View text, size_t columns
 // A statement that shows its prompt: subtitles and labels.
 class LabelControl final : public FrameControl {
  public:
-  LabelControl(TextFrame& frame, const SetupControl& record) : FrameControl(frame, record) {}
+  LabelControl(TextFrame& frame, const SetupControl& record, uint32_t position)
+      : FrameControl(frame, record, position) {}
 };
 
 // A link to another page: "► prompt", Enter opens the page.
 class SubmenuControl final : public FrameControl {
  public:
-  SubmenuControl(TextFrame& frame, const SetupControl& record) : FrameControl(frame, record) {}
+  SubmenuControl(TextFrame& frame, const SetupControl& record, uint32_t position)
+      : FrameControl(frame, record, position) {}
   bool Focusable() const override { return record_.destination_page != 0xFFFF; }
   void Draw(TextScreen& screen, bool focused) override {
     const uint8_t attribute = focused ? kFocusedAttribute : Attribute(frame_.layout());
@@ -67,6 +70,81 @@ class SubmenuControl final : public FrameControl {
     if (key.scan_code != 0 || key.unicode_char != kEnter) return base::kUnsupported;
     return frame_.page().app().OpenPage(record_.destination_page, record_.ref_question_id);
   }
+};
+
+// A one-of or checkbox question: its prompt, then "[option]" at the prompt column; '+' and '-' step through the
+// options, wrapping, and store the new value.
+class SelectionControl final : public FrameControl, private OptionConditions {
+ public:
+  SelectionControl(TextFrame& frame, const SetupControl& record, uint32_t position)
+      : FrameControl(frame, record, position) {}
+  bool Focusable() const override { return options_.list.count != 0; }
+
+  base::Status Initialize() override {
+    TRY(FrameControl::Initialize());
+    const base::Bytes code = forms().QuestionCode(frame_.page().index(), position_);
+    if (code.empty()) return base::kUnsupported;
+    base::Result<ControlOptions> options = GetControlOptions(code, *this);
+    if (!options.ok()) return options.status();
+    options_ = std::move(*options);
+    if (options_.list.count == 0) return base::kSuccess;
+    return FindCurrent();
+  }
+
+  void Draw(TextScreen& screen, bool focused) override {
+    const uint8_t plain = Attribute(frame_.layout());
+    const uint32_t prompt_columns = frame_.page().app().layout().prompt_columns;
+    screen.PutString(column_, row_, Cut(screen, prompt_.view(), std::min(width_, prompt_columns - 1u)), plain);
+    if (options_.list.count == 0 || width_ <= prompt_columns) return;
+    const uint32_t room = width_ - prompt_columns;
+    base::Result<base::Text> text = OptionText(current_);
+    std::u16string shown = u"[";
+    shown += text.ok() ? text->view() : base::Ucs2View(u"");
+    shown += u"]";
+    if (screen.TextColumns(shown) > room && room > 4) {
+      shown = std::u16string(Cut(screen, shown, room - 4)) + u"...]";
+    }
+    screen.PutString(column_ + prompt_columns, row_, Cut(screen, shown, room), focused ? kFocusedAttribute : plain);
+  }
+
+  base::Result<void> HandleKey(const KeyRecord& key) override {
+    if (key.scan_code != 0 || (key.unicode_char != u'+' && key.unicode_char != u'-')) return base::kUnsupported;
+    const size_t count = options_.list.count;
+    if (count == 0) return base::kUnsupported;
+    const size_t next = key.unicode_char == u'+' ? (current_ + 1) % count : (current_ + count - 1) % count;
+    TRY(forms().WriteQuestion(frame_.page().index(), position_, options_.list.items[next].value));
+    current_ = next;
+    return {};
+  }
+
+  uint64_t value() const { return options_.list.items[current_].value; }
+
+ private:
+  bool IsSuppressed(base::Bytes condition) override { return forms().IsSuppressed(condition); }
+
+  base::Result<base::Text> OptionText(size_t index) {
+    const uint16_t id = options_.list.items[index].text;
+    return forms().String(options_.engine_strings ? 0 : record_.hii_handle, id);
+  }
+
+  // The option the stored value names; a value that names none is replaced by the smallest option's.
+  base::Status FindCurrent() {
+    base::Result<uint64_t> stored = forms().ReadQuestion(frame_.page().index(), position_);
+    if (!stored.ok()) return stored.status();
+    size_t smallest = 0;
+    for (size_t i = 0; i < options_.list.count; ++i) {
+      if (options_.list.items[i].value == *stored) {
+        current_ = i;
+        return base::kSuccess;
+      }
+      if (options_.list.items[i].value < options_.list.items[smallest].value) smallest = i;
+    }
+    current_ = smallest;
+    return forms().WriteQuestion(frame_.page().index(), position_, options_.list.items[smallest].value);
+  }
+
+  ControlOptions options_;
+  size_t current_ = 0;
 };
 
 }  // namespace
@@ -82,6 +160,8 @@ ScreenLayout ApplyScreenLayout(TextScreen& screen) {
 }
 
 // FrameControl
+
+FrontEndForms& FrameControl::forms() { return frame_.page().app().forms(); }
 
 base::Status FrameControl::Initialize() {
   base::Result<base::Text> text = frame_.page().app().forms().String(record_.hii_handle, record_.prompt);
@@ -104,15 +184,19 @@ void FrameControl::Draw(TextScreen& screen, bool focused) {
 
 // TextFrame
 
-base::Status TextFrame::AddControl(const SetupControl& record) {
+base::Status TextFrame::AddControl(const SetupControl& record, uint32_t position) {
   std::unique_ptr<FrameControl> control;
   switch (record.kind) {
     case EngineKind::kRef:
-      control.reset(new (std::nothrow) SubmenuControl(*this, record));
+      control.reset(new (std::nothrow) SubmenuControl(*this, record, position));
       break;
     case EngineKind::kLabel:
     case EngineKind::kSubtitle:
-      control.reset(new (std::nothrow) LabelControl(*this, record));
+      control.reset(new (std::nothrow) LabelControl(*this, record, position));
+      break;
+    case EngineKind::kOneOf:
+    case EngineKind::kCheckbox:
+      control.reset(new (std::nothrow) SelectionControl(*this, record, position));
       break;
     default:
       return base::kUnsupported;
@@ -267,7 +351,7 @@ base::Status TextPage::Initialize() {
   for (uint32_t c = 0; c < count; ++c) {
     const SetupControl* control = app_.forms().control(index_, c);
     if (control == nullptr || control->hii_handle == 0) continue;
-    const base::Status status = list.AddControl(*control);
+    const base::Status status = list.AddControl(*control, c);
     if (status == base::kOutOfResources) return status;  // an unknown kind is passed over
   }
   list.FocusFirst();
@@ -456,6 +540,49 @@ const SetupControl* TablesForms::control(uint32_t page, uint32_t position) const
   const uint32_t index = tables_.pages[page].control_index(position);
   if (index >= tables_.controls.size() || !tables_.controls[index].exists()) return nullptr;
   return &tables_.controls[index].record();
+}
+
+base::Bytes TablesForms::QuestionCode(uint32_t page, uint32_t position) const {
+  if (position >= control_count(page)) return {};
+  const uint32_t index = tables_.pages[page].control_index(position);
+  if (index >= tables_.controls.size()) return {};
+  return tables_.controls[index].question_code();
+}
+
+namespace {
+
+struct QuestionPlace {
+  uint32_t variable;
+  uint32_t offset;
+  uint32_t width;
+};
+
+base::Result<QuestionPlace> PlaceOf(const FrontEndForms& forms, uint32_t page, uint32_t position) {
+  const SetupControl* control = forms.control(page, position);
+  const base::Bytes code = forms.QuestionCode(page, position);
+  if (control == nullptr || code.empty()) return base::kNotFound;
+  const base::Bytes opcode = OpcodeBytes(code.data());
+  const uint32_t width = GetQuestionWidth(opcode);
+  if (opcode.size() < 12 || width == 0 || width > 8) return base::kUnsupported;
+  return QuestionPlace{control->variable_index, static_cast<uint32_t>(opcode[10] | (opcode[11] << 8)), width};
+}
+
+}  // namespace
+
+base::Result<uint64_t> TablesForms::ReadQuestion(uint32_t page, uint32_t position) {
+  const QuestionPlace place = TRY(PlaceOf(*this, page, position));
+  uint8_t bytes[8] = {};
+  TRY(services_.ReadVariable(place.variable, place.offset, place.width, bytes));
+  uint64_t value = 0;
+  for (uint32_t i = 0; i < place.width; ++i) value |= uint64_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+base::Status TablesForms::WriteQuestion(uint32_t page, uint32_t position, uint64_t value) {
+  const QuestionPlace place = TRY(PlaceOf(*this, page, position));
+  uint8_t bytes[8] = {};
+  for (uint32_t i = 0; i < place.width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  return services_.WriteVariable(place.variable, place.offset, place.width, bytes);
 }
 
 }  // namespace engine

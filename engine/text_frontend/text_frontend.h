@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/bytes.h"
 #include "base/list.h"
 #include "base/result.h"
 #include "base/text.h"
@@ -66,6 +67,13 @@ class FrontEndForms {
   virtual const SetupControl* control(uint32_t page, uint32_t position) const = 0;
   // A string of a formset; hii_handle 0 names the setup's own strings (title, version, navigation help).
   virtual base::Result<base::Text> String(uint64_t hii_handle, uint16_t id) = 0;
+  // The control's question opcode to the end of its forms package; empty when it has none.
+  virtual base::Bytes QuestionCode(uint32_t page, uint32_t position) const = 0;
+  // Whether the SUPPRESS_IF that starts `condition` hides what it encloses.
+  virtual bool IsSuppressed(base::Bytes condition) = 0;
+  // The value the control's question stores, and a new one for it.
+  virtual base::Result<uint64_t> ReadQuestion(uint32_t page, uint32_t position) = 0;
+  virtual base::Status WriteQuestion(uint32_t page, uint32_t position, uint64_t value) = 0;
 };
 
 // The setup's own strings the screen shows.
@@ -102,9 +110,12 @@ class FrameControl {
   uint32_t row() const { return row_; }
 
  protected:
-  FrameControl(TextFrame& frame, const SetupControl& record) : frame_(frame), record_(record) {}
+  FrameControl(TextFrame& frame, const SetupControl& record, uint32_t position)
+      : frame_(frame), record_(record), position_(position) {}
+  FrontEndForms& forms();
   TextFrame& frame_;
   SetupControl record_;
+  uint32_t position_;  // on its page
   uint32_t column_ = 0;
   uint32_t row_ = 0;
   uint32_t width_ = 0;
@@ -124,7 +135,7 @@ class TextFrame {
 
   // Makes the control of the record's kind; kUnsupported (and nothing added) for a kind the front end has no
   // control for.
-  base::Status AddControl(const SetupControl& record);
+  base::Status AddControl(const SetupControl& record, uint32_t position);
   void Draw(TextScreen& screen);
   base::Result<void> HandleKey(const KeyRecord& key);
 
@@ -224,24 +235,36 @@ class TextApplication {
   uint32_t current_ = 0;
 };
 
-// The pages and controls of live form tables; strings come from the caller.
+// What TablesForms asks its owner: the strings, the conditions and the variables' bytes.
+class TablesServices {
+ public:
+  virtual ~TablesServices() = default;
+  virtual base::Result<base::Text> String(uint64_t hii_handle, uint16_t id) = 0;
+  virtual bool IsSuppressed(base::Bytes condition) = 0;
+  virtual base::Status ReadVariable(uint32_t index, uint32_t offset, uint32_t width, uint8_t* out) = 0;
+  virtual base::Status WriteVariable(uint32_t index, uint32_t offset, uint32_t width, const uint8_t* value) = 0;
+};
+
+// The pages and controls of live form tables. A question's value is the width its opcode gives at the offset its
+// opcode gives in the variable its record names.
 class TablesForms : public FrontEndForms {
  public:
-  using StringSource = base::Result<base::Text> (*)(void* context, uint64_t hii_handle, uint16_t id);
-  TablesForms(LiveTables& tables, StringSource strings, void* context)
-      : tables_(tables), strings_(strings), context_(context) {}
+  TablesForms(LiveTables& tables, TablesServices& services) : tables_(tables), services_(services) {}
   uint32_t page_count() const override;
   const SetupPage* page(uint32_t index) const override;
   uint32_t control_count(uint32_t page) const override;
   const SetupControl* control(uint32_t page, uint32_t position) const override;
   base::Result<base::Text> String(uint64_t hii_handle, uint16_t id) override {
-    return strings_(context_, hii_handle, id);
+    return services_.String(hii_handle, id);
   }
+  base::Bytes QuestionCode(uint32_t page, uint32_t position) const override;
+  bool IsSuppressed(base::Bytes condition) override { return services_.IsSuppressed(condition); }
+  base::Result<uint64_t> ReadQuestion(uint32_t page, uint32_t position) override;
+  base::Status WriteQuestion(uint32_t page, uint32_t position, uint64_t value) override;
 
  private:
   LiveTables& tables_;
-  StringSource strings_;
-  void* context_;
+  TablesServices& services_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -46,25 +47,47 @@ class FakeFontWidths final : public GlyphWidths {
   bool IsWide(char16_t c) override { return fake::IsWideCharacter(c); }
 };
 
-class Services final : public FormBuildServices {
+class BuildServices final : public FormBuildServices {
  public:
   base::Result<base::Text> FormString(uefi::HiiHandle, uint16_t) override { return base::kNotFound; }
   base::Status RegisterRefreshEvent(const uefi::Guid&, uint32_t) override { return base::kSuccess; }
   void ShowUnrecoverableError(const char16_t*) override {}
 };
 
-struct Strings {
-  std::map<uint16_t, std::u16string> forms = EnglishStrings(ReadFile(QUOR_BOARD_FORMS_DIR "/main.hiipkg"));
-  std::map<uint16_t, std::u16string> engine = EnglishStrings(ReadFile(QUOR_ENGINE_PACKAGE_LIST));
-
-  static base::Result<base::Text> Lookup(void* context, uint64_t handle, uint16_t id) {
-    const Strings& self = *static_cast<Strings*>(context);
-    const auto& table = handle == 0 ? self.engine : self.forms;
+// The board's English strings, the engine's own, and every variable as 4 KiB of zeros; no option is suppressed.
+class Services final : public TablesServices {
+ public:
+  base::Result<base::Text> String(uint64_t handle, uint16_t id) override {
+    const auto& table = handle == 0 ? engine : forms;
     const auto found = table.find(id);
     if (found == table.end()) return base::kNotFound;
     if (handle == 0 && id == frontend_string::kVersionLine) return FormatVersionText(found->second, kEngineVersion);
     return base::Text::Copy(found->second);
   }
+  bool IsSuppressed(base::Bytes) override { return false; }
+  base::Status ReadVariable(uint32_t index, uint32_t offset, uint32_t width, uint8_t* out) override {
+    std::vector<uint8_t>& bytes = Variable(index);
+    if (offset + width > bytes.size()) return base::kInvalidParameter;
+    std::copy_n(bytes.begin() + offset, width, out);
+    return base::kSuccess;
+  }
+  base::Status WriteVariable(uint32_t index, uint32_t offset, uint32_t width, const uint8_t* value) override {
+    std::vector<uint8_t>& bytes = Variable(index);
+    if (offset + width > bytes.size()) return base::kInvalidParameter;
+    std::copy_n(value, width, bytes.begin() + offset);
+    ++writes;
+    return base::kSuccess;
+  }
+  std::vector<uint8_t>& Variable(uint32_t index) {
+    std::vector<uint8_t>& bytes = variables[index];
+    if (bytes.empty()) bytes.resize(4096);
+    return bytes;
+  }
+
+  std::map<uint16_t, std::u16string> forms = EnglishStrings(ReadFile(QUOR_BOARD_FORMS_DIR "/main.hiipkg"));
+  std::map<uint16_t, std::u16string> engine = EnglishStrings(ReadFile(QUOR_ENGINE_PACKAGE_LIST));
+  std::map<uint32_t, std::vector<uint8_t>> variables;
+  int writes = 0;
 };
 
 struct Size {
@@ -78,15 +101,14 @@ class TextFrontEnd : public test::FirmwareTest, public ::testing::WithParamInter
   TextFrontEnd() : FirmwareTest(fake::Options{.text_mode = GetParam().text_mode}) {}
 
   void SetUp() override {
-    ASSERT_FALSE(strings.forms.empty());
-    ASSERT_FALSE(strings.engine.empty());
+    ASSERT_FALSE(services.forms.empty());
+    ASSERT_FALSE(services.engine.empty());
     const std::vector<uint8_t> package = ReadFile(QUOR_BOARD_FORMS_DIR "/main.forms");
     ASSERT_FALSE(package.empty());
     ASSERT_TRUE(tables.pages.Append(*FormPage::Create(SetupPage{})).ok());
-    FormsetRecord record;
     record.handle = reinterpret_cast<uefi::HiiHandle>(uintptr_t{kFormsHandle});
     record.package = *base::Buffer::CopyOf(package);
-    FormBuild build{tables, state, services, false, std::nullopt};
+    FormBuild build{tables, state, build_services, false, std::nullopt};
     ASSERT_EQ(ParseFormset(record, build), base::kSuccess);
     ASSERT_TRUE(screen.AllocScreenBuffers());
     ASSERT_TRUE(screen.SetScreenSize(GetParam().columns, GetParam().rows));
@@ -96,7 +118,7 @@ class TextFrontEnd : public test::FirmwareTest, public ::testing::WithParamInter
 
   std::u16string Row(uint32_t row) { return firmware.console().Row(row); }
   std::u16string Cells(uint32_t row, uint32_t column, uint32_t count) { return Row(row).substr(column, count); }
-  std::u16string FormString(uint16_t id) const { return strings.forms.at(id); }
+  std::u16string FormString(uint16_t id) const { return services.forms.at(id); }
   void Press(uint16_t scan, char16_t c = 0) {
     KeyRecord key{};
     key.scan_code = scan;
@@ -111,13 +133,23 @@ class TextFrontEnd : public test::FirmwareTest, public ::testing::WithParamInter
     }
     return layout.rows[0];
   }
-  // The row of the console on which the controls frame shows a prompt; -1 when it does not.
+  // The row of the console on which the controls frame shows a prompt (its first 12 characters, as a prompt that
+  // meets its value column is cut); -1 when it does not.
   int RowOf(std::u16string_view prompt) {
+    prompt = prompt.substr(0, 12);
     const FrameLayoutRow& frame = Layout(FrameKind::kControls);
     for (uint32_t r = frame.top; r < frame.top + frame.height; ++r) {
       if (Cells(r, frame.left, frame.width).find(prompt) != std::u16string::npos) return static_cast<int>(r);
     }
     return -1;
+  }
+  // Whether the controls frame shows focused colours on a row.
+  bool Highlighted(uint32_t row) {
+    const FrameLayoutRow& frame = Layout(FrameKind::kControls);
+    for (uint32_t c = frame.left; c < frame.left + frame.width; ++c) {
+      if (firmware.console().At(c, row).attribute == 0x1F) return true;
+    }
+    return false;
   }
   TextPage& Current() { return *app.page(app.current_page()); }
   size_t Focusable() {
@@ -136,13 +168,14 @@ class TextFrontEnd : public test::FirmwareTest, public ::testing::WithParamInter
     return list.control(static_cast<size_t>(list.current())).record();
   }
 
-  Strings strings;
+  Services services;
+  FormsetRecord record;  // holds the forms package the controls point into
   LiveTables tables;
   FormsState state;
-  Services services;
+  BuildServices build_services;
   FakeFontWidths widths;
   TextScreen screen{&widths};
-  TablesForms forms{tables, &Strings::Lookup, &strings};
+  TablesForms forms{tables, services};
   TextApplication app{forms, screen};
 };
 
@@ -166,11 +199,10 @@ TEST_P(TextFrontEnd, TheFirstTabShowsItsFramesWhereTheLayoutPutsThem) {
   }
   EXPECT_EQ(firmware.console().At(Row(1).find(title), 1).attribute, 0x70);
   // The controls frame holds the page's prompts from its margin on, the first focusable one focused.
-  const FrameLayoutRow& list = Layout(FrameKind::kControls);
   const SetupControl& focused = Focused();
   const int focused_row = RowOf(FormString(focused.prompt));
   ASSERT_GE(focused_row, 0);
-  EXPECT_EQ(firmware.console().At(list.left + 2, static_cast<uint32_t>(focused_row)).attribute, 0x1F);
+  EXPECT_TRUE(Highlighted(static_cast<uint32_t>(focused_row)));
   // The navigation help, the item help of the focused control and the version line.
   const FrameLayoutRow& navigation = Layout(FrameKind::kNavigationHelp);
   EXPECT_EQ(Cells(navigation.top, navigation.left, 20), u"Up/Down: Select Item");
@@ -191,8 +223,8 @@ TEST_P(TextFrontEnd, UpAndDownMoveTheFocusAndWrap) {
   EXPECT_NE(second.prompt, first.prompt);
   const int second_row = RowOf(FormString(second.prompt));
   ASSERT_GE(second_row, 0);
-  EXPECT_EQ(firmware.console().At(Layout(FrameKind::kControls).left + 2, static_cast<uint32_t>(second_row)).attribute,
-            0x1F);
+  EXPECT_TRUE(Highlighted(static_cast<uint32_t>(second_row)));
+  EXPECT_FALSE(Highlighted(static_cast<uint32_t>(RowOf(FormString(first.prompt)))));
   Press(0x01);
   EXPECT_EQ(Focused().prompt, first.prompt);
   Press(0x01);  // from the first focusable control to the last
@@ -212,6 +244,49 @@ TEST_P(TextFrontEnd, LeftAndRightWalkTheTabsAndWrap) {
   Press(0x03);
   EXPECT_EQ(app.current_page(), app.tabs()[1]);
   EXPECT_NE(Row(0).find(FormString(app.page(app.tabs()[1])->record().title)), std::u16string::npos);
+}
+
+// The first tab with a checkbox and a one-of: '+' and '-' step through the options, wrapping, and store each.
+TEST_P(TextFrontEnd, PlusAndMinusStepThroughTheOptionsAndStoreThem) {
+  TextPage* page = nullptr;
+  for (uint32_t tab : app.tabs()) {
+    TextFrame& list = app.page(tab)->controls();
+    bool checkbox = false, one_of = false;
+    for (size_t c = 0; c < list.control_count(); ++c) {
+      checkbox |= list.control(c).record().kind == EngineKind::kCheckbox;
+      one_of |= list.control(c).record().kind == EngineKind::kOneOf;
+    }
+    if (checkbox && one_of) {
+      page = app.page(tab);
+      break;
+    }
+  }
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(app.OpenPage(page->index()), base::kSuccess);
+  ASSERT_EQ(app.Draw(), base::kSuccess);
+  const uint32_t value_column = Layout(FrameKind::kControls).left + 2 + LayoutForScreen(screen.size()).prompt_columns;
+  TextFrame& list = page->controls();
+  for (const EngineKind kind : {EngineKind::kCheckbox, EngineKind::kOneOf}) {
+    while (Focused().kind != kind) Press(0x02);
+    const uint32_t row = list.control(static_cast<size_t>(list.current())).row();
+    const std::u16string before = Row(row).substr(value_column);
+    ASSERT_EQ(before[0], u'[') << static_cast<int>(kind);
+    const int writes = services.writes;
+    Press(0, u'+');
+    EXPECT_EQ(services.writes, writes + 1);
+    const std::u16string after = Row(row).substr(value_column);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(firmware.console().At(value_column, row).attribute, 0x1F);
+    if (kind == EngineKind::kCheckbox) {
+      EXPECT_EQ(before.substr(0, 10), u"[Disabled]");
+      EXPECT_EQ(after.substr(0, 9), u"[Enabled]");
+      Press(0, u'+');  // wraps
+      EXPECT_EQ(Row(row).substr(value_column, 10), u"[Disabled]");
+    } else {
+      Press(0, u'-');
+      EXPECT_EQ(Row(row).substr(value_column), before);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TextFrontEnd, ::testing::Values(Size{0, 80, 24}, Size{2, 100, 31}),
@@ -247,6 +322,10 @@ class LongPage final : public FrontEndForms {
   base::Result<base::Text> String(uint64_t, uint16_t id) override {
     return base::Text::FromAscii("Row " + std::to_string(id));
   }
+  base::Bytes QuestionCode(uint32_t, uint32_t) const override { return {}; }
+  bool IsSuppressed(base::Bytes) override { return false; }
+  base::Result<uint64_t> ReadQuestion(uint32_t, uint32_t) override { return base::kUnsupported; }
+  base::Status WriteQuestion(uint32_t, uint32_t, uint64_t) override { return base::kUnsupported; }
 
  private:
   SetupPage pages_[4] = {};

@@ -8,6 +8,7 @@
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/question_callbacks.h"
 #include "engine/forms/question_fields.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/passwords/passwords.h"
 #include "engine/strings/engine_string.h"
 #include "engine/text/color_sequence.h"
@@ -217,8 +218,17 @@ class SetupDialogs::Actions final : public SetupActions {
   base::Status StorePassword(const ItemRecord& record, std::u16string_view text) override {
     engine::FormControl* control = ControlOf(record);
     std::optional<PasswordLimits> limits = PasswordLimitsOf(record);
-    // Drive passwords go to the drive, which this build does not reach.
-    if (control == nullptr || !limits || limits->drive) return base::kUnsupported;
+    if (control == nullptr || !limits) return base::kUnsupported;
+    if (limits->drive) {
+      // A drive password goes to the drive; kDeviceError when the drive refuses it, and the page shows its state.
+      const engine::SetupControl& c = control->record();
+      std::u16string copy(text);
+      const uint32_t offset = engine::GetQuestionOffset(control->question_opcode(), engine_.tables(), c.hii_handle);
+      const base::Status sent = engine::HddPasswordChangeCallback(engine_, c.variable_index, offset, copy.c_str());
+      std::fill(copy.begin(), copy.end(), u'\0');
+      engine::RefreshHddSecurityPage(engine_);
+      return sent;
+    }
     const uint32_t index = TRY(engine_.tables().ResolveIndex(record.control));
     const std::u16string copy(text);
     engine_.questions().SaveOldString(&index, copy);

@@ -65,9 +65,13 @@ def volume_firmware(tmp_path, firmware, freeforms):
 def damaged_setup_data(firmware):
     """The built setup-data image with every table offset of its header pointing far past its end."""
     volume = (firmware / "QuorSetup.fv").read_bytes()
-    at = volume.index(uuid.UUID(SETUP_DATA).bytes_le)
+    # The GUID also stands elsewhere in the volume: the setup data is the freeform section (type 0x18) that it names.
+    guid = uuid.UUID(SETUP_DATA).bytes_le
+    starts = [m.start() for m in re.finditer(re.escape(guid), volume)]
+    sections = [at for at in starts if volume[at - 1] == 0x18]
+    assert sections, "the setup data is a freeform section"
+    at = sections[0]
     size = int.from_bytes(volume[at - 4:at - 1], "little")
-    assert volume[at - 1] == 0x18, "the setup data is a freeform section"
     damaged = bytearray(volume[at + 16:at - 4 + size])
     for offset in range(40, 68, 4):
         damaged[offset:offset + 4] = (0x7FFFFFF0).to_bytes(4, "little")

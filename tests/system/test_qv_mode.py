@@ -28,7 +28,8 @@ def test_setup_opens_on_qv_mode_and_f7_switches_faces(boot, tmp_path):
     board.wait_for_log(r"^signal: PostWaitStart ")
     board.press("delete")
     board.wait_for_log(r"^debug: Setup: ready$")
-    text = board.wait_for_text(r"RPM")
+    # The readings come in after the first frame: wait until both turning fans show theirs.
+    text = board.wait_for_text(r"(?s)RPM.*RPM")
     shot = board.screenshot(tmp_path / "qv.png")
     for title in ("Information", "DRAM Status", "SATA Information", "Boot Priority", "UEFI disk 1"):
         assert title in text, text

@@ -1,11 +1,12 @@
 // Paint costs of a settings page, in units of one copy of a 1024 x 768 bitmap measured in the same run, so that
-// the figures carry over to the emulated machine, where a copy of the screen is what a Blt of it costs.
+// the figures carry over to the emulated machine, where a copy of the screen is what a Blt of it costs. Times are
+// the thread's processor time, so that a busy machine taking the processor away does not count.
 //   page_repaint      repainting and flushing a page of 15 text rows over a background picture
 //   focus_repaint     from a Down key to the finished flush
 //   focus_blit_share  the share of the screen that the Down key sends
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +23,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr uint8_t kDown = 4;
 
@@ -69,15 +69,20 @@ class NoClock : public gui::Clock {
   uint64_t Milliseconds() override { return 0; }
 };
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The processor time of this thread: time spent while the machine ran something else does not count.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 template <typename F>
 double Best(int runs, F f) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     f();
-    best = std::min(best, Seconds(Clock::now() - start));
+    best = std::min(best, ThreadSeconds() - start);
   }
   return best;
 }
@@ -150,18 +155,21 @@ int main() {
   display.RunFlushStage();  // glyphs cached, surfaces made
 
   gui::Bitmap copy = gui::Bitmap::Create(kWidth, kHeight).ReleaseValue();
-  const double one_copy = Best(50, [&] { std::memcpy(copy.pixels(), fb.pixels.pixels(), copy.byte_size()); });
-
   auto invalidate_all = [&](gui::View* v, auto&& self) -> void {
     v->Invalidate();
     for (gui::View* c = v->first_child(); c; c = c->next()) self(c, self);
   };
-  const double page = Best(10, [&] {
-    invalidate_all(screen.get(), invalidate_all);
-    display.AddDirtyRect(display.screen_rect());
-    display.RunRepaintStage();
-    display.RunFlushStage();
-  });
+  // The copy and the repaint take turns, so that both see the same load on the machine; each keeps its best.
+  double one_copy = 1e9, page = 1e9;
+  for (int round = 0; round < 60; ++round) {
+    one_copy = std::min(one_copy, Best(3, [&] { std::memcpy(copy.pixels(), fb.pixels.pixels(), copy.byte_size()); }));
+    page = std::min(page, Best(1, [&] {
+                      invalidate_all(screen.get(), invalidate_all);
+                      display.AddDirtyRect(display.screen_rect());
+                      display.RunRepaintStage();
+                      display.RunFlushStage();
+                    }));
+  }
 
   int64_t sent = 0;
   const double focus_move = Best(10, [&] {

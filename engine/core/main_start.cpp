@@ -548,7 +548,7 @@ void ClearBootFlow(Engine& engine) {
 
 Status EnterSetup(Engine& engine) {
   engine.post().flags.setup_running = 1;
-  FormatVersionStrings(engine);
+  FormatTitleStrings(engine);
   DebugLine(u"Boot: entering setup (state %d, boot flow page %x)\n", static_cast<uint32_t>(engine.post().state),
             BootFlowPageIndex());
   Status result = base::kUnsupported;

@@ -58,20 +58,29 @@ base::Result<VersionNumbers> ReadFirmwareVersion() {
   return ParseVersionRecord(base::Bytes(static_cast<const uint8_t*>(record), size));
 }
 
-void FormatVersionStrings(Engine& engine) {
+void FormatTitleStrings(Engine& engine) {
   const base::Result<VersionNumbers> firmware = ReadFirmwareVersion();
-  const VersionNumbers numbers = firmware.ok() ? *firmware : kEngineVersion;
   HiiStrings& strings = engine.strings();
   for (size_t i = 0; i < engine.languages().count(); ++i) {
-    const std::string_view code = engine.languages().code(i);
-    base::Result<base::Text> language = base::Text::FromAscii(code);
-    if (!language.ok()) continue;
+    base::Result<base::Text> language = base::Text::FromAscii(engine.languages().code(i));
+    if (!language.ok()) return;
     base::Result<base::Text> format =
         strings.GetHiiString(engine.hii_handle(), Engine::kVersionString, language->c_str());
-    if (!format.ok() || format->empty()) continue;
-    base::Result<base::Text> line = FormatVersionText(format->view(), numbers);
-    if (!line.ok()) continue;
-    strings.SetStringInLanguage(engine.hii_handle(), Engine::kVersionString, language->c_str(), line->c_str());
+    if (!format.ok()) return;
+    base::Result<base::Text> line = base::kNotFound;
+    if (firmware.ok()) line = FormatVersionText(format->view(), *firmware);
+    if (!line.ok()) line = FormatVersionText(format->view(), kEngineVersion);
+    if (line.ok()) {
+      strings.SetStringInLanguage(engine.hii_handle(), Engine::kVersionString, language->c_str(), line->c_str());
+    }
+    base::Result<base::Text> title = strings.GetHiiString(engine.hii_handle(), Engine::kTitleString, language->c_str());
+    if (!title.ok()) return;
+    // The title's one placeholder is the year; the version text's formatter fills the first of its four numbers.
+    const VersionNumbers year_only = {kEngineVersion.year, 0, 0, 0};
+    base::Result<base::Text> filled = FormatVersionText(title->view(), year_only);
+    if (filled.ok()) {
+      strings.SetStringInLanguage(engine.hii_handle(), Engine::kTitleString, language->c_str(), filled->c_str());
+    }
   }
 }
 

@@ -36,8 +36,9 @@ base::Result<base::Text> FormatVersionText(base::Ucs2View format, const VersionN
 // The numbers of the platform's version record; the record's failures are returned.
 base::Result<VersionNumbers> ReadFirmwareVersion();
 
-// Replaces string 4 in every language of the engine's list by its format filled in with the firmware's numbers,
-// or the engine's own when the platform has none. Run as setup is entered.
-void FormatVersionStrings(Engine& engine);
+// Fills in the engine's title and version strings in every language of its list, in order, up to the first language
+// that lacks one of them: string 4 takes the firmware's numbers, or the engine's own when the platform has none;
+// string 3 takes the year. Run as setup is entered.
+void FormatTitleStrings(Engine& engine);
 
 }  // namespace engine

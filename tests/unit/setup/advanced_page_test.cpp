@@ -124,7 +124,7 @@ class AdvancedPageTest : public gui::testing::WidgetTest, public AdvancedPageHos
     engine_ = std::move(*started);
     engine::FormRebuilder rebuilder(*engine_, nullptr);
     ASSERT_EQ(rebuilder.RebuildFormTables(), base::kSuccess);
-    engine::FormatVersionStrings(*engine_);  // as entering setup does
+    engine::FormatTitleStrings(*engine_);  // as entering setup does
     context_.main_view = main();
   }
   void TearDown() override {

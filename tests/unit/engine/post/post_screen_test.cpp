@@ -348,10 +348,39 @@ TEST_F(PostScreenTest, VersionLineTakesTheFirmwareNumbers) {
   FakeFirmwareVersion versions;
   firmware.handles().InstallOwned(nullptr, protocols::FirmwareVersionProtocol::kGuid, &versions.protocol);
   Engine& engine = Start();
-  FormatVersionStrings(engine);
+  FormatTitleStrings(engine);
   base::Result<base::Text> line = engine.strings().GetHiiString(engine.hii_handle(), Engine::kVersionString, u"en-US");
   ASSERT_TRUE(line.ok());
   EXPECT_EQ(std::u16string(line->view()).substr(0, 17), u"Version 3.14.0159");
+}
+
+// Without a firmware version record every language's version line takes the engine's own numbers and build year,
+// and a title with a year placeholder takes the build year.
+TEST_F(PostScreenTest, TitleStringsTakeTheEnginesNumbersWithoutAVersionRecord) {
+  SetQuietBoot(0);
+  Engine& engine = Start();
+  engine.strings().SetStringInLanguage(engine.hii_handle(), Engine::kTitleString, u"en-US", u"Quor %04x");
+  FormatTitleStrings(engine);
+  ASSERT_GE(engine.languages().count(), 1u);
+  for (size_t i = 0; i < engine.languages().count(); ++i) {
+    base::Result<base::Text> language = base::Text::FromAscii(engine.languages().code(i));
+    ASSERT_TRUE(language.ok());
+    base::Result<base::Text> line =
+        engine.strings().GetHiiString(engine.hii_handle(), Engine::kVersionString, language->c_str());
+    ASSERT_TRUE(line.ok());
+    const std::u16string text(line->view());
+    EXPECT_NE(text.find(u"1.00.0001"), std::u16string::npos) << engine.languages().code(i);
+    EXPECT_NE(text.find(u"2026"), std::u16string::npos) << engine.languages().code(i);
+    EXPECT_EQ(text.find(u'%'), std::u16string::npos) << engine.languages().code(i);
+  }
+  base::Result<base::Text> english =
+      engine.strings().GetHiiString(engine.hii_handle(), Engine::kVersionString, u"en-US");
+  EXPECT_EQ(english->view(), u"Version 1.00.0001. Copyright (C) 2026 Quor.");
+  EXPECT_EQ(engine.strings().GetHiiString(engine.hii_handle(), Engine::kTitleString, u"en-US")->view(), u"Quor 2026");
+  // Entering setup again finds nothing left to fill in.
+  FormatTitleStrings(engine);
+  EXPECT_EQ(engine.strings().GetHiiString(engine.hii_handle(), Engine::kVersionString, u"en-US")->view(),
+            u"Version 1.00.0001. Copyright (C) 2026 Quor.");
 }
 
 TEST_F(PostScreenTest, LogoDrawingRefusesWhatItCannotDraw) {

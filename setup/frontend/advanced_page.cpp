@@ -700,8 +700,8 @@ uint64_t OnLastModifiedButton(uint64_t record, uint64_t) {
   return 0;
 }
 
-// The language and LED dialogs, the favourites and search pages, the fan control and Qv Mode pages, the date and
-// time dialog and the FAQ panel are not built yet. Their buttons answer by showing the Advanced page again with the
+// The language and LED dialogs, the favourites and search pages, the fan control and Qv Mode pages and the FAQ
+// panel are not built yet. Their buttons answer by showing the Advanced page again with the
 // focus kept on the button, so that pressing one changes nothing.
 uint64_t OnToolNotBuilt(uint64_t record, uint64_t) {
   DialogSession* s = DialogSession::Current();
@@ -717,8 +717,8 @@ FrameHandlers SetupFrameHandlers() {
   FrameHandlers h;
   h.hot_keys = &OnHotKeysButton;
   h.last_modified = &OnLastModifiedButton;
-  for (ItemHandler* later :
-       {&h.language, &h.favorites, &h.fan_control, &h.search, &h.led, &h.qv_mode, &h.faq, &h.date_time}) {
+  h.date_time = &OnClockClicked;
+  for (ItemHandler* later : {&h.language, &h.favorites, &h.fan_control, &h.search, &h.led, &h.qv_mode, &h.faq}) {
     *later = &OnToolNotBuilt;
   }
   return h;

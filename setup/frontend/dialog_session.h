@@ -4,6 +4,7 @@
 #pragma once
 
 #include "setup/frontend/confirm_dialog.h"
+#include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/dialog_host.h"
 #include "setup/frontend/flash_tool.h"
 #include "setup/frontend/password_dialog.h"
@@ -34,6 +35,7 @@ class DialogSession {
   SaveSummary summary{*this};
   FlashTool flash{*this};
   ScreenCapture capture{*this};
+  DateTimeDialog clock{*this};
 };
 
 }  // namespace setup

@@ -140,6 +140,11 @@ void OnTick(ItemContext& context, ItemRecord& record, void* detail) {
     }
     return;
   }
+  // A dialog that follows a clock (the date and time dialog) has its root's handler run.
+  if (record.kind == kind::kDialogRoot) {
+    RunPayloadHandler(record, detail);
+    return;
+  }
   BehaviourOf(context, record).OnEvent(context, record, gui::cb::kTick, detail);
 }
 

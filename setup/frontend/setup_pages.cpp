@@ -11,6 +11,7 @@
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/board_info.h"
+#include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
 #include "setup/frontend/page_display.h"
@@ -213,6 +214,7 @@ void SetupPages::BuildQvPage() {
   qv_ = std::make_unique<QvVisit>(session_);
   QvPageOptions options;
   options.without_logo = board_item_control_.value_or(0) != 0;
+  options.date_time = &OnClockClicked;
   if (!qv_->Build(options)) qv_.reset();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/forms/form_build.h"
+#include "engine/forms/question_fields.h"
 #include "engine/post/firmware_version.h"
 #include "tests/fake_uefi/glyphs.h"
 #include "tests/fake_uefi/hii_string_package.h"
@@ -40,6 +41,28 @@ std::map<uint16_t, std::u16string> EnglishStrings(const std::vector<uint8_t>& li
     at += length;
   }
   return {};
+}
+
+// The console's rows as UTF-8, framed, for failure messages.
+std::string ScreenText(fake::Firmware& firmware) {
+  std::string out = "\n";
+  for (uint32_t r = 0; r < firmware.console().rows(); ++r) {
+    out += '|';
+    for (char16_t c : firmware.console().Row(r)) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    out += "|\n";
+  }
+  return out;
 }
 
 class FakeFontWidths final : public GlyphWidths {
@@ -78,6 +101,31 @@ class Services final : public TablesServices {
     ++writes;
     return base::kSuccess;
   }
+  base::Result<uefi::Time> ReadDateTime(const FormControl&) override { return clock; }
+  base::Status WriteDateTime(const FormControl&, const uefi::Time& time) override {
+    clock = time;
+    ++writes;
+    return base::kSuccess;
+  }
+  base::Status QuestionChanged(const FormControl& control, uint32_t) override {
+    changed.push_back(control.record().question_id);
+    return base::kSuccess;
+  }
+  base::Status RunAction(const FormControl& control, uint32_t) override {
+    actions.push_back(control.record().question_id);
+    return base::kSuccess;
+  }
+  // The stored values are a copy of the variables.
+  base::Status SaveValues() override {
+    stored = variables;
+    ++saves;
+    return base::kSuccess;
+  }
+  base::Status DiscardValues() override {
+    variables = stored;
+    ++discards;
+    return base::kSuccess;
+  }
   std::vector<uint8_t>& Variable(uint32_t index) {
     std::vector<uint8_t>& bytes = variables[index];
     if (bytes.empty()) bytes.resize(4096);
@@ -87,7 +135,13 @@ class Services final : public TablesServices {
   std::map<uint16_t, std::u16string> forms = EnglishStrings(ReadFile(QUOR_BOARD_FORMS_DIR "/main.hiipkg"));
   std::map<uint16_t, std::u16string> engine = EnglishStrings(ReadFile(QUOR_ENGINE_PACKAGE_LIST));
   std::map<uint32_t, std::vector<uint8_t>> variables;
+  std::map<uint32_t, std::vector<uint8_t>> stored;
+  uefi::Time clock{2026, 12, 31, 23, 59, 58, 0, 0, 0, 0, 0};
+  std::vector<uint16_t> changed;
+  std::vector<uint16_t> actions;
   int writes = 0;
+  int saves = 0;
+  int discards = 0;
 };
 
 struct Size {
@@ -167,6 +221,50 @@ class TextFrontEnd : public test::FirmwareTest, public ::testing::WithParamInter
     TextFrame& list = Current().controls();
     return list.control(static_cast<size_t>(list.current())).record();
   }
+  void Type(std::u16string_view keys) {
+    for (char16_t c : keys) Press(0, c);
+  }
+  // Opens the tab that holds the control with this prompt and focuses it.
+  void FocusPrompt(std::u16string_view prompt) {
+    for (uint32_t tab : app.tabs()) {
+      TextFrame& list = app.page(tab)->controls();
+      for (size_t c = 0; c < list.control_count(); ++c) {
+        const SetupControl& record = list.control(c).record();
+        if (record.hii_handle == 0 || services.forms.count(record.prompt) == 0) continue;
+        if (services.forms.at(record.prompt) != prompt) continue;
+        ASSERT_EQ(app.OpenPage(tab), base::kSuccess);
+        ASSERT_TRUE(list.Focus(c));
+        ASSERT_EQ(app.Draw(), base::kSuccess);
+        return;
+      }
+    }
+    FAIL() << "no control " << std::string(prompt.begin(), prompt.end());
+  }
+  FrameControl& FocusedControl() { return *Current().controls().focused(); }
+  uint32_t ValueColumn() {
+    return Layout(FrameKind::kControls).left + 2 + LayoutForScreen(screen.size()).prompt_columns;
+  }
+  // The focused control's value as the screen shows it, up to the frame's end, blanks trimmed.
+  std::u16string Value(uint32_t row_offset = 0) {
+    const FrameLayoutRow& frame = Layout(FrameKind::kControls);
+    std::u16string cells =
+        Cells(FocusedControl().row() + row_offset, ValueColumn(), frame.left + frame.width - 2 - ValueColumn());
+    return cells.substr(0, cells.find_last_not_of(u' ') + 1);
+  }
+  // The bytes of the focused question's variable at its offset.
+  std::vector<uint8_t> Stored(size_t count) {
+    const SetupControl& record = Focused();
+    const base::Bytes op = OpcodeBytes(forms.QuestionCode(app.current_page(), FocusedControl().position()).data());
+    const size_t offset = op[10] | op[11] << 8;
+    std::vector<uint8_t>& bytes = services.Variable(record.variable_index);
+    return {bytes.begin() + offset, bytes.begin() + offset + count};
+  }
+  bool ScreenShows(std::u16string_view text) {
+    for (uint32_t r = 0; r < firmware.console().rows(); ++r) {
+      if (Row(r).find(text) != std::u16string::npos) return true;
+    }
+    return false;
+  }
 
   Services services;
   FormsetRecord record;  // holds the forms package the controls point into
@@ -192,6 +290,7 @@ TEST_P(TextFrontEnd, TheFirstTabShowsItsFramesWhereTheLayoutPutsThem) {
   ASSERT_GE(app.tabs().size(), 2u);
   size_t last = 0;
   for (uint32_t tab : app.tabs()) {
+    if (tab == 0) continue;  // the exit page's title is the setup's own string
     const size_t at = Row(1).find(FormString(app.page(tab)->record().title));
     if (at == std::u16string::npos) break;  // a tab past the row's end is marked instead
     EXPECT_GE(at, last);
@@ -289,6 +388,164 @@ TEST_P(TextFrontEnd, PlusAndMinusStepThroughTheOptionsAndStoreThem) {
   }
 }
 
+// Each kind of question edited as a user would: the keys, what the value column shows after them, and for the
+// values that stay the bytes stored.
+TEST_P(TextFrontEnd, EachKindOfQuestionEditsItsValue) {
+  struct Step {
+    std::u16string keys;
+    std::u16string shown;
+  };
+  struct Case {
+    std::u16string prompt;
+    std::vector<Step> steps;
+    std::vector<uint8_t> stored;
+  };
+  const std::vector<Case> cases = {
+      // Numeric, step 1: '+' steps, digits type a value that Enter stores, out of range is refused, Escape drops an
+      // edit, '+' stops at the maximum.
+      {u"Fan spin-up delay",
+       {{u"+", u"1"}, {u"25", u"25_"}, {u"\r", u"25"}, {u"99\r", u"_"}, {u"\x1b", u"25"}, {u"30\r+", u"30"}},
+       {30}},
+      // Numeric with step 5 and a two-byte value: '-' stops at the minimum.
+      {u"LED brightness",
+       {{u"+", u"5"}, {u"++", u"15"}, {u"-", u"10"}, {u"---", u"0"}, {u"200\r\r95\r+", u"100"}},
+       {100, 0}},
+      // String: Enter opens the box, the typed text is stored as UCS-2.
+      {u"Asset tag", {{u"\rQX-7\r", u"QX-7"}}, {'Q', 0, 'X', 0, '-', 0, '7', 0, 0, 0}},
+      // Date: '+' wraps December to January (the weekday follows), Tab moves to the day, two digits type it and
+      // Tab commits them; '-' on the year.
+      {u"System Date",
+       {{u"+", u"[Sat 01/31/2026]"}, {u"\t05\t", u"[Mon 01/05/2026]"}, {u"-", u"[Sun 01/05/2025]"}},
+       {}},
+      // Time: '+' wraps hour 23 to 0; the seconds wrap at 59.
+      {u"System Time", {{u"+", u"[00:59:58]"}, {u"\t\t++", u"[00:59:00]"}, {u"\t07\r", u"[07:59:00]"}}, {}},
+      // Ordered list: Enter starts moving, '+' moves the second entry up, Enter stores the order.
+      {u"Boot device order", {{u"\r", u"[USB drive]"}}, {2, 1, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prompt.begin(), c.prompt.end()));
+    FocusPrompt(c.prompt);
+    if (HasFatalFailure()) return;
+    for (const Step& step : c.steps) {
+      for (char16_t key : step.keys) key == u'\x1b' ? Press(0x17) : Press(0, key);
+      if (app.dialog().open()) Press(0, u'\r');  // the range error is read and closed
+      EXPECT_EQ(Value(), step.shown) << std::string(step.keys.begin(), step.keys.end()) << ScreenText(firmware);
+    }
+    if (c.prompt == u"Boot device order") {
+      Press(0x02);
+      Press(0, u'+');
+      Press(0, u'\r');
+      EXPECT_EQ(Value(0), u"[Hard disk]") << ScreenText(firmware);
+      EXPECT_EQ(Value(1), u"[USB drive]");
+      EXPECT_EQ(Value(3), u"[Built-in shell]");
+    }
+    if (!c.stored.empty()) EXPECT_EQ(Stored(c.stored.size()), c.stored);
+  }
+  EXPECT_EQ(services.clock.Year, 2025);
+  EXPECT_EQ(services.clock.Hour, 7);
+}
+
+// A text statement shows its second text greyed and takes no focus.
+TEST_P(TextFrontEnd, ATextShowsItsSecondTextGreyed) {
+  FocusPrompt(u"System Date");
+  const int row = RowOf(u"Firmware version");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Cells(static_cast<uint32_t>(row), ValueColumn(), 19), u"Reference board 0.1");
+  EXPECT_EQ(firmware.console().At(ValueColumn(), static_cast<uint32_t>(row)).attribute, 0x78);
+  Press(0x01);
+  Press(0x01);
+  EXPECT_NE(services.forms.at(Focused().prompt), u"Firmware version");
+}
+
+// A password is asked for twice and stored upper-cased; the current one must be given to change it; an empty new
+// one clears it after the warning.
+TEST_P(TextFrontEnd, APasswordIsSetCheckedAndCleared) {
+  FocusPrompt(u"Administrator password");
+  Press(0, u'\r');
+  ASSERT_TRUE(ScreenShows(u"Create New Password")) << ScreenText(firmware);
+  Type(u"abc");
+  EXPECT_TRUE(ScreenShows(u"***"));
+  EXPECT_FALSE(ScreenShows(u"abc"));
+  Type(u"\r");
+  ASSERT_TRUE(ScreenShows(u"Confirm New Password")) << ScreenText(firmware);
+  Type(u"abc\r");
+  EXPECT_FALSE(app.dialog().open());
+  EXPECT_EQ(Stored(8), (std::vector<uint8_t>{'A', 0, 'B', 0, 'C', 0, 0, 0}));
+  // A wrong current password changes nothing.
+  Type(u"\r");
+  ASSERT_TRUE(ScreenShows(u"Enter Current Password")) << ScreenText(firmware);
+  Type(u"xyz\r");
+  EXPECT_TRUE(ScreenShows(u"Invalid Password")) << ScreenText(firmware);
+  Type(u"\r");
+  // A confirmation that differs changes nothing either.
+  Type(u"\rABC\rnew\rold\r");
+  EXPECT_TRUE(ScreenShows(u"Invalid Password")) << ScreenText(firmware);
+  Type(u"\r");
+  EXPECT_EQ(Stored(6), (std::vector<uint8_t>{'A', 0, 'B', 0, 'C', 0}));
+  // Empty: the warning, and yes clears it.
+  Type(u"\rabc\r\r");
+  ASSERT_TRUE(ScreenShows(u"Clear Old Password. Continue?")) << ScreenText(firmware);
+  Type(u"y");
+  EXPECT_FALSE(app.dialog().open());
+  EXPECT_EQ(Stored(6), (std::vector<uint8_t>(6, 0)));
+}
+
+// An action runs; F5 and the exit page's fail-safe row load each default id into the values shown.
+TEST_P(TextFrontEnd, ActionsAndDefaultsReachTheForms) {
+  FocusPrompt(u"Apply board device settings");
+  Press(0, u'\r');
+  ASSERT_EQ(services.actions.size(), 1u);
+  EXPECT_EQ(services.actions[0], Focused().question_id);
+  FocusPrompt(u"Boot menu timeout");
+  EXPECT_EQ(Value(), u"0");
+  Press(0x0F);  // F5
+  ASSERT_TRUE(ScreenShows(u"Load Optimized Defaults?")) << ScreenText(firmware);
+  Press(0, u'\r');
+  EXPECT_EQ(Value(), u"5");
+  ASSERT_EQ(app.OpenPage(0), base::kSuccess);  // the exit page
+  Press(0, u'\r');                             // its first row: fail-safe defaults
+  ASSERT_TRUE(ScreenShows(u"Load Fail-Safe Defaults?")) << ScreenText(firmware);
+  Press(0, u'y');
+  FocusPrompt(u"Boot menu timeout");
+  EXPECT_EQ(Value(), u"3");
+}
+
+// The ways out: F10 asks and saves, Escape on a tab asks and discards, a click on the navigation help's save line
+// asks to save; each answer ends the screen.
+TEST_P(TextFrontEnd, SavingAndLeavingAskFirst) {
+  struct Case {
+    uint16_t scan;  // 0: the click
+    std::u16string question;
+    char16_t answer;
+    ExitAnswer exit;
+    int saves, discards;
+  };
+  const uint32_t help_top = Layout(FrameKind::kNavigationHelp).top;
+  const uint32_t help_left = Layout(FrameKind::kNavigationHelp).left;
+  const std::vector<Case> cases = {
+      {0x14, u"Save configuration and exit?", u'n', ExitAnswer::kNone, 0, 0},
+      {0x14, u"Save configuration and exit?", u'\r', ExitAnswer::kSaved, 1, 0},
+      {0x17, u"Exit Without Saving", u'y', ExitAnswer::kDiscarded, 0, 1},
+      {0, u"Save configuration and exit?", u'y', ExitAnswer::kSaved, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.question.begin(), c.question.end()));
+    services.saves = services.discards = 0;
+    if (c.scan != 0) {
+      Press(c.scan);
+    } else {
+      // Line 7 of the navigation help.
+      ASSERT_TRUE(app.HandleClick(help_left + 3, help_top + 7).ok());
+      ASSERT_EQ(app.Draw(), base::kSuccess);
+    }
+    EXPECT_TRUE(ScreenShows(c.question)) << ScreenText(firmware);
+    Press(0, c.answer);
+    EXPECT_EQ(app.exit_answer(), c.exit);
+    EXPECT_EQ(services.saves, c.saves);
+    EXPECT_EQ(services.discards, c.discards);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, TextFrontEnd, ::testing::Values(Size{0, 80, 24}, Size{2, 100, 31}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                            return std::to_string(info.param.columns) + "Columns";
@@ -324,8 +581,6 @@ class LongPage final : public FrontEndForms {
   }
   base::Bytes QuestionCode(uint32_t, uint32_t) const override { return {}; }
   bool IsSuppressed(base::Bytes) override { return false; }
-  base::Result<uint64_t> ReadQuestion(uint32_t, uint32_t) override { return base::kUnsupported; }
-  base::Status WriteQuestion(uint32_t, uint32_t, uint64_t) override { return base::kUnsupported; }
 
  private:
   SetupPage pages_[4] = {};
@@ -423,6 +678,17 @@ TEST(ScreenLayoutTable, TheColumnsChooseTheTableAndThePromptColumn) {
     EXPECT_EQ(layout.rows[0].width, c.list_width);
     EXPECT_EQ(layout.rows[2].left, c.help_left);
     EXPECT_EQ(layout.rows[5].top, c.version_top);
+  }
+}
+
+TEST(TextHotKeys, TheThirteenKeysOfTheSetupAndNoOthers) {
+  const std::vector<uint16_t> keys = {0x0D, 0x0E, 0x11, 0x12, 0x13, 0x16, 0x10, 0x14, 0x0C, 0x0F, 0x0B, 0x17, 0x15};
+  for (uint16_t scan = 0; scan < 0x40; ++scan) {
+    KeyRecord key{};
+    key.scan_code = scan;
+    EXPECT_EQ(IsHotKey(key), std::find(keys.begin(), keys.end(), scan) != keys.end()) << scan;
+    key.unicode_char = u'a';
+    EXPECT_FALSE(IsHotKey(key));
   }
 }
 

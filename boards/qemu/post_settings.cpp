@@ -14,6 +14,7 @@ namespace {
 constexpr uefi::Guid kBoardItemControlGuid = uefi::MakeGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
 constexpr uefi::Guid kEngineSettingsGuid = uefi::MakeGuid("C811FA38-42C8-4579-A9BB-60E94EDDFB34");
 constexpr size_t kItemControlSize = 29;
+constexpr size_t kBootMenuKey = 1;
 constexpr size_t kKeepSetupHint = 7;
 constexpr size_t kEngineSettingsSize = 81;
 constexpr size_t kQuietBoot = 80;
@@ -40,6 +41,7 @@ uefi::Handle version_handle = nullptr;
 void WriteItemControl() {
   uint8_t control[kItemControlSize] = {};
   control[kKeepSetupHint] = Switches::Find(u"hint") == std::u16string_view(u"hidden") ? 0 : 1;
+  control[kBootMenuKey] = Switches::Find(u"boot-menu-key") == std::u16string_view(u"off") ? 0 : 1;
   const uefi::EfiStatus status = uefi::Runtime().SetVariable(u"SIBoardItemControl", &kBoardItemControlGuid,
                                                              kNonVolatileBootRuntime, sizeof control, control);
   LogLine("board")

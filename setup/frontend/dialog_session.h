@@ -3,6 +3,7 @@
 // visit is reachable once it has ended.
 #pragma once
 
+#include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/confirm_dialog.h"
 #include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/dialog_host.h"
@@ -36,6 +37,7 @@ class DialogSession {
   FlashTool flash{*this};
   ScreenCapture capture{*this};
   DateTimeDialog clock{*this};
+  BootMenuPopup boot_menu{*this};
 };
 
 }  // namespace setup

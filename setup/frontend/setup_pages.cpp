@@ -11,6 +11,7 @@
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/board_info.h"
+#include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
@@ -215,6 +216,7 @@ void SetupPages::BuildQvPage() {
   QvPageOptions options;
   options.without_logo = board_item_control_.value_or(0) != 0;
   options.date_time = &OnClockClicked;
+  options.boot_menu = &OnBootMenuButton;
   if (!qv_->Build(options)) qv_.reset();
 }
 

@@ -1,6 +1,7 @@
 // The pictures that the graphical setup shows, which the board publishes through its ImageResourceProtocol under
 // this package: the setup's mark in the header, the help line's icon, the arrows of submenu and back rows, and the
-// pictures of the "Qv Mode" page (a fan, the four tuning profiles, the kinds of boot device).
+// pictures of the "Qv Mode" page (a fan, the four tuning profiles, the kinds of boot device), the start page's
+// launchers and the FAQ panel's picture.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,13 @@ inline constexpr uint16_t kSetupBootFloppy = 2612;
 inline constexpr uint16_t kSetupArrowLeft = 2613;
 inline constexpr uint16_t kSetupArrowRight = 2614;
 inline constexpr uint16_t kSetupChartGround = 2615;
+// The start page's launchers, and the FAQ panel's picture.
+inline constexpr uint16_t kSetupStartSetup = 2616;
+inline constexpr uint16_t kSetupStartExit = 2617;
+inline constexpr uint16_t kSetupStartShell = 2618;
+inline constexpr uint16_t kSetupStartBootOrder = 2619;
+inline constexpr uint16_t kSetupStartBootMenu = 2620;
+inline constexpr uint16_t kSetupFaq = 2621;
 // The chart widget fills the area under a history with the picture of this id from its own package.
 inline constexpr uint16_t kSetupChartArea = 1838;
 

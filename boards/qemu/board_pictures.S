@@ -101,3 +101,27 @@ QuorPictureQvChartGround_end:
 QuorPictureQvChartArea:
   .incbin "qv_chart_area.png"
 QuorPictureQvChartArea_end:
+  .balign 8
+QuorPictureStartSetup:
+  .incbin "start_setup.png"
+QuorPictureStartSetup_end:
+  .balign 8
+QuorPictureStartExit:
+  .incbin "start_exit.png"
+QuorPictureStartExit_end:
+  .balign 8
+QuorPictureStartShell:
+  .incbin "start_shell.png"
+QuorPictureStartShell_end:
+  .balign 8
+QuorPictureStartBootOrder:
+  .incbin "start_boot_order.png"
+QuorPictureStartBootOrder_end:
+  .balign 8
+QuorPictureStartBootMenu:
+  .incbin "start_boot_menu.png"
+QuorPictureStartBootMenu_end:
+  .balign 8
+QuorPictureFaq:
+  .incbin "faq.png"
+QuorPictureFaq_end:

@@ -74,6 +74,12 @@ extern "C" const uint8_t QuorPictureQvLeft[], QuorPictureQvLeft_end[];
 extern "C" const uint8_t QuorPictureQvRight[], QuorPictureQvRight_end[];
 extern "C" const uint8_t QuorPictureQvChartGround[], QuorPictureQvChartGround_end[];
 extern "C" const uint8_t QuorPictureQvChartArea[], QuorPictureQvChartArea_end[];
+extern "C" const uint8_t QuorPictureStartSetup[], QuorPictureStartSetup_end[];
+extern "C" const uint8_t QuorPictureStartExit[], QuorPictureStartExit_end[];
+extern "C" const uint8_t QuorPictureStartShell[], QuorPictureStartShell_end[];
+extern "C" const uint8_t QuorPictureStartBootOrder[], QuorPictureStartBootOrder_end[];
+extern "C" const uint8_t QuorPictureStartBootMenu[], QuorPictureStartBootMenu_end[];
+extern "C" const uint8_t QuorPictureFaq[], QuorPictureFaq_end[];
 extern "C" const uint8_t QuorMainFormset[], QuorMainFormset_end[];
 
 namespace board {
@@ -120,6 +126,17 @@ const BoardPicture kPictures[] = {
      Embedded(QuorPictureQvChartGround, QuorPictureQvChartGround_end)},
     {protocols::kSetupPicturePackage, protocols::kSetupChartArea,
      Embedded(QuorPictureQvChartArea, QuorPictureQvChartArea_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupStartSetup,
+     Embedded(QuorPictureStartSetup, QuorPictureStartSetup_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupStartExit,
+     Embedded(QuorPictureStartExit, QuorPictureStartExit_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupStartShell,
+     Embedded(QuorPictureStartShell, QuorPictureStartShell_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupStartBootOrder,
+     Embedded(QuorPictureStartBootOrder, QuorPictureStartBootOrder_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupStartBootMenu,
+     Embedded(QuorPictureStartBootMenu, QuorPictureStartBootMenu_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFaq, Embedded(QuorPictureFaq, QuorPictureFaq_end)},
 };
 
 struct DriverProtocol {

@@ -242,6 +242,8 @@ constexpr StyleEntry kFrameStyles[] = {
     E(StyleOf(row::kLanguageButton), a::kFocusedBackground, color::kAccent),
     E(StyleOf(row::kLanguageButton), a::kHoverFocusedBackground, color::kAccent),
     E(StyleOf(row::kLanguageButton), a::kPlainTextColor, color::kTextStrong),
+    // The pointer passing shows a button's tooltip.
+    E(StyleOf(row::kLanguageButton), gui::attr::kReportPointer, 1),
     End(StyleOf(row::kLanguageButton)),
     // The bottom bar, right to left from the right edge.
     E(advanced_style::kBottomBar, a::kX, 0),
@@ -265,6 +267,7 @@ constexpr StyleEntry kFrameStyles[] = {
     E(StyleOf(row::kLastModifiedButton), a::kHoverBackground, color::kHover),
     E(StyleOf(row::kLastModifiedButton), a::kFocusedBackground, color::kAccent),
     E(StyleOf(row::kLastModifiedButton), a::kHoverFocusedBackground, color::kAccent),
+    E(StyleOf(row::kLastModifiedButton), gui::attr::kReportPointer, 1),
     End(StyleOf(row::kLastModifiedButton)),
     E(StyleOf(row::kBarSeparator), a::kWidth, 1),
     E(StyleOf(row::kBarSeparator), a::kHeight, 18),

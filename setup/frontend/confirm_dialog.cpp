@@ -7,6 +7,7 @@
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
+#include "setup/frontend/start_pages.h"
 
 namespace setup {
 namespace {
@@ -155,6 +156,11 @@ void ConfirmDialog::BackToAdvancedOrReturn() {
 }
 
 void ConfirmDialog::ShowStartPage() {
+  // The start page gives its tiles their ids as it is shown.
+  if (StartPages* pages = StartPages::Current()) {
+    pages->ShowStartPage();
+    return;
+  }
   DialogHost& host = session_.host;
   PageItemNode* start = host.Page(MainPage::kStart);
   if (start == nullptr) return;

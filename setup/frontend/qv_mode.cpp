@@ -9,6 +9,7 @@
 #include "engine/strings/engine_string.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/variables/variable_cache.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/image_widgets.h"
 #include "gui/widgets/list_item.h"
 #include "gui/widgets/page_container.h"
@@ -16,7 +17,9 @@
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/text_button.h"
 #include "protocols/setup_pictures.h"
+#include "setup/frontend/item_events.h"
 #include "setup/frontend/item_values.h"
+#include "setup/frontend/monitor_panel.h"
 #include "setup/frontend/page_display.h"
 #include "setup/frontend/theme.h"
 #include "setup/frontend/widget_factory.h"
@@ -81,6 +84,19 @@ std::optional<std::vector<uint16_t>> PermuteListedEntries(std::span<const uint16
   std::sort(places.begin(), places.end());
   for (size_t k = 0; k < places.size(); ++k) result[places[k]] = listed_after[k];
   return result;
+}
+
+std::vector<uint16_t> MemoryProfileOptions(uint8_t kind) {
+  switch (kind) {
+    case 1:
+      return {qv_text::kProfile1, qv_text::kProfileDisabled};
+    case 2:
+      return {qv_text::kProfile2, qv_text::kProfileDisabled};
+    case 3:
+      return {qv_text::kProfile1, qv_text::kProfile2, qv_text::kProfileDisabled};
+    default:
+      return {qv_text::kProfileDisabled};
+  }
 }
 
 BootDeviceKind GetBootDeviceKind(engine::Engine& engine, uint16_t option) {
@@ -337,7 +353,7 @@ std::vector<PageRow> MakeRows(const QvPageOptions& o) {
   }
   add(id::kStatus, id::kProfileRow, W::kPageContainer);
   add(id::kProfileRow, id::kProfileTitle, W::kTextLabel, qv_text::kMemoryProfile, nullptr, StyleOf(id::kProfileTitle));
-  add(id::kProfileRow, id::kProfileSelector, W::kTextButton, qv_text::kProfileDisabled, nullptr,
+  add(id::kProfileRow, id::kProfileSelector, W::kComboBox, qv_text::kProfileDisabled, nullptr,
       StyleOf(id::kProfileSelector));
   value(id::kProfileRow, id::kProfileValue, qv_text::kMemoryProfileValue, StyleOf(id::kProfileValue));
 
@@ -473,7 +489,7 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(StyleOf(id::kClock)).Box(0, 0, 200, 36).Text(16, color::kTextStrong);
     s.Run(StyleOf(id::kTopBand)).Box(0, 46, 1024, 29).Fill(color::kBand);
     s.Run(StyleOf(id::kTopBar)).Box(24, 48, 976, 25).Set(a::kLayoutFirst + 7, theme::space::kButtonGap);
-    s.Run(style::kTopButton).Box(0, 0, 180, 25).Button(theme::type::kButton);
+    s.Run(style::kTopButton).Box(0, 0, 180, 25).Button(theme::type::kButton).Set(gui::attr::kReportPointer, 1);
 
     // Cards.
     s.Run(style::kCard).Fill(color::kPanel);
@@ -510,11 +526,27 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(style::kPortLine).Box(0, 0, 310, 22).Text(12, color::kTextStrong).Set(a::kVAlign, 1);
     s.Run(StyleOf(id::kProfileRow)).Box(16, 150, 320, 56);
     line(StyleOf(id::kProfileTitle), 0, 0, 320, 20, theme::type::kSmall, color::kTextQuiet);
+    // The memory profile's drop-down, framed as the form pages' choices are.
     s.Run(StyleOf(id::kProfileSelector))
-        .Box(0, 24, 120, 28)
-        .Button(13)
-        .Fill(color::kField)
-        .Set(a::kTextColor, color::kTextStrong);
+        .Box(0, 24, 124, 28)
+        .Text(13, color::kTextStrong)
+        .Set(a::kHMargin, 10)
+        .Set(a::kVAlign, 1)
+        .Set(a::kFocusedTextColor, color::kTextStrong)
+        .Set(a::kDisabledTextColor, color::kTextDisabled)
+        .Set(a::kGlowOn, 0)
+        .Set(gui::attr::kComboArrowColor, theme::field::kArrow)
+        .Set(gui::attr::kListThumbColor, theme::field::kThumb);
+    for (uint32_t i = 0; i < 5; ++i) {
+      s.Set(a::kBorderColors + i, theme::field::kFrames[i]).Set(a::kFillColors + i, theme::field::kFills[i]);
+    }
+    {
+      const uint32_t rows[8] = {color::kText,       0,
+                                color::kTextStrong, color::kAccentSoft,
+                                color::kTextStrong, color::kAccentFaint,
+                                color::kTextStrong, color::kAccentSoft};
+      for (uint32_t i = 0; i < 8; ++i) s.Set(gui::attr::kListItemColors + i, rows[i]);
+    }
     line(StyleOf(id::kProfileValue), 132, 24, 188, 28, 13, color::kText);
 
     // The fans: three rows on the left, the CPU fan's curve on the right.
@@ -588,7 +620,7 @@ const std::vector<StyleEntry>& PageStyles() {
         .Set(gui::attr::kRowMode, 3)
         .Set(a::kLayoutFirst + 3, 3)
         .Set(a::kLayoutFirst + 4, theme::space::kGap);
-    s.Run(style::kBarButton).Box(0, 0, 160, 26).Button(theme::type::kButton);
+    s.Run(style::kBarButton).Box(0, 0, 160, 26).Button(theme::type::kButton).Set(gui::attr::kReportPointer, 1);
     s.Run(style::kDivider).Set(a::kWidth, 1).Set(a::kHeight, 18).Set(a::kY, 4).Fill(color::kPanelEdge);
     s.Run(StyleOf(id::kVersion))
         .Box(0, geo::kVersionTop, 1024, 22)
@@ -649,8 +681,9 @@ uint32_t KindOf(const PageRow& r) {
     case id::kDefault:
     case id::kSaveExit:
     case id::kAdvanced:
-    case id::kProfileSelector:
       return qv_kind::kButton;
+    case id::kProfileSelector:
+      return qv_kind::kMemoryProfile;
     default:
       break;
   }
@@ -670,7 +703,10 @@ uint32_t KindOf(const PageRow& r) {
 
 QvModePage* current_qv = nullptr;
 
-uint64_t OnTick(uint64_t, uint64_t) { return 0; }
+uint64_t OnTick(uint64_t, uint64_t) {
+  if (current_qv != nullptr && current_qv->shown()) current_qv->Tick();
+  return 0;
+}
 uint64_t OnAdvancedButton(uint64_t, uint64_t) {
   if (current_qv != nullptr) current_qv->Leave();
   return 0;
@@ -683,16 +719,28 @@ uint64_t OnTuningPreviousButton(uint64_t, uint64_t) {
   if (current_qv != nullptr) current_qv->OnTuningPrevious();
   return 0;
 }
-uint64_t OnMemoryProfileButton(uint64_t, uint64_t) {
-  if (current_qv != nullptr) current_qv->OnMemoryProfileNext();
+uint64_t OnMemoryProfileChosen(uint64_t, uint64_t detail) {
+  if (current_qv == nullptr || detail == 0) return 0;
+  uint32_t index = 0;
+  std::memcpy(&index, reinterpret_cast<const void*>(detail), sizeof index);  // NOLINT(performance-no-int-to-ptr)
+  current_qv->OnMemoryProfileSelected(index);
   return 0;
 }
+// "Search on FAQ": the bar buttons' behaviour shows the FAQ panel; the button only has to be live.
+uint64_t OnFaqButton(uint64_t, uint64_t) { return 0; }
 uint64_t OnDefaultButton(uint64_t, uint64_t) {
   if (current_qv != nullptr) current_qv->OnDefault();
   return 0;
 }
 uint64_t OnSaveExitButton(uint64_t, uint64_t) {
   if (current_qv != nullptr) current_qv->OnSaveExit();
+  return 0;
+}
+// The boot list: a drop reports the items' ids (the option numbers) in their new order.
+uint64_t OnBootListEvent(uint64_t, uint64_t detail) {
+  if (detail == 0 || current_qv == nullptr) return 0;
+  const auto* order = reinterpret_cast<const gui::StackOrder*>(detail);  // NOLINT(performance-no-int-to-ptr)
+  if (order->ids != nullptr) current_qv->OnBootListDropped(std::span<const uint16_t>(order->ids, order->count));
   return 0;
 }
 uint64_t OnSwitchAllButton(uint64_t, uint64_t) {
@@ -712,11 +760,15 @@ ItemHandler OwnHandlerOf(uint32_t local_id) {
     case id::kTuningLeft:
       return OnTuningPreviousButton;
     case id::kProfileSelector:
-      return OnMemoryProfileButton;
+      return OnMemoryProfileChosen;
     case id::kSwitchAll:
       return OnSwitchAllButton;
+    case id::kBootList:
+      return OnBootListEvent;
     case id::kDefault:
       return OnDefaultButton;
+    case id::kFaq:
+      return OnFaqButton;
     case id::kSaveExit:
       return OnSaveExitButton;
     default:
@@ -768,15 +820,6 @@ class ValueBehaviour final : public ItemBehaviour {
 };
 const ValueBehaviour kValueBehaviour;
 
-// The page's timer.
-class TickerBehaviour final : public ItemBehaviour {
- public:
-  void OnEvent(ItemContext&, ItemRecord&, uint32_t code, void*) const override {
-    if (code == gui::cb::kTick && current_qv != nullptr && current_qv->shown()) current_qv->Tick();
-  }
-};
-const TickerBehaviour kTickerBehaviour;
-
 // A boot option of the list: its description.
 class BootItemBehaviour final : public ItemBehaviour {
  public:
@@ -790,17 +833,20 @@ class BootItemBehaviour final : public ItemBehaviour {
 };
 const BootItemBehaviour kBootItemBehaviour;
 
-// The boot list: a drop reports the items' ids (the option numbers) in their new order.
-class BootListBehaviour final : public ItemBehaviour {
+// The memory profile's drop-down: the index of the profile shown; a choice runs the row's handler.
+class MemoryProfileBehaviour final : public ItemBehaviour {
  public:
-  void OnEvent(ItemContext&, ItemRecord&, uint32_t code, void* detail) const override {
-    if (code != gui::cb::kActivated || detail == nullptr || current_qv == nullptr) return;
-    const auto* order = static_cast<const gui::StackOrder*>(detail);
-    if (order->ids == nullptr) return;
-    current_qv->OnBootListDropped(std::span<const uint16_t>(order->ids, order->count));
+  std::optional<ItemValue> ReadValue(ItemContext&, ItemRecord&) const override {
+    if (current_qv == nullptr) return std::nullopt;
+    base::Result<base::Buffer> index = gui::NumberValue(current_qv->memory_index());
+    if (!index.ok()) return std::nullopt;
+    return ItemValue{std::move(*index), 2};
+  }
+  void OnEvent(ItemContext&, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kActivated) RunPayloadHandler(record, detail);
   }
 };
-const BootListBehaviour kBootListBehaviour;
+const MemoryProfileBehaviour kMemoryProfileBehaviour;
 
 // The page's root hears Escape that no widget took: it asks whether to leave without saving.
 class RootBehaviour final : public ItemBehaviour {
@@ -817,10 +863,11 @@ const RootBehaviour kRootBehaviour;
 
 void RegisterQvPageBehaviours(ItemBehaviours& behaviours) {
   behaviours.Register(qv_kind::kValue, kValueBehaviour);
-  behaviours.Register(qv_kind::kTicker, kTickerBehaviour);
+  // The page's timer runs its row's handler, as the Advanced Mode page's hardware monitor does.
+  behaviours.Register(qv_kind::kTicker, TimerRowBehaviour());
   behaviours.Register(qv_kind::kBootItem, kBootItemBehaviour);
-  behaviours.Register(qv_kind::kBootList, kBootListBehaviour);
   behaviours.Register(qv_kind::kRoot, kRootBehaviour);
+  behaviours.Register(qv_kind::kMemoryProfile, kMemoryProfileBehaviour);
 }
 
 // ---- The page ----
@@ -853,6 +900,7 @@ std::unique_ptr<QvModePage> QvModePage::Build(QvPageHost& host, QvBoardFacts& bo
   page->fan_graph_[4] = 5;
   for (size_t i = 0; i < page->tree_.count; ++i) {
     PageItemNode& node = page->tree_.nodes[i];
+    if (node.local_id == id::kProfileSelector) node.value_type = ValueType::kOption;
     if (node.local_id == id::kTempChart) node.attributes.Append(gui::attr::kChartRecord, page->temperature_settings_);
     if (node.local_id == id::kFanChart) {
       node.attributes.Append(gui::attr::kChartRecord, page->fan_settings_);
@@ -927,6 +975,7 @@ void QvModePage::Enter() {
       }
     }
   }
+  ShowMemoryProfileChoices();
   RefreshValueColours(*tree_.root);
   DrawHistory();
   UpdateFanRows();
@@ -1087,26 +1136,16 @@ void QvModePage::UpdateTuningBox(bool animate) {
 
 void QvModePage::UpdateMemoryProfile() {
   const std::optional<uint8_t> kind = board_.MemoryProfileKind();
-  memory_options_.clear();
-  switch (kind.value_or(0)) {
-    case 1:
-      memory_options_ = {qv_text::kProfile1, qv_text::kProfileDisabled};
-      break;
-    case 2:
-      memory_options_ = {qv_text::kProfile2, qv_text::kProfileDisabled};
-      break;
-    case 3:
-      memory_options_ = {qv_text::kProfile1, qv_text::kProfile2, qv_text::kProfileDisabled};
-      break;
-    default:
-      memory_options_ = {qv_text::kProfileDisabled};
-      break;
-  }
-  const uint8_t disabled = static_cast<uint8_t>(memory_options_.size() - 1);
+  memory_options_ = MemoryProfileOptions(kind.value_or(0));
+  const auto disabled = static_cast<uint8_t>(memory_options_.size() - 1);
   const std::optional<uint8_t> current = board_.CurrentMemoryProfile();
-  memory_index_ = !current || *current == 0xFF || *current > disabled ? disabled : *current;
-  const bool off = memory_index_ == disabled;
-  std::u16string name = off ? EngineText(host_.Engine(), qv_text::kProfileDisabled) : board_.MemoryProfileName();
+  memory_index_ = !kind || !current || *current == 0xFF || *current > disabled ? disabled : *current;
+  // The box says "Disabled" itself: the line beside it names a profile only while one runs.
+  std::u16string name;
+  if (memory_index_ != disabled) {
+    name = board_.MemoryProfileName();
+    if (name == EngineText(host_.Engine(), qv_text::kProfileDisabled)) name.clear();
+  }
   SetString(qv_text::kMemoryProfileValue, name);
   if (PageItemNode* selector = FindByLocalId(id::kProfileSelector)) {
     if (selector->record != nullptr && selector->record->gui) {
@@ -1117,12 +1156,39 @@ void QvModePage::UpdateMemoryProfile() {
   if (PageItemNode* value = FindByLocalId(id::kProfileValue)) RaiseDirty(value->dirty, DirtyLevel::kValue);
 }
 
-void QvModePage::OnMemoryProfileNext() {
-  if (!board_.MemoryProfileKind() || memory_options_.size() < 2) return;
-  const uint8_t next = static_cast<uint8_t>((memory_index_ + 1) % memory_options_.size());
-  board_.SelectMemoryProfile(next);
+void QvModePage::ShowMemoryProfileChoices() {
+  PageItemNode* selector = FindByLocalId(id::kProfileSelector);
+  if (selector == nullptr || selector->widget == nullptr) return;
+  auto options = std::make_unique<gui::OptionListData>();
+  for (const uint16_t text : memory_options_) {
+    options->options.push_back({ValueType::kText, EngineText(host_.Engine(), text)});
+  }
+  gui::Widget& box = *selector->widget;
+  box.SetValueType(ValueType::kOption);
+  box.SetValueFormat(gui::ValueFormat::kOptionList);
+  box.SetData(std::move(options));
+  base::Result<base::Buffer> index = gui::NumberValue(memory_index_);
+  if (index.ok()) box.SetValue(std::move(*index));
+  // Without the board's protocol there is nothing to choose.
+  box.SetFocusable(memory_options_.size() > 1);
+  if (box.view() != nullptr) box.view()->Invalidate();
+}
+
+void QvModePage::OnMemoryProfileSelected(uint32_t index) {
+  if (!board_.MemoryProfileKind() || index >= memory_options_.size()) return;
+  board_.SelectMemoryProfile(static_cast<uint8_t>(index));
   UpdateMemoryProfile();
   if (PageItemNode* row = FindByLocalId(id::kProfileRow)) host_.Display().ApplyItemDirtyLevels(*row);
+  ShowMemoryProfileChoices();
+  // The memory's speed follows the profile at once.
+  uint64_t unused = 0;
+  if (auto t = board_.InfoText(8, &unused)) {
+    SetString(qv_text::kMemory, EngineText(host_.Engine(), qv_text::kMemoryPrefix) + *t);
+    if (PageItemNode* memory = FindByLocalId(id::kMemory)) {
+      RaiseDirty(memory->dirty, DirtyLevel::kValue);
+      host_.Display().ApplyItemDirtyLevels(*memory);
+    }
+  }
 }
 
 // ---- Boot priority ----

@@ -40,6 +40,7 @@ inline constexpr uint32_t kLabel = 0x10013;      // a fixed text of the setup's 
 inline constexpr uint32_t kValue = 0x100B0;      // a text that the page rewrites; its colour follows the text
 inline constexpr uint32_t kBootList = 0x10053;
 inline constexpr uint32_t kBootItem = 0x10054;
+inline constexpr uint32_t kMemoryProfile = 0x41002;  // the memory profile's drop-down
 }  // namespace qv_kind
 
 // Strings of the page (the setup's own package).
@@ -136,9 +137,13 @@ std::optional<std::vector<uint16_t>> PermuteListedEntries(std::span<const uint16
                                                           std::span<const uint16_t> listed_before,
                                                           std::span<const uint16_t> listed_after);
 
+// The memory profile's options (string ids) for a kind of available profiles: 0 none, 1 profile 1, 2 profile 2,
+// 3 both; "Disabled" is the last one.
+std::vector<uint16_t> MemoryProfileOptions(uint8_t kind);
+
 // Device kinds of boot options, by the icon they show.
 enum class BootDeviceKind : uint8_t { kFloppy = 1, kHardDisk = 2, kOptical = 3, kUsb = 5 };
-BootDeviceKind GetBootDeviceKind(const engine::Engine& engine, uint16_t option);
+BootDeviceKind GetBootDeviceKind(engine::Engine& engine, uint16_t option);
 
 struct QvPageOptions {
   ScaleFactors scale;
@@ -200,7 +205,8 @@ class QvModePage {
   void OnBootListDropped(std::span<const uint16_t> order);
   void OnTuningNext();
   void OnTuningPrevious();
-  void OnMemoryProfileNext();
+  // The memory profile's drop-down chose an option: the board's protocol selects it at once.
+  void OnMemoryProfileSelected(uint32_t index);
   void OnSwitchAll();
   void OnDefault() { host_.AskLoadDefaults(); }
   void OnSaveExit() { host_.AskSaveAndExit(); }
@@ -209,6 +215,7 @@ class QvModePage {
   // For the tests: what the page holds now.
   const std::vector<uint16_t>& listed_options() const { return listed_; }
   const std::vector<uint16_t>& pending_order() const { return new_order_; }
+  uint8_t memory_index() const { return memory_index_; }
   uint8_t tuning_index() const { return tuning_index_; }
   PageItemNode* FindByLocalId(uint32_t local_id);
 
@@ -221,6 +228,7 @@ class QvModePage {
   void ApplyBootOrder();
   void UpdateTuningBox(bool animate);
   void UpdateMemoryProfile();
+  void ShowMemoryProfileChoices();
   void RefreshCpuFanChart();
   void DrawHistory();
   void UpdateFanRows();

@@ -15,6 +15,7 @@
 #include "engine/variables/save_actions.h"
 #include "setup/frontend/save_summary.h"
 #include "setup/frontend/setup_session.h"
+#include "setup/frontend/start_pages.h"
 #include "uefi/firmware.h"
 #include "uefi/guid.h"
 
@@ -100,6 +101,11 @@ class SetupDialogs::Host final : public DialogHost {
     if (which == MainPage::kQv && session_.pages().qv() != nullptr && session_.pages().qv()->page() != nullptr) {
       return session_.pages().qv()->page()->root();
     }
+    if (StartPages* start = session_.pages().start()) {
+      if (which == MainPage::kStart) return start->start_page();
+      if (which == MainPage::kBoot) return start->boot_page();
+      if (which == MainPage::kBbs) return start->bbs_page();
+    }
     return nullptr;
   }
   void RefreshItemTreeValues(PageItemNode& page) override { Refresh(page); }
@@ -144,11 +150,16 @@ class SetupDialogs::Actions final : public SetupActions {
   base::Status SaveChanges() override {
     // What the Qv Mode page holds back (a dragged boot order, the tuning profile) goes into the values first.
     if (QvVisit* qv = session_.pages().qv(); qv != nullptr && qv->page() != nullptr) qv->page()->ApplyPendingChanges();
-    return engine_.saves().SaveChanges();
+    TRY(engine_.saves().SaveChanges());
+    // The start page's tiles keep a dragged order once setup saves.
+    if (StartPages* start = session_.pages().start()) start->SaveLayoutOrder();
+    return base::kSuccess;
   }
   base::Status ReloadSavedValues() override { return engine_.saves().ReloadSavedValues(false); }
   void LoadDefaults() override {
     if (QvVisit* qv = session_.pages().qv(); qv != nullptr && qv->page() != nullptr) qv->page()->DropPendingBootOrder();
+    // So does an order dragged on the boot page and not yet written.
+    if (DialogSession* dialogs = DialogSession::Current()) dialogs->confirm.pending_boot_order = base::Buffer();
     if (engine::VariableCache* defaults = engine_.variables().standard()) {
       engine_.saves().ApplyDefaults(*defaults, nullptr);
     }

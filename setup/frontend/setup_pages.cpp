@@ -10,6 +10,7 @@
 #include "gui/runtime/gui_session.h"
 #include "gui/widgets/widget.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/bar_tooltips.h"
 #include "setup/frontend/board_info.h"
 #include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/date_time_dialog.h"
@@ -109,7 +110,10 @@ base::Buffer TextBuffer(const std::u16string& text) {
 SetupPages::SetupPages(SetupSession& session) : session_(session), engine_(session.engine()) {}
 
 SetupPages::~SetupPages() {
+  ForgetBarButtonSession();
+  start_.reset();
   qv_.reset();
+  monitor_.reset();
   advanced_.reset();
   if (backdrop_.root != nullptr) FreeItemTree(*backdrop_.root);
   if (first_page_.root != nullptr) FreeItemTree(*first_page_.root);
@@ -133,6 +137,11 @@ base::Status SetupPages::StartSetupPages() {
   InitBoardInfoProviders();
   const bool advanced = BuildAdvancedPage();
   BuildQvPage();
+  if (!start_) {
+    RegisterBarButtonBehaviours(*session_.items().context().behaviours, session_);
+    RegisterStartPageBehaviours(*session_.items().context().behaviours);
+    start_ = StartPages::Build(session_);
+  }
   if (advanced && qv_ && qv_->page() != nullptr && qv_->StartsOnQvMode()) {
     qv_->page()->Enter();
     return base::kSuccess;
@@ -207,7 +216,13 @@ bool SetupPages::BuildAdvancedPage() {
   options.handlers = SetupFrameHandlers();
   options.handlers.qv_mode = OnQvModeButton;
   advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
-  return advanced_ != nullptr;
+  if (advanced_ == nullptr) return false;
+  // The hardware monitor stands right of the form host.
+  RegisterMonitorPanelBehaviours(*items.behaviours);
+  monitor_host_ = MakeVisitMonitorHost(session_);
+  monitor_ = HardwareMonitorPanel::Build(*monitor_host_, session_.scale());
+  if (monitor_ != nullptr) monitor_->AttachTo(advanced_->root());
+  return true;
 }
 
 void SetupPages::BuildQvPage() {

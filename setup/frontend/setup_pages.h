@@ -13,8 +13,10 @@
 #include "engine/variables/variable_cache.h"
 #include "setup/frontend/advanced_page.h"
 #include "setup/frontend/item_tree.h"
+#include "setup/frontend/monitor_panel.h"
 #include "setup/frontend/page_rows.h"
 #include "setup/frontend/qv_mode_visit.h"
+#include "setup/frontend/start_pages.h"
 #include "uefi/guid.h"
 
 namespace engine {
@@ -86,6 +88,8 @@ class SetupPages {
   void ShowAdvancedFace(ItemRecord* focus);
   // The "Qv Mode" page of the visit; null when it could not be built.
   QvVisit* qv() const { return qv_.get(); }
+  // The start, boot and BBS pages of the visit; null when they could not be built.
+  StartPages* start() const { return start_.get(); }
   // The page shown while the pages are built, and when they could not be.
   PageItemNode* backdrop() const { return backdrop_.root; }
   // The page that dialogs and tools return to, and the item focused there.
@@ -114,7 +118,10 @@ class SetupPages {
   std::unique_ptr<VisitPageHost> advanced_host_;
   std::unique_ptr<AdvancedModePage> advanced_;
   bool advanced_started_ = false;
+  std::unique_ptr<MonitorHost> monitor_host_;
+  std::unique_ptr<HardwareMonitorPanel> monitor_;
   std::unique_ptr<QvVisit> qv_;
+  std::unique_ptr<StartPages> start_;
   PageTree backdrop_;
   // The page shown until the "Advanced Mode" page exists: the root page's title and its forms.
   PageTree first_page_;

@@ -95,7 +95,7 @@ class Board:
 
     def leave_setup(self):
         """Waits until the graphical setup takes keys, then leaves it without saving: Esc, and Enter on the
-        question that it asks."""
+        question that it asks; setup then stands on its start page, which Esc leaves."""
         self.wait_for_log(r"^debug: Setup: ready$")
         asked = self.log().count("debug: Setup: key 13 drawn")
         self.press("esc")
@@ -105,6 +105,29 @@ class Board:
                 raise BoardError("setup did not take Esc; the log:\n%s" % self.log())
             time.sleep(0.05)
         self.press("ret")
+        self.leave_start_page()
+
+    def leave_start_page(self):
+        """After the setup pages were left without saving: Esc on the start page leaves setup. Nothing when setup
+        left without showing it."""
+        deadline = self._deadline(60)
+        while True:
+            log = self.log()
+            shown = log.count("debug: Setup: start page shown")
+            if shown > log.count("debug: Setup: start page left"):
+                break
+            if log.count("debug: Boot: setup left") >= log.count("debug: Setup: ready"):
+                return
+            if time.monotonic() > deadline:
+                raise BoardError("setup did not show its start page; the log:\n%s" % log)
+            time.sleep(0.05)
+        while self.log().count("debug: Setup: start page left") < shown:
+            self.press("esc")
+            inner = self._deadline(10)
+            while self.log().count("debug: Setup: start page left") < shown and time.monotonic() < inner:
+                time.sleep(0.1)
+            if time.monotonic() > deadline:
+                raise BoardError("the start page did not take Esc; the log:\n%s" % self.log())
 
     def type_text(self, text):
         names = {" ": "spc", "\n": "ret", ".": "dot", ",": "comma", "-": "minus", "/": "slash"}

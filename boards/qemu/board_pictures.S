@@ -17,6 +17,12 @@
   .globl QuorPictureQvRight, QuorPictureQvRight_end
   .globl QuorPictureQvChartGround, QuorPictureQvChartGround_end
   .globl QuorPictureQvChartArea, QuorPictureQvChartArea_end
+  .globl QuorPictureStartSetup, QuorPictureStartSetup_end
+  .globl QuorPictureStartExit, QuorPictureStartExit_end
+  .globl QuorPictureStartShell, QuorPictureStartShell_end
+  .globl QuorPictureStartBootOrder, QuorPictureStartBootOrder_end
+  .globl QuorPictureStartBootMenu, QuorPictureStartBootMenu_end
+  .globl QuorPictureFaq, QuorPictureFaq_end
   .balign 8
 QuorPictureCursorArrow:
   .incbin "cursor_arrow.png"

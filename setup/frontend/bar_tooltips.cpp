@@ -6,6 +6,7 @@
 #include "engine/forms/form_build.h"
 #include "engine/strings/engine_string.h"
 #include "engine/strings/hii_strings.h"
+#include "gui/runtime/application.h"
 #include "gui/runtime/gui_session.h"
 #include "gui/widgets/text_element.h"
 #include "gui/widgets/text_layout.h"
@@ -243,10 +244,9 @@ class BarButtons {
       v.SetWidth(sx(kBlockWidth));
       v.SetHeight(std::min(sy(kBlockHeight), v.height()));
     } else {
-      gui::View* cursor = session_.gui().cursor();
-      if (cursor == nullptr) return;
+      const gui::Application& app = session_.gui().app();
       const std::optional<TooltipBox> box = PlacePointerTooltip(
-          cursor->abs_x(), cursor->abs_y(), main->width(), main->height(), tip.place == TooltipPlace::kAtPointerInside);
+          app.pointer_x(), app.pointer_y(), main->width(), main->height(), tip.place == TooltipPlace::kAtPointerInside);
       if (!box) {
         // Near an edge the language tooltip stays where it was.
         v.BringToFront();

@@ -10,6 +10,7 @@
 #include "engine/strings/hii_strings.h"
 #include "engine/variables/variable_cache.h"
 #include "setup/frontend/engine_controls.h"
+#include "setup/frontend/timing_cells.h"
 
 namespace setup {
 namespace {
@@ -315,9 +316,9 @@ std::optional<ItemValue> ReadBlankPassword(ItemContext& context, ItemRecord& rec
   return ZeroValue(place.width);
 }
 
-std::optional<ItemValue> ReadBoardInfo(ItemContext&, ItemRecord&) {
-  // The board's information providers come with the board tools; until then a board fact shows nothing.
-  return std::nullopt;
+std::optional<ItemValue> ReadBoardInfo(ItemContext& context, ItemRecord& record) {
+  // The memory pages' timing readouts, from the board's memory information.
+  return ReadMemoryTimingCell(context, record);
 }
 
 std::optional<ItemValue> ReadSetupStringOfKind(ItemContext& context, ItemRecord& record) {

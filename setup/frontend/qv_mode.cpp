@@ -434,6 +434,11 @@ class Styles {
     entries_.push_back({current_, a::kPackage1, 0, theme::kPicturePackage.data()});
     return Set(a::kImageId1, id);
   }
+  // A button's icon: the picture in the icon's image slot.
+  Styles& Icon(uint16_t id) {
+    entries_.push_back({current_, a::kPackage6, 0, theme::kPicturePackage.data()});
+    return Set(a::kImageId6, id);
+  }
   // A button's look: quiet text, bright under the pointer, filled with the accent when focused.
   Styles& Button(uint32_t size) {
     return Set(a::kFontSize, size)
@@ -606,7 +611,7 @@ const std::vector<StyleEntry>& PageStyles() {
           .Set(a::kContentX, 44)
           .Set(gui::attr::kIconMode, 1)
           .Set(gui::attr::kIconSize, 24);
-      s.Set(a::kImageId6, icon);
+      s.Icon(icon);
     }
     s.Run(StyleOf(id::kBootMenu))
         .Box(0, geo::kBootMenuTop - geo::kInfoTop, geo::kRightWidth, 610 - (geo::kBootMenuTop - geo::kInfoTop))

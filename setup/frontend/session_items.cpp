@@ -10,6 +10,7 @@
 #include "setup/frontend/item_values.h"
 #include "setup/frontend/setup_pages.h"
 #include "setup/frontend/setup_session.h"
+#include "setup/frontend/timing_cells.h"
 
 namespace setup {
 namespace {
@@ -167,7 +168,11 @@ class SessionItems::Rows final : public FormRowSource {
   void AppendControlRows(PageItemNode& list, uint32_t page_index, uint32_t position, RowFocusHandler focus) override {
     RowOptions options;
     options.row_focus = focus;
-    BuildControlRow(context_, list, context_.engine->tables().HandleAt(page_index, position), options);
+    PageItemNode* row =
+        BuildControlRow(context_, list, context_.engine->tables().HandleAt(page_index, position), options);
+    // The memory pages' timing settings show what the memory controller runs with beside them.
+    base::Result<engine::SetupPage*> page = context_.engine->tables().GetPageRecord(page_index);
+    if (row != nullptr && page.ok()) AddMemoryTimingCells(context_, *row, (*page)->form_id);
   }
   std::u16string HelpOf(const ItemRecord& row) override {
     ItemRecord& record = const_cast<ItemRecord&>(row);

@@ -262,8 +262,10 @@ class Styles {
   Styles& Text(uint32_t size, uint32_t colour) {
     return Set(a::kFontSize, size).Set(a::kTextColor, colour).Set(a::kVAlign, 1);
   }
+  // A picture of the setup's package in the first image slot, or (kImageId6) in the icon's.
   Styles& Picture(uint16_t picture, uint32_t attribute = a::kImageId1) {
-    entries_.push_back({current_, a::kPackage1, 0, theme::kPicturePackage.data()});
+    const uint32_t package = attribute == a::kImageId6 ? a::kPackage6 : a::kPackage1;
+    entries_.push_back({current_, package, 0, theme::kPicturePackage.data()});
     return Set(attribute, picture);
   }
   // A tile or an entry: a field that lights up under the pointer and takes the accent when focused.
@@ -463,7 +465,10 @@ std::unique_ptr<StartPages> StartPages::Build(SetupSession& session) {
   pages->BuildStartPage();
   pages->BuildBootPage();
   pages->BuildBbsPage();
-  if (pages->start_.root == nullptr || pages->boot_.root == nullptr || pages->bbs_.root == nullptr) return nullptr;
+  if (pages->start_.root == nullptr || pages->boot_.root == nullptr || pages->bbs_.root == nullptr) {
+    engine::DebugLine(u"Setup: the start pages could not be built\n");
+    return nullptr;
+  }
   current_pages = pages.get();
   return pages;
 }

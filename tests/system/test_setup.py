@@ -32,15 +32,13 @@ def test_setup_opens_on_del_and_is_left_and_entered_again(boot, tmp_path):
     board.screenshot(tmp_path / "first.png")
 
     # Esc at the Advanced Mode page's root asks whether to leave without saving; the question is looked at on the
-    # screen and answered with Enter; Esc on the start page that follows leaves setup. Leaving without a reset goes
-    # back to the boot phase, which finds nothing to boot and enters setup again; the second visit comes up as the
-    # first did.
+    # screen and answered with Enter. Leaving without a reset goes back to the boot phase, which
+    # finds nothing to boot and enters setup again; the second visit comes up as the first did.
     asked = board.log().count("debug: Setup: key 13 drawn")
     board.press("esc")
     wait_for_count(board, r"^debug: Setup: key 13 drawn$", asked + 1)
     board.screenshot(tmp_path / "leave.png")
     board.press("ret")
-    board.leave_start_page()
     assert board.wait_for_log(LEFT).group(1) == "EFI_SUCCESS"
     board.wait_for_log(r"^signal: SetupReturned ")
     board.wait_for_log(r"^debug: Boot: Boot\w{4} returned ")

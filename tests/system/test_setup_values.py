@@ -165,7 +165,6 @@ def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, t
     board.screenshot(tmp_path / "defaults.png")
     keys(board, "esc")
     board.press("ret")
-    board.leave_start_page()
     wait_count(board, LEFT, 2)
     wait_count(board, READY, 3)
     board.wait_for_text(r"(?i)quor setup utility")

@@ -163,6 +163,16 @@ inline constexpr uint32_t kHealthEntries = 17;
 inline constexpr uint32_t kDriverEntries = 18;
 }  // namespace special_kind
 
+// What an entry of the list does when it is chosen. A record whose entries boot something carries what they boot
+// behind its 24 bytes: with kBootFirmwareFile the 16-byte name of a firmware file, then with kBootRemovablePaths
+// UCS-2 file paths separated by '|' and ended by a 0.
+namespace special_flag {
+inline constexpr uint32_t kEntryAction = 0x1;
+inline constexpr uint32_t kBootFirmwareFile = 0x2;
+inline constexpr uint32_t kBootRemovablePaths = 0x4;
+inline constexpr uint32_t kNotifyFirst = 0x8;
+}  // namespace special_flag
+
 struct SpecialVariableRecord {
   uefi::Guid guid;
   uint32_t kind;

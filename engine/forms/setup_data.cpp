@@ -106,6 +106,7 @@ Result<SetupDataImage> SetupDataImage::Parse(base::Buffer section) {
   if (sizes_offset > guids_offset || !check.Fits(sizes_offset, guids_offset - sizes_offset)) return kDamaged;
 
   result.image_ = image;
+  result.image_size_ = size;
   result.title_ = reinterpret_cast<SetupTitleRecord*>(image + title_offset);
   result.formset_guid_ = reinterpret_cast<const uefi::Guid*>(image + header::kFormsetGuid);
   result.pages_ = pages;

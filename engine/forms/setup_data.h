@@ -84,6 +84,12 @@ class SetupDataImage {
     std::memcpy(&record, guids_.At<uint8_t>(index), sizeof record);
     return record;
   }
+  // What lies behind record `index` of the GUID list, up to the end of the image: where a record whose entries boot
+  // something keeps what they boot (special_flag). The parse checked that the record itself fits.
+  std::span<const uint8_t> special_tail(uint32_t index) const {
+    const uint8_t* after = guids_.At<uint8_t>(index) + sizeof(SpecialVariableRecord);
+    return {after, static_cast<size_t>(image_ + image_size_ - after)};
+  }
   PageIdInfo* first_page_id() const { return first_page_id_; }
   uint8_t* control_data() const { return control_data_; }
   uint8_t* image_start() const { return image_; }
@@ -96,6 +102,7 @@ class SetupDataImage {
 
   base::Buffer section_;
   uint8_t* image_ = nullptr;
+  size_t image_size_ = 0;
   SetupTitleRecord* title_ = nullptr;
   const uefi::Guid* formset_guid_ = nullptr;
   RecordList pages_;

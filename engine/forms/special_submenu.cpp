@@ -9,19 +9,69 @@
 #include "engine/forms/form_build.h"
 #include "engine/forms/page_walk.h"
 #include "engine/forms/records.h"
+#include "engine/popups/post_boxes.h"
+#include "engine/strings/hii_strings.h"
+#include "resources/strings/string_ids.h"
 
 namespace engine {
 namespace {
 
+using base::Result;
+using base::Status;
+
 // The list kind that stands for the graphical setup's exit actions; the others are in special_kind.
 constexpr uint32_t kExitActions = 2;
+constexpr uint32_t kBootTargets = special_flag::kBootFirmwareFile | special_flag::kBootRemovablePaths;
+
+// Each path of the list in turn on every file system, until one starts.
+Status BootFirstPath(Engine& engine, base::Ucs2View paths) {
+  Status last = base::kNotFound;
+  for (size_t start = 0; start <= paths.size();) {
+    size_t end = start;
+    while (end < paths.size() && paths[end] != u'|') ++end;
+    if (end > start) {
+      base::Text path = TRY(base::Text::Copy(paths.substr(start, end - start)));
+      last = BootRemovableMedia(engine, path.c_str());
+      if (last.ok()) return last;
+    }
+    start = end + 1;
+  }
+  return last;
+}
+
+void ShowNothingStarted(Engine& engine) {
+  Result<base::Text> title = engine.strings().GetHiiString(kEngineStrings, strings::kBootTargetTitle);
+  Result<base::Text> message = engine.strings().GetHiiString(kEngineStrings, strings::kBootTargetNotStarted);
+  if (!title.ok() || !message.ok()) return;
+  uint8_t answer = kNoAnswer;
+  (void)ShowPostMessageBox(engine, title->c_str(), message->c_str(), 0, &answer);
+}
+
+Status BootSpecialTarget(Engine& engine, const FormControl& control, const SpecialVariableRecord& special) {
+  PageWalk& walk = engine.forms().walk();
+  const std::optional<ConditionProbe> probe = walk.FindConditionOpcode(control, walk.FindConditionVarIndex(control));
+  if (!probe) return base::kNotFound;
+  const SpecialBootTarget target =
+      TRY(ParseSpecialBootTarget(special.flags, engine.tables().image().special_tail(probe->guid_record)));
+  Status last = base::kNotFound;
+  if (target.file) {
+    last = BootFirmwareFile(engine, *target.file);
+    if (last.ok()) return last;
+  }
+  if (!target.paths.empty()) {
+    last = BootFirstPath(engine, target.paths.view());
+    if (last.ok()) return last;
+  }
+  ShowNothingStarted(engine);
+  return last;
+}
 
 }  // namespace
 
-base::Status RunSpecialSubmenuAction(Engine& engine, const FormControl& control) {
+Status RunSpecialSubmenuAction(Engine& engine, const FormControl& control) {
   SpecialVariableRecord special;
   const uint16_t value = engine.forms().walk().GetConditionValue(control, special);
-  if (value == PageWalk::kNoConditionValue || special.kind == special_kind::kNone) return base::kNotFound;
+  if (value == PageWalk::kNoConditionValue) return base::kNotFound;
   switch (special.kind) {
     case special_kind::kBootEntries:
       return BootEntryByIndex(engine, value);
@@ -39,9 +89,14 @@ base::Status RunSpecialSubmenuAction(Engine& engine, const FormControl& control)
       return engine.variables().SetCachedValue(var_index::kLegacyDeviceCount, 0, sizeof count,
                                                reinterpret_cast<const uint8_t*>(&count));
     }
-    default:
+    case special_kind::kDriveSecurity:
+    case special_kind::kHealthDrivers:
+    case special_kind::kHealthEntries:
       // Drive security and driver health records have no engine code behind them yet.
       return base::kUnsupported;
+    default:
+      if ((special.flags & kBootTargets) != 0) return BootSpecialTarget(engine, control, special);
+      return special.kind == special_kind::kNone ? base::kNotFound : base::kUnsupported;
   }
 }
 

@@ -1,9 +1,11 @@
-// Any bytes as the setup-data section: either refused, or every table it yields lies inside it.
+// Any bytes as the setup-data section: either refused, or every table it yields lies inside it, and what its GUID
+// records name behind them is read or refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/forms/setup_data.h"
+#include "engine/forms/special_boot_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base::Result<base::Buffer> section = base::Buffer::Allocate(size + 16);
@@ -23,7 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (uint32_t v = 0; v < image->variables().count(); ++v)
     sum = sum + image->variables().At<engine::SetupVariable>(v)->size;
-  for (uint32_t g = 0; g < image->guids().count(); ++g) sum = sum + image->guid(g).data1;
+  for (uint32_t g = 0; g < image->guids().count(); ++g) {
+    sum = sum + image->guid(g).data1;
+    // What a record's entries boot, read from behind it as its flags say.
+    const engine::SpecialVariableRecord special = image->special(g);
+    base::Result<engine::SpecialBootTarget> target =
+        engine::ParseSpecialBootTarget(special.flags, image->special_tail(g));
+    if (target.ok()) sum = sum + target->paths.length();
+  }
   for (const engine::FormsetSizeEntry& entry : image->formset_sizes()) sum = sum + entry.package_length;
   return 0;
 }

@@ -16,7 +16,9 @@ record flags 4 and 2, and `defaults` puts the variable, at its full size, into t
 stores. `special=KIND` marks the variables of its GUID as one of the engine's lists (a question whose condition tests
 such a variable stands for one row per entry, or names an entry by the value it tests), and `special-flags=FLAGS`
 says what activating an entry does (1: the entry's own action, such as booting a boot entry or asking an exit
-question). `reserve N` fills the slots up to N with unused records.
+question). `boot-file=GUID` and `boot-paths=PATH|PATH...` name what the list's entries boot: a firmware file of
+the volumes, then file paths tried on each file system; each adds its flag (2 and 4) to the special flags and is
+kept behind the GUID's record. `reserve N` fills the slots up to N with unused records.
 
 A formset file (main.form) holds a formset: its GUID, title, help, class and subclass, the varstores it uses (by
 variable name), and its forms with their statements, questions and conditions. Texts are names of the strings in
@@ -127,7 +129,8 @@ def parse_lines(source, path):
 
 
 class Variable:
-    def __init__(self, index, name, guid, attributes, size, flags, in_defaults, special=0, special_flags=0):
+    def __init__(self, index, name, guid, attributes, size, flags, in_defaults, special=0, special_flags=0,
+                 boot_file=None, boot_paths=None):
         self.index = index
         self.name = name
         self.guid = guid
@@ -137,6 +140,8 @@ class Variable:
         self.in_defaults = in_defaults
         self.special = special
         self.special_flags = special_flags
+        self.boot_file = boot_file
+        self.boot_paths = boot_paths
         self.last_storage_offset = 0
         self.value_names = {}  # a name/value store: value name -> the record that holds it
 
@@ -200,9 +205,17 @@ def parse_board(source, path):
                 raise FormsError(f"{line.where}: slot {index} is already {slots[index].name}")
             if len(name) > 39:
                 raise FormsError(f"{line.where}: a variable name holds at most 39 characters")
+            boot_file = line.option("boot-file")
+            if boot_file is not None:
+                ifr.guid_bytes(boot_file)
+            boot_paths = line.option("boot-paths")
+            if boot_paths is not None and not 0 < len(boot_paths) <= 1024:
+                raise FormsError(f"{line.where}: boot-paths holds 1 to 1024 characters")
+            special_flags = line.number("special-flags", "0")
+            special_flags |= (2 if boot_file is not None else 0) | (4 if boot_paths is not None else 0)
             slots[index] = Variable(index, name, guid, line.number("attributes", "7"), line.number("size", "0"),
-                                    flags, in_defaults, line.number("special", "0"),
-                                    line.number("special-flags", "0"))
+                                    flags, in_defaults, line.number("special", "0"), special_flags,
+                                    boot_file, boot_paths)
             line.finish(4)
         elif line.keyword == "reserve":
             reserve = int(line.positional(1, "a count"), 0)

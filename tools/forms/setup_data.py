@@ -259,17 +259,25 @@ class _Builder:
             out += struct.pack("<II", struct.unpack_from("<I", package)[0] & 0xFFFFFF, 0)
 
         offsets["guids"] = len(out)
-        guids = {}  # GUID -> (special kind, special flags)
+        guids = {}  # GUID -> (special kind, special flags, what the entries boot behind the record)
         for v in variables:
-            mine = (v.special, v.special_flags)
+            tail = b""
+            if v.boot_file is not None:
+                tail += ifr.guid_bytes(v.boot_file)
+            if v.boot_paths is not None:
+                tail += (v.boot_paths + "\0").encode("utf-16-le")
+            mine = (v.special, v.special_flags, tail)
             kind = guids.setdefault(v.guid.upper(), mine)
             if kind != mine:
-                if kind[0] and v.special:
+                if (kind[0] or kind[1]) and (v.special or v.special_flags):
                     raise SetupDataError(f"variables of GUID {v.guid} stand for lists {kind} and {mine}")
-                guids[v.guid.upper()] = kind if kind[0] else mine
-        out += struct.pack(f"<I{len(guids)}I", len(guids),
-                           *(4 + 4 * len(guids) + GUID_RECORD_SIZE * i for i in range(len(guids))))
-        out += b"".join(ifr.guid_bytes(g) + struct.pack("<II", *kind) for g, kind in guids.items())
+                guids[v.guid.upper()] = kind if (kind[0] or kind[1]) else mine
+        offsets_list, at = [], 4 + 4 * len(guids)
+        for kind in guids.values():
+            offsets_list.append(at)
+            at += GUID_RECORD_SIZE + len(kind[2])
+        out += struct.pack(f"<I{len(guids)}I", len(guids), *offsets_list)
+        out += b"".join(ifr.guid_bytes(g) + struct.pack("<II", kind[0], kind[1]) + kind[2] for g, kind in guids.items())
         _align(out)
 
         offsets["page_ids"] = len(out)

@@ -370,3 +370,23 @@ def test_board_template_row_compares_its_count_with_the_template_value(board):
                  and op.children[0].fields["question_id"] == count_qid]
     assert len(templates) == 1 and templates[0].children[0].fields["value"] == 0xFFFF
     assert any(op.name == "REF" for op in templates[0].children)
+
+
+def test_a_list_that_boots_keeps_its_file_and_paths_behind_its_guid_record(tmp_path):
+    import shutil
+
+    shutil.copytree(BOARD, tmp_path / "board")
+    description = tmp_path / "board" / "setup_data.txt"
+    text = description.read_text().replace("reserve 55", (
+        "variable 46 Tools 0D2B41A6-5C4F-4E0B-9F16-3A7E28C45B90 attributes=2 size=2 efi special-flags=1 "
+        "boot-file=7C04A583-9E3E-4F1C-AD65-E05268D0B4D1 boot-paths=\\EFI\\A.EFI|\\B.EFI\nreserve 55"))
+    description.write_text(text)
+    image = build_forms.build(tmp_path / "board")["setup_data.bin"]
+    record = ifr.guid_bytes("0D2B41A6-5C4F-4E0B-9F16-3A7E28C45B90")
+    at = image.rindex(record) + 16  # the GUID list follows the variable records
+    assert struct.unpack_from("<II", image, at) == (0, 1 | 2 | 4)
+    assert image[at + 8:at + 24] == ifr.guid_bytes("7C04A583-9E3E-4F1C-AD65-E05268D0B4D1")
+    paths = "\\EFI\\A.EFI|\\B.EFI\0".encode("utf-16-le")
+    assert image[at + 24:at + 24 + len(paths)] == paths
+    # The records after it are found at their offsets all the same.
+    assert dump_setup_data.read_image(image)["special"]["6E0D9A4B-3C21-4F7A-8B5E-2D19C7A40F63"] == (2, 1)

@@ -85,11 +85,18 @@ std::vector<uint8_t> SetupDataBuilder::Build() const {
   }
   const size_t guid_list = image.size();
   Put32(image, 60, static_cast<uint32_t>(guid_list));
-  Append32(image, 1);
-  Append32(image, 8);
-  Append(image, &kSetupGuid, sizeof kSetupGuid);
-  Append32(image, 0);  // an ordinary variable's GUID: no list of entries
-  Append32(image, 0);
+  std::vector<std::pair<engine::SpecialVariableRecord, std::vector<uint8_t>>> records = {
+      {{kSetupGuid, 0, 0}, {}}};  // an ordinary variable's GUID: no list of entries
+  records.insert(records.end(), guid_records_.begin(), guid_records_.end());
+  Append32(image, static_cast<uint32_t>(records.size()));
+  for (size_t i = 0, at = 4 + 4 * records.size(); i < records.size(); ++i) {
+    Append32(image, static_cast<uint32_t>(at));
+    at += sizeof(engine::SpecialVariableRecord) + records[i].second.size();
+  }
+  for (const auto& [record, tail] : records) {
+    Append(image, &record, sizeof record);
+    Append(image, tail.data(), tail.size());
+  }
 
   const size_t page_ids = image.size();
   Put32(image, 64, static_cast<uint32_t>(page_ids));

@@ -44,6 +44,11 @@ class SetupDataBuilder {
     page_ids_.push_back({id, package_length});
     return *this;
   }
+  // A record of the GUID list after the one of kSetupGuid (an ordinary GUID), with what lies behind its 24 bytes.
+  SetupDataBuilder& AddGuidRecord(engine::SpecialVariableRecord record, std::vector<uint8_t> tail = {}) {
+    guid_records_.push_back({record, std::move(tail)});
+    return *this;
+  }
   // Adds unnamed padding variables up to the given count.
   SetupDataBuilder& PadVariables(size_t count);
 
@@ -54,6 +59,7 @@ class SetupDataBuilder {
   std::vector<Variable> variables_;
   std::vector<Page> pages_;
   std::vector<std::pair<engine::PageIdInfo, uint32_t>> page_ids_;
+  std::vector<std::pair<engine::SpecialVariableRecord, std::vector<uint8_t>>> guid_records_;
 };
 
 // The variables of a board's engine, at the positions the engine gives meaning to.

@@ -461,6 +461,7 @@ void RunMainStart() {
     LogResult("MainStart", services.status());
     return;
   }
+  VariableOverlay::ArmWriteFault();
   LogLine("board").Text("calling MainStart");
   const uefi::EfiStatus status = (*services)->MainStart();
   LogLine("board").Text("MainStart returned ").Hex(status);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/legacy_bios_device.h"
 #include "boards/qemu/switches.h"
 #include "protocols/firmware_version.h"
 #include "uefi/boot_logo.h"
@@ -72,12 +73,13 @@ void WriteQuietBoot() {
 }
 
 // The face that setup opens on: "advanced" clears Setup's byte 448, so that setup opens on the Advanced Mode page
-// instead of the Qv Mode page; "qv" sets it.
-void WriteSetupFace() {
-  const std::optional<std::u16string_view> wanted = Switches::Find(u"face");
-  if (!wanted) return;
-  const bool qv = *wanted == std::u16string_view(u"qv");
-  if (!qv && *wanted != std::u16string_view(u"advanced")) {
+// instead of the Qv Mode page; "qv" sets it. Then the bytes that `setup-bytes` gives, as stored settings.
+void WriteSetupSettings() {
+  const std::optional<std::u16string_view> face = Switches::Find(u"face");
+  const std::optional<std::u16string_view> bytes = Switches::Find(u"setup-bytes");
+  if (!face && !bytes) return;
+  const bool qv = face && *face == std::u16string_view(u"qv");
+  if (face && !qv && *face != std::u16string_view(u"advanced")) {
     LogLine("board").Text("face wants qv or advanced");
     return;
   }
@@ -85,16 +87,36 @@ void WriteSetupFace() {
   uint64_t size = sizeof setup;
   uint32_t attributes = 0;
   if (uefi::Runtime().GetVariable(u"Setup", &kSetupGuid, &attributes, &size, setup) != 0 || size != sizeof setup) {
-    LogLine("board").Text("face: no Setup to change");
+    LogLine("board").Text("face, setup-bytes: no Setup to change");
     return;
   }
-  setup[kStartInQvMode] = qv ? 1 : 0;
+  if (face) setup[kStartInQvMode] = qv ? 1 : 0;
+  if (bytes && !ApplySetupBytes(*bytes, setup)) {
+    LogLine("board").Text("setup-bytes wants OFFSET:HEX inside the 452 bytes of Setup");
+    return;
+  }
   const uefi::EfiStatus status =
       uefi::Runtime().SetVariable(u"Setup", &kSetupGuid, kNonVolatileBootRuntime, sizeof setup, setup);
-  LogLine("board").Text("setup face ").Text(qv ? "qv" : "advanced").Text(status == 0 ? "" : " (not stored)");
+  LogLine line("board");
+  if (face) line.Text("setup face ").Text(qv ? "qv" : "advanced");
+  if (bytes) line.Text(face ? ", " : "").Text("setup bytes ").Text(*bytes);
+  line.Text(status == 0 ? "" : " (not stored)");
 }
 
 }  // namespace
+
+bool ApplySetupBytes(std::u16string_view value, std::span<uint8_t> setup) {
+  const size_t colon = value.find(u':');
+  if (colon == 0 || colon == std::u16string_view::npos || colon > 5) return false;
+  size_t offset = 0;
+  for (char16_t c : value.substr(0, colon)) {
+    if (c < u'0' || c > u'9') return false;
+    offset = offset * 10 + static_cast<size_t>(c - u'0');
+  }
+  if (offset > setup.size() || colon + 1 == value.size()) return false;
+  base::Result<size_t> parsed = ParseHexBytes(value.substr(colon + 1), setup.subspan(offset));
+  return parsed.ok();
+}
 
 void GiveUpPlatformBootLogoTable() {
   base::Result<uefi::BootLogo*> logo = uefi::LocateProtocol<uefi::BootLogo>();
@@ -106,7 +128,7 @@ void GiveUpPlatformBootLogoTable() {
 void ApplyPostSettings() {
   WriteItemControl();
   WriteQuietBoot();
-  WriteSetupFace();
+  WriteSetupSettings();
 }
 
 base::Result<void> FirmwareVersionDevice::Install() {

@@ -2,12 +2,21 @@
 // setup hint on the logo screen, the boot-screen setting when a switch names one, and the firmware version record.
 //
 // Switches: `hint=hidden` covers the setup hint; `quiet-boot=0|1|2` stores the boot-screen setting (text, logo,
-// logo at the native mode); `firmware-version=none` leaves the version record out.
+// logo at the native mode); `face=qv|advanced` and `setup-bytes=OFFSET:HEX` change the stored Setup settings;
+// `firmware-version=none` leaves the version record out.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "base/result.h"
 
 namespace board {
+
+// `setup-bytes=OFFSET:HEX`: the bytes (two hex digits each) over the settings from byte OFFSET (decimal) on. False,
+// with the settings perhaps partly written, when the value is malformed or runs past their end.
+bool ApplySetupBytes(std::u16string_view value, std::span<uint8_t> setup);
 
 // Writes SIBoardItemControl and, when asked, the boot-screen byte of QelZebSetup.
 void ApplyPostSettings();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/switches.h"
 #include "uefi/firmware.h"
 
 namespace board {
@@ -30,6 +31,11 @@ Overlaid overlaid[] = {
     {u"BootOptionSupport", false, false, 0, 0, {}},
     {kTimeoutName, true, false, 0, 0, {}},
 };
+
+// The variable whose writes fail once armed (nvram-fail); empty: none.
+constexpr size_t kLongestFaultName = 64;
+char16_t fault_name[kLongestFaultName] = {};
+size_t fault_length = 0;
 
 decltype(uefi::RuntimeServices::GetVariable) platform_get = nullptr;
 decltype(uefi::RuntimeServices::SetVariable) platform_set = nullptr;
@@ -62,8 +68,20 @@ uefi::EfiStatus EFIAPI GetVariable(const char16_t* name, const uefi::Guid* vendo
   return 0;
 }
 
+bool WriteFails(const char16_t* name) {
+  if (fault_length == 0 || name == nullptr) return false;
+  for (size_t i = 0; i < fault_length; ++i) {
+    if (name[i] != fault_name[i]) return false;
+  }
+  return name[fault_length] == u'\0';
+}
+
 uefi::EfiStatus EFIAPI SetVariable(const char16_t* name, const uefi::Guid* vendor, uint32_t attributes,
                                    uint64_t data_size, const void* data) {
+  if (WriteFails(name)) {
+    LogLine("board").Text("nvram write of ").Text(std::u16string_view(fault_name, fault_length)).Text(" failed");
+    return base::kDeviceError.raw();
+  }
   Overlaid* entry = Find(name, vendor);
   if (entry == nullptr) return platform_set(name, vendor, attributes, data_size, data);
   const bool erase = data_size == 0 || attributes == 0;
@@ -151,8 +169,21 @@ base::Result<void> VariableOverlay::Install() {
 
 void VariableOverlay::Remove() {
   Unhook();
+  fault_length = 0;
   if (exit_boot_services != nullptr) uefi::Boot().CloseEvent(exit_boot_services);
   exit_boot_services = nullptr;
+}
+
+void VariableOverlay::ArmWriteFault() {
+  const std::optional<std::u16string_view> name = Switches::Find(u"nvram-fail");
+  if (!name) return;
+  if (name->empty() || name->size() >= kLongestFaultName) {
+    LogLine("board").Text("nvram-fail wants a variable name of 1 to 63 characters");
+    return;
+  }
+  std::memcpy(fault_name, name->data(), name->size() * sizeof(char16_t));
+  fault_length = name->size();
+  LogLine("board").Text("nvram writes of ").Text(*name).Text(" fail from now on");
 }
 
 }  // namespace board

@@ -13,6 +13,9 @@ class VariableOverlay {
  public:
   static base::Result<void> Install();
   static void Remove();
+  // With the switch `nvram-fail=NAME`: from now on every write of a variable of that name (whatever its GUID) fails
+  // with EFI_DEVICE_ERROR, as a worn store would, and the log says so for each.
+  static void ArmWriteFault();
 };
 
 }  // namespace board

@@ -1,4 +1,4 @@
-quor_fuzz_target(board_switches SOURCE board_switches_fuzz.cpp DEPENDS base uefi board_qemu)
+quor_fuzz_target(board_switches SOURCE board_switches_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_volume_trailer SOURCE board_volume_trailer_fuzz.cpp DEPENDS base uefi board_qemu)
 quor_fuzz_target(board_nvram_defaults SOURCE board_nvram_defaults_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_tablet_report SOURCE board_tablet_report_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)

@@ -140,6 +140,35 @@ TEST_F(PostDevicesTest, SettingsReachTheVariablesTheDriverReads) {
   EXPECT_EQ(firmware.variables().Find(u"SIBoardItemControl", item_control)->data[7], 1) << "kept by default";
 }
 
+TEST_F(PostDevicesTest, SetupBytesAndTheFaceChangeOnlyTheirBytesOfSetup) {
+  const uefi::Guid setup_guid = uefi::MakeGuid("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A");
+  std::vector<uint8_t> stored(452, 0x11);
+  firmware.variables().Seed(u"Setup", setup_guid, 7, stored);
+  SetSwitches(u"face=advanced setup-bytes=3:02015a00");
+  ApplyPostSettings();
+  stored[448] = 0;
+  stored[3] = 2;
+  stored[4] = 1;
+  stored[5] = 0x5A;
+  stored[6] = 0;
+  EXPECT_EQ(firmware.variables().Find(u"Setup", setup_guid)->data, stored);
+
+  const struct {
+    const char* what;
+    std::u16string_view value;
+  } refused[] = {
+      {"no offset", u":00"}, {"no colon", u"300"},          {"no bytes", u"3:"},      {"an odd digit", u"3:0"},
+      {"not hex", u"3:zz"},  {"past the end", u"451:0000"}, {"offset past", u"453:"}, {"a long offset", u"000003:00"},
+  };
+  for (const auto& c : refused) {
+    uint8_t setup[452] = {};
+    EXPECT_FALSE(ApplySetupBytes(c.value, setup)) << c.what;
+  }
+  uint8_t setup[452] = {};
+  EXPECT_TRUE(ApplySetupBytes(u"451:ff", setup));
+  EXPECT_EQ(setup[451], 0xFF);
+}
+
 // A sound table for a 40 x 20 picture at (100, 50), and the picture's headers and pixels.
 struct LogoTableFixture {
   std::vector<uint8_t> table = std::vector<uint8_t>(56, 0);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "boards/qemu/switches.h"
 #include "tests/support/firmware_test.h"
 #include "uefi/firmware.h"
 
@@ -67,6 +68,19 @@ TEST_F(VariableOverlayTest, ServesWriteProtectedVariablesAndLeavesThePlatformsAl
   // Deleting the overlaid value shows the platform's again.
   EXPECT_EQ(uefi::Runtime().SetVariable(u"PlatformLangCodes", &kGlobal, 0, 0, nullptr), 0u);
   EXPECT_EQ(Get(u"PlatformLangCodes"), (std::vector<uint8_t>{'e', 'n', 0}));
+}
+
+TEST_F(VariableOverlayTest, ANamedVariableFailsToBeWrittenOnceArmed) {
+  const std::u16string line = u"nvram-fail=Setup";
+  Switches::Parse(line.c_str(), (line.size() + 1) * sizeof(char16_t));
+  ASSERT_TRUE(VariableOverlay::Install().ok());
+  EXPECT_EQ(Set(u"Setup", {1}), 0u) << "before it is armed";
+  VariableOverlay::ArmWriteFault();
+  EXPECT_EQ(Set(u"Setup", {2}), base::kDeviceError.raw());
+  EXPECT_EQ(Set(u"SetupX", {2}), 0u) << "only that name";
+  EXPECT_EQ(Set(u"BootOrder", {1, 0}), 0u);
+  EXPECT_EQ(firmware.variables().Find(u"Setup", kGlobal)->data, (std::vector<uint8_t>{1}));
+  Switches::Parse(u"", sizeof(char16_t));
 }
 
 TEST_F(VariableOverlayTest, KeepsTimeoutFromBootToBoot) {

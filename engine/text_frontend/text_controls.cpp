@@ -190,10 +190,9 @@ class SelectionControl final : public FrameControl, private DialogClient {
   // else to the smallest option, and the replacement is stored.
   base::Status FindCurrent() {
     base::Result<uint64_t> stored = forms().ReadQuestion(page_index(), position_);
-    if (!stored.ok()) return stored.status();
     size_t smallest = 0;
     for (size_t i = 0; i < options_.list.count; ++i) {
-      if (options_.list.items[i].value == *stored) {
+      if (stored.ok() && options_.list.items[i].value == *stored) {
         current_ = i;
         return base::kSuccess;
       }
@@ -207,7 +206,9 @@ class SelectionControl final : public FrameControl, private DialogClient {
       }
     }
     current_ = chosen;
-    return forms().WriteQuestion(page_index(), position_, options_.list.items[chosen].value);
+    // A value that cannot be stored is shown all the same; the next choice tries again.
+    (void)forms().WriteQuestion(page_index(), position_, options_.list.items[chosen].value);
+    return base::kSuccess;
   }
 
   ControlOptions options_;

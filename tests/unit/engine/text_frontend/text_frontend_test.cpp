@@ -546,6 +546,51 @@ TEST_P(TextFrontEnd, SavingAndLeavingAskFirst) {
   }
 }
 
+// A question whose flags carry a refresh period reads its value again on every period-th timer tick, unless a
+// control of the page is being edited; one without a period never does.
+TEST_P(TextFrontEnd, TimerTicksRefreshQuestionsThatAskForIt) {
+  for (FormControl& control : tables.controls) {
+    // The clock's questions refresh every fifth tick as parsed; here the time every third and the date never.
+    if (!control.exists()) continue;
+    uint32_t& flags = control.record().flags;
+    if (control.record().kind == EngineKind::kTime) flags = (flags & ~control_flag::kRefreshPeriodMask) | 3u << 8;
+    if (control.record().kind == EngineKind::kDate) flags &= ~control_flag::kRefreshPeriodMask;
+  }
+  TextApplication refreshing{forms, screen};
+  ASSERT_EQ(refreshing.Initialize(), base::kSuccess);
+  uint32_t main_tab = 0;
+  for (uint32_t tab : refreshing.tabs()) {
+    if (tab != 0 && FormString(refreshing.page(tab)->record().title) == u"Main") main_tab = tab;
+  }
+  ASSERT_NE(main_tab, 0u);
+  ASSERT_EQ(refreshing.OpenPage(main_tab), base::kSuccess);
+  ASSERT_EQ(refreshing.Draw(), base::kSuccess);
+  const int time_row = RowOf(u"System Time");
+  const int date_row = RowOf(u"System Date");
+  ASSERT_GE(time_row, 0);
+  auto shown = [&](int row) { return Cells(static_cast<uint32_t>(row), ValueColumn(), 16); };
+  services.clock.Hour = 10;
+  services.clock.Day = 1;
+  for (int tick = 1; tick <= 10; ++tick) {
+    (void)refreshing.Tick();
+    ASSERT_EQ(refreshing.Draw(), base::kSuccess);
+    EXPECT_EQ(shown(time_row).substr(0, 10), tick < 3 ? u"[23:59:58]" : u"[10:59:58]") << tick;
+    EXPECT_EQ(shown(date_row).substr(0, 16), u"[Thu 12/31/2026]") << tick;
+  }
+  // Typing into the time's hour: the ticks leave the value alone.
+  TextFrame& list = refreshing.page(main_tab)->controls();
+  for (size_t c = 0; c < list.control_count(); ++c) {
+    if (list.control(c).record().kind == EngineKind::kTime) ASSERT_TRUE(list.Focus(c));
+  }
+  KeyRecord digit{};
+  digit.unicode_char = u'1';
+  ASSERT_TRUE(refreshing.HandleKey(digit).ok());
+  services.clock.Hour = 11;
+  for (int tick = 0; tick < 4; ++tick) EXPECT_FALSE(refreshing.Tick().ok());
+  ASSERT_EQ(refreshing.Draw(), base::kSuccess);
+  EXPECT_EQ(shown(time_row).substr(0, 10), u"[01:59:58]");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, TextFrontEnd, ::testing::Values(Size{0, 80, 24}, Size{2, 100, 31}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                            return std::to_string(info.param.columns) + "Columns";

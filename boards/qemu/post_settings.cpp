@@ -103,6 +103,27 @@ void WriteSetupSettings() {
   line.Text(status == 0 ? "" : " (not stored)");
 }
 
+// The board's lighting, which setup's LED list changes and saves with the other settings: byte 0 the state (1 on),
+// mirrored in byte 3. Written once, when NVRAM has none.
+void WriteLedDataOnce() {
+  uint8_t led[4] = {};
+  uint64_t size = sizeof led;
+  if (uefi::Runtime().GetVariable(u"SetupLedData", &kSetupGuid, nullptr, &size, led) == 0) return;
+  const uint8_t first[4] = {1, 0, 0, 1};
+  const uefi::EfiStatus status =
+      uefi::Runtime().SetVariable(u"SetupLedData", &kSetupGuid, kNonVolatileBootRuntime, sizeof first, first);
+  LogLine("board").Text("lighting on").Text(status == 0 ? "" : " (not stored)");
+}
+
+// The languages the board offers, in the order setup lists them: those of the driver's own strings.
+void WriteLanguageCodes() {
+  static constexpr char kCodes[] = "en-US;fr-FR;zh-cht;chs;ja-JP;de-DE;es-ES;ru-RU;ko-KR";
+  constexpr uint32_t kBootRuntime = 0x6;
+  const uefi::EfiStatus status = uefi::Runtime().SetVariable(u"PlatformLangCodes", &uefi::kGlobalVariableGuid,
+                                                             kBootRuntime, sizeof kCodes, kCodes);
+  LogLine("board").Text("languages ").Text(kCodes).Text(status == 0 ? "" : " (not stored)");
+}
+
 }  // namespace
 
 bool ApplySetupBytes(std::u16string_view value, std::span<uint8_t> setup) {
@@ -129,6 +150,8 @@ void ApplyPostSettings() {
   WriteItemControl();
   WriteQuietBoot();
   WriteSetupSettings();
+  WriteLedDataOnce();
+  WriteLanguageCodes();
 }
 
 base::Result<void> FirmwareVersionDevice::Install() {

@@ -10,14 +10,13 @@
 namespace board {
 namespace {
 
-// Where the board keeps the overlaid Timeout from boot to boot.
+// Where the board keeps the overlaid Timeout and language from boot to boot, each under its own name.
 constexpr uefi::Guid kBoardVariableGuid = uefi::MakeGuid("DA33CED2-B879-4C10-9684-849DB65F39B4");
-constexpr char16_t kTimeoutName[] = u"Timeout";
 
 constexpr size_t kLargestValue = 512;  // ample for the nine languages' codes
 
 struct Overlaid {
-  std::u16string_view name;
+  const char16_t* name;
   bool kept_across_boots;
   bool present;
   uint32_t attributes;
@@ -29,7 +28,9 @@ Overlaid overlaid[] = {
     {u"PlatformLangCodes", false, false, 0, 0, {}},
     {u"OsIndicationsSupported", false, false, 0, 0, {}},
     {u"BootOptionSupport", false, false, 0, 0, {}},
-    {kTimeoutName, true, false, 0, 0, {}},
+    {u"Timeout", true, false, 0, 0, {}},
+    // The platform puts its default back at each boot when the language is not one of its own.
+    {u"PlatformLang", true, false, 0, 0, {}},
 };
 
 // The variable whose writes fail once armed (nvram-fail); empty: none.
@@ -47,7 +48,7 @@ Overlaid* Find(const char16_t* name, const uefi::Guid* vendor) {
   while (length <= kLargestValue && name[length] != u'\0') ++length;
   const std::u16string_view wanted(name, length);
   for (Overlaid& entry : overlaid) {
-    if (entry.name == wanted) return &entry;
+    if (std::u16string_view(entry.name) == wanted) return &entry;
   }
   return nullptr;
 }
@@ -88,8 +89,8 @@ uefi::EfiStatus EFIAPI SetVariable(const char16_t* name, const uefi::Guid* vendo
   if (!erase && data == nullptr) return base::kInvalidParameter.raw();
   if (data_size > kLargestValue) return base::kOutOfResources.raw();
   if (entry->kept_across_boots) {
-    const uefi::EfiStatus kept = erase ? platform_set(kTimeoutName, &kBoardVariableGuid, 0, 0, nullptr)
-                                       : platform_set(kTimeoutName, &kBoardVariableGuid, attributes, data_size, data);
+    const uefi::EfiStatus kept = erase ? platform_set(entry->name, &kBoardVariableGuid, 0, 0, nullptr)
+                                       : platform_set(entry->name, &kBoardVariableGuid, attributes, data_size, data);
     if (kept != 0 && !(erase && kept == base::kNotFound.raw())) return kept;
   }
   if (erase) {
@@ -110,7 +111,7 @@ void LoadKept() {
     if (!entry.kept_across_boots) continue;
     uint64_t size = sizeof entry.data;
     uint32_t attributes = 0;
-    if (platform_get(kTimeoutName, &kBoardVariableGuid, &attributes, &size, entry.data) == 0) {
+    if (platform_get(entry.name, &kBoardVariableGuid, &attributes, &size, entry.data) == 0) {
       entry.size = size;
       entry.attributes = attributes;
       entry.present = true;

@@ -703,9 +703,8 @@ uint64_t OnLastModifiedButton(uint64_t record, uint64_t) {
   return 0;
 }
 
-// The language and LED dialogs, the favourites and search pages, the fan control and Qv Mode pages and the FAQ
-// panel are not built yet. Their buttons answer by showing the Advanced page again with the
-// focus kept on the button, so that pressing one changes nothing.
+// The favourites and search pages, the fan control and Qv Mode pages and the FAQ panel are not built yet. Their buttons
+// answer by showing the Advanced page again with the focus kept on the button, so that pressing one changes nothing.
 uint64_t OnToolNotBuilt(uint64_t record, uint64_t) {
   DialogSession* s = DialogSession::Current();
   if (s == nullptr || record == 0 || record == ~uint64_t{0}) return 0;
@@ -721,7 +720,9 @@ FrameHandlers SetupFrameHandlers() {
   h.hot_keys = &OnHotKeysButton;
   h.last_modified = &OnLastModifiedButton;
   h.date_time = &OnClockClicked;
-  for (ItemHandler* later : {&h.language, &h.favorites, &h.fan_control, &h.search, &h.led, &h.qv_mode, &h.faq}) {
+  h.language = &OnLanguageButton;
+  h.led = &OnLedButton;
+  for (ItemHandler* later : {&h.favorites, &h.fan_control, &h.search, &h.qv_mode, &h.faq}) {
     *later = &OnToolNotBuilt;
   }
   return h;

@@ -45,6 +45,7 @@ void ShowDialogItem(PageItemNode& node, DialogHost& host) {
       return;
     case WidgetType::kListBox: {
       auto data = std::make_unique<gui::OptionListData>();
+      int16_t current = 0;  // the row shown as chosen
       if (r->options) {
         for (const ItemOptionList::Entry& e : r->options->entries) {
           data->options.push_back({gui::ValueType::kText, host.GetString(r->options->hii_handle, e.string_id)});
@@ -53,14 +54,14 @@ void ShowDialogItem(PageItemNode& node, DialogHost& host) {
         const auto* lines =
             reinterpret_cast<const ListPayload*>(r->gui->page_data);  // NOLINT(performance-no-int-to-ptr)
         for (const std::u16string& t : lines->texts) data->options.push_back({gui::ValueType::kText, t});
+        if (lines->current < lines->texts.size()) current = static_cast<int16_t>(lines->current);
       } else {
         return;
       }
       w->SetValueFormat(gui::ValueFormat::kOptionList);
       w->SetData(std::move(data));
       w->SetValueType(gui::ValueType::kOption);
-      const int16_t first = 0;
-      w->SetValue(Bytes(&first, sizeof first));
+      w->SetValue(Bytes(&current, sizeof current));
       return;
     }
     case WidgetType::kLevelBar:

@@ -8,6 +8,7 @@
 #include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/dialog_host.h"
 #include "setup/frontend/flash_tool.h"
+#include "setup/frontend/language_dialog.h"
 #include "setup/frontend/password_dialog.h"
 #include "setup/frontend/popup_dialogs.h"
 #include "setup/frontend/save_summary.h"
@@ -38,6 +39,7 @@ class DialogSession {
   ScreenCapture capture{*this};
   DateTimeDialog clock{*this};
   BootMenuPopup boot_menu{*this};
+  LanguageDialogs languages{*this};
 };
 
 }  // namespace setup

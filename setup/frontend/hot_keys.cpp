@@ -3,6 +3,7 @@
 #include "engine/hooks/key_action.h"
 #include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/dialog_session.h"
+#include "setup/frontend/language_dialog.h"
 #include "setup/frontend/qv_mode_visit.h"
 
 namespace setup {
@@ -11,6 +12,7 @@ namespace {
 // UEFI scan codes.
 constexpr uint16_t kF1 = 0x0B;
 constexpr uint16_t kF2 = 0x0C;
+constexpr uint16_t kF4 = 0x0E;
 constexpr uint16_t kF5 = 0x0F;
 constexpr uint16_t kF7 = 0x11;
 constexpr uint16_t kF8 = 0x12;
@@ -48,6 +50,7 @@ constexpr GuiHotKeyEntry kTable[] = {
     {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},
     {kF1, 0, 0, Help, 1},         {kEscape, 0, 0, Escape, 0},     {kF11, 0, 0, DoNothing, 0},
     {kF12, 0, 0, Screenshot, 0},  {kF7, 0, 0, ToggleQvMode, 0},   {kF8, 0, 0, OnBootMenuKey, 0},
+    {kF4, 0, 0, OnLedKey, 0},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
 #include "setup/frontend/item_values.h"
+#include "setup/frontend/qv_mode_visit.h"
 #include "setup/frontend/setup_pages.h"
 #include "setup/frontend/setup_session.h"
 #include "setup/frontend/timing_cells.h"
@@ -34,6 +35,15 @@ class SessionItems::Services final : public PageServices {
   }
   void ApplyItemDirtyLevels(PageItemNode& page) override { session_.display().ApplyItemDirtyLevels(page); }
   void RefreshItemTreeValues(PageItemNode& page) override { RaiseValues(page); }
+  // Every main page reads its values again (after a change of language, every text): the one shown applies them
+  // when asked, the others when they are next shown.
+  void RefreshBasePages() override {
+    if (PageItemNode* advanced = session_.pages().advanced_root()) RaiseValues(*advanced);
+    if (QvVisit* qv = session_.pages().qv(); qv != nullptr && qv->page() != nullptr && qv->page()->root()) {
+      RaiseValues(*qv->page()->root());
+    }
+    if (PageItemNode* form = session_.pages().current_form_page) RaiseValues(*form);
+  }
   void RefreshAfterItemEvent(ItemRecord&) override {
     PageItemNode* page = session_.pages().current_form_page;
     if (page == nullptr) page = session_.pages().return_page;

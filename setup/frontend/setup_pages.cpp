@@ -16,6 +16,7 @@
 #include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
+#include "setup/frontend/language_dialog.h"
 #include "setup/frontend/page_display.h"
 #include "setup/frontend/session_items.h"
 #include "setup/frontend/setup_session.h"
@@ -232,6 +233,8 @@ void SetupPages::BuildQvPage() {
   options.without_logo = board_item_control_.value_or(0) != 0;
   options.date_time = &OnClockClicked;
   options.boot_menu = &OnBootMenuButton;
+  options.language = &OnLanguageButton;
+  options.led = &OnLedButton;
   if (!qv_->Build(options)) qv_.reset();
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/boot/boot_popup.h"
 #include "engine/boot/legacy_boot.h"
-#include "engine/boot/os_indications.h"
+#include "engine/boot/post_hot_keys.h"
 #include "engine/boot/post_key_query.h"
 #include "engine/hdd_security/hdd_security.h"
 #include "engine/hooks/key_action.h"
@@ -45,7 +45,8 @@ constexpr HookHandler kSetupPassword[] = {engine::SetupPasswordHook, engine::Nam
 constexpr HookHandler kBootPopupChosen[] = {engine::BbsPopupHook};
 constexpr HookHandler kLegacyBootReturned[] = {EmptyHookRoutine, engine::RetryLegacyGroup};
 constexpr HookHandler kSetupPagesReady[] = {setup::InstallSetupInterface, engine::PrepareCsmSettings};
-constexpr HookHandler kEngineEntry[] = {engine::ApplyOsIndications, engine::InstallPostKeyQuery};
+constexpr HookHandler kEngineEntry[] = {engine::SetPostRegionDefaults, engine::InstallPostKeyQuery};
+constexpr HookHandler kPostHotKeys[] = {engine::CheckPostHotKeys, engine::CallBoardKeys};
 
 constexpr HookGroup kGroups[] = {
     {Hook::kBootLogo, kBootLogo},
@@ -55,6 +56,7 @@ constexpr HookGroup kGroups[] = {
     {Hook::kEngineEntry, kEngineEntry},
     {Hook::kMainStartBegins, kEmpty},
     {Hook::kKeyAction, kKeyAction},
+    {Hook::kPostHotKeys, kPostHotKeys},
     {Hook::kBeforeLegacyBoot, kBeforeLegacyBoot},
     {Hook::kLegacyBootReturned, kLegacyBootReturned},
     {Hook::kBeforeEfiBoot, kBeforeEfiBoot},

@@ -9,6 +9,7 @@
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_browser.h"
 #include "engine/forms/setup_data.h"
+#include "engine/platform/platform_handlers.h"
 #include "engine/post/post_screen.h"
 #include "engine/support/browser_var_block.h"
 #include "engine/support/status_report.h"
@@ -100,7 +101,7 @@ Result<std::unique_ptr<Engine>> Engine::Start(const HookTable& hooks, uefi::Hand
   DebugLine(u"Setup data: %d pages, %d variables; variable cache loaded\n", engine->tables_->page_count(),
             engine->tables_->variable_count());
 
-  engine->hooks().Call(*engine, Hook::kEngineEntry, nullptr);
+  engine->hooks().Call(*engine, Hook::kEngineEntry, &SetPostRegionDefaults);
   engine->post_.state = PostState::kDriverLoaded;
 
   installed = engine.get();

@@ -201,6 +201,13 @@ size_t CollectDriverHealthNodes(Engine& engine, size_t n) {
   return added;
 }
 
+base::Status WriteDriverHealthCount() {
+  base::Result<uefi::HandleBuffer> handles = HealthHandles();
+  const uint16_t count = handles.ok() ? static_cast<uint16_t>(handles->handles().size()) : 0;
+  return uefi::ToStatus(uefi::Runtime().SetVariable(kDriverHealthDriversName, &kDriverHealthDriversGuid,
+                                                    kBootServiceAccess, sizeof count, &count));
+}
+
 base::Status RebuildDriverHealthList(Engine& engine, size_t n) {
   engine.health().nodes.clear();
   const uint64_t count = CollectDriverHealthNodes(engine, n);

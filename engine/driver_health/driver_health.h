@@ -20,6 +20,9 @@ struct SetupControl;
 
 inline constexpr uefi::Guid kDriverHealthCountGuid = uefi::MakeGuid("58279C2D-FB19-466E-B42E-CD437016DC25");
 inline constexpr char16_t kDriverHealthCountName[] = u"DrvHealthCtrlCnt";
+// The number of drivers with Driver Health (u16), counted when the setup page lists them.
+inline constexpr uefi::Guid kDriverHealthDriversGuid = uefi::MakeGuid("6A1C4E2B-8F37-4D59-B0A4-3E9D27C58F11");
+inline constexpr char16_t kDriverHealthDriversName[] = u"DrvHealthDrvCnt";
 // At most this many of a driver's messages go into one box.
 inline constexpr size_t kMostHealthMessages = 15;
 
@@ -40,6 +43,8 @@ const char16_t* DriverHealthStatusText(uefi::HealthStatus status);
 
 // "name     status" for the n-th driver with Driver Health; kNotFound past the last.
 base::Result<base::Text> GetDriverHealthName(Engine& engine, size_t n);
+// Counts the drivers with Driver Health into DrvHealthDrvCnt; the write's status.
+base::Status WriteDriverHealthCount();
 // The controllers of the n-th driver; their count goes to DrvHealthCtrlCnt, whose write status is returned.
 base::Status RebuildDriverHealthList(Engine& engine, size_t n);
 size_t CollectDriverHealthNodes(Engine& engine, size_t n);

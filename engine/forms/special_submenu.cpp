@@ -5,10 +5,12 @@
 #include "engine/boot/legacy_order.h"
 #include "engine/core/engine.h"
 #include "engine/core/setup_front_end.h"
+#include "engine/driver_health/driver_health.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/page_walk.h"
 #include "engine/forms/records.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/popups/post_boxes.h"
 #include "engine/strings/hii_strings.h"
 #include "resources/strings/string_ids.h"
@@ -90,10 +92,18 @@ Status RunSpecialSubmenuAction(Engine& engine, const FormControl& control) {
                                                reinterpret_cast<const uint8_t*>(&count));
     }
     case special_kind::kDriveSecurity:
+      // The drive page shows this drive's record from now on.
+      if (GetHddDrive(engine, value) == nullptr) return base::kNotFound;
+      engine.hdd().current_index = value;
+      RefreshHddSecurityPage(engine);
+      return base::kSuccess;
     case special_kind::kHealthDrivers:
+      return RebuildDriverHealthList(engine, value);
     case special_kind::kHealthEntries:
-      // Drive security and driver health records have no engine code behind them yet.
-      return base::kUnsupported;
+      if (value >= engine.health().nodes.size()) return base::kNotFound;
+      // The entry's control may be pointed at the driver's configuration form.
+      ProcessDriverHealthNode(engine, const_cast<SetupControl*>(&control.record()), value);
+      return base::kSuccess;
     default:
       if ((special.flags & kBootTargets) != 0) return BootSpecialTarget(engine, control, special);
       return special.kind == special_kind::kNone ? base::kNotFound : base::kUnsupported;

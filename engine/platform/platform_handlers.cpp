@@ -3,9 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "engine/boot/os_indications.h"
 #include "engine/core/engine.h"
+#include "engine/forms/form_tables.h"
 #include "engine/platform/signature_lists.h"
 #include "engine/support/variable_read.h"
+#include "engine/text/text_screen.h"
+#include "engine/variables/config_route.h"
+#include "engine/variables/variable_cache.h"
 #include "uefi/firmware.h"
 #include "uefi/hash.h"
 #include "uefi/text_console.h"
@@ -39,6 +44,27 @@ const KeyVariable kKeyVariables[] = {
     {u"PK", &uefi::kGlobalVariableGuid, u"PKDefault"},
 };
 
+// The secure-boot variables whose state the pages show, with their sizes.
+struct ShownVariable {
+  const char16_t* name;
+  const uefi::Guid* guid;
+  size_t size;
+};
+const ShownVariable kSecureBootShown[] = {
+    {kSecureVarPresentName, &platform_guid::kSecureBootSetup, 6},
+    {u"SetupMode", &uefi::kGlobalVariableGuid, 1},
+    {u"SecureBoot", &uefi::kGlobalVariableGuid, 1},
+    {u"VendorKeys", &uefi::kGlobalVariableGuid, 1},
+    {u"AuditMode", &uefi::kGlobalVariableGuid, 1},
+    {u"DeployedMode", &uefi::kGlobalVariableGuid, 1},
+};
+constexpr uefi::Guid kDeploymentModeNvGuid = uefi::MakeGuid("97E8965F-C761-4F48-B6E4-9FFA9CB2A2D6");
+constexpr uefi::Guid kVendorKeysNvGuid = uefi::MakeGuid("550E42E1-B6FA-4E99-BBD9-1A901F001D7A");
+
+// The POST message region of the engine's entry: rows 0 to 24, columns 0 to 79.
+constexpr uint32_t kPostRegionBottom = 24;
+constexpr uint32_t kPostRegionRight = 80;
+
 void EFIAPI IgnoreEvent(uefi::Event, void*) {}
 
 void SignalConsoleInGroup() {
@@ -69,6 +95,45 @@ base::Result<Sha256Digest> HashSha256(base::Bytes data, void* context) {
 }
 
 }  // namespace
+
+uint64_t SetPostRegionDefaults(Engine& engine, uint64_t a, uint64_t b) {
+  PostMessageRegion& region = engine.text().post_region();
+  region.left = 0;
+  region.top = 0;
+  region.cursor_row = 0;
+  region.cursor_column = 0;
+  region.bottom_limit = kPostRegionBottom;
+  region.right_limit = kPostRegionRight;
+  return ApplyOsIndications(engine, a, b);
+}
+
+void PublishSecureBootState(Engine& engine) {
+  const bool cached = engine.has_tables() && engine.variables().has_current();
+  for (const ShownVariable& shown : kSecureBootShown) {
+    std::array<uint8_t, 8> value{};
+    uint64_t size = shown.size;
+    if (!cached || uefi::Runtime().GetVariable(shown.name, shown.guid, nullptr, &size, value.data()) != 0 ||
+        size != shown.size) {
+      continue;
+    }
+    // The engine is this system's form browser: its copy of a variable is the current-value cache.
+    const FormTables& tables = engine.tables();
+    for (uint32_t index = 0; index < tables.variable_count(); ++index) {
+      const SetupVariable& variable = tables.variable(index);
+      const uefi::Guid guid = variable.guid;
+      if (guid != *shown.guid || VariableName(variable) != base::Ucs2Of(shown.name)) continue;
+      (void)engine.variables().SetCachedValue(index, 0, static_cast<uint32_t>(size), value.data());
+    }
+  }
+  // The non-volatile copies of the deployment mode and the vendor keys are read as the platform keeps them; no page
+  // of this build shows them.
+  for (const auto& [name, guid] :
+       {std::pair{u"DeploymentModeNv", &kDeploymentModeNvGuid}, std::pair{u"VendorKeysNv", &kVendorKeysNvGuid}}) {
+    uint8_t mode = 0;
+    uint64_t size = sizeof mode;
+    (void)uefi::Runtime().GetVariable(name, guid, nullptr, &size, &mode);
+  }
+}
 
 uint64_t CountSettingsUpdate(Engine&, uint64_t, uint64_t) {
   uint32_t count = 0;
@@ -136,7 +201,7 @@ uint64_t NotifyEfiBootReturned(Engine&, uint64_t, uint64_t) {
   return 0;
 }
 
-uint64_t UpdateSecureVarPresent(Engine&, uint64_t, uint64_t) {
+uint64_t UpdateSecureVarPresent(Engine& engine, uint64_t, uint64_t) {
   std::array<uint8_t, std::size(kKeyVariables)> states{};
   base::Result<uefi::Hash*> hash = uefi::LocateProtocol<uefi::Hash>();
   for (size_t i = 0; i < std::size(kKeyVariables); ++i) {
@@ -157,8 +222,10 @@ uint64_t UpdateSecureVarPresent(Engine&, uint64_t, uint64_t) {
     states[i] = static_cast<uint8_t>(SecureKeyState(bytes, default_bytes, kOwnKeyDigests,
                                                     hash.ok() ? HashSha256 : nullptr, hash.ok() ? *hash : nullptr));
   }
-  return uefi::Runtime().SetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup, kBootServiceAccess,
-                                     states.size(), states.data());
+  const uefi::EfiStatus written = uefi::Runtime().SetVariable(kSecureVarPresentName, &platform_guid::kSecureBootSetup,
+                                                              kBootServiceAccess, states.size(), states.data());
+  PublishSecureBootState(engine);
+  return written;
 }
 
 }  // namespace engine

@@ -57,6 +57,14 @@ std::optional<uint8_t> ReadSetupByte(size_t offset);
 inline constexpr char16_t kUpdateCountName[] = u"SetUpdateCountVar";
 inline constexpr char16_t kSecureVarPresentName[] = u"SecureVarPresent";
 
+// Hook 0xFFFF0005 (its default too): the POST message region at the top left of an 80 x 25 screen, and the
+// operating system's request to start in setup (ApplyOsIndications).
+uint64_t SetPostRegionDefaults(Engine& engine, uint64_t a, uint64_t b);
+// The secure-boot state that the pages show: SecureVarPresent and the five mode variables copied into the engine's
+// current values of the setup variables of the same name and GUID. A variable that the setup data lacks, or that
+// cannot be read, is passed over.
+void PublishSecureBootState(Engine& engine);
+
 // Closes the handlers' events (the engine going away).
 void StopPlatformHandlers(Engine& engine);
 // Hook 0xFFFF000D: one more save of the settings.
@@ -70,7 +78,8 @@ uint64_t CallBoardKeys(Engine& engine, uint64_t a, uint64_t b);
 // Hooks 0xFFFF000B and 0xFFFF000C: the board hears of an EFI boot and of its return.
 uint64_t NotifyEfiBoot(Engine& engine, uint64_t a, uint64_t b);
 uint64_t NotifyEfiBootReturned(Engine& engine, uint64_t a, uint64_t b);
-// Hooks 0xFFFF000E and 0xFFFF0019: SecureVarPresent from the six key variables and their defaults.
+// Hooks 0xFFFF000E and 0xFFFF0019: SecureVarPresent from the six key variables and their defaults, then
+// PublishSecureBootState.
 uint64_t UpdateSecureVarPresent(Engine& engine, uint64_t a, uint64_t b);
 // Hook 0xFFFF0003: hard-drive boot options named by the connector of their disk.
 uint64_t NameBootOptionsByLocation(Engine& engine, uint64_t a, uint64_t b);

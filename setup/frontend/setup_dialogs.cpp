@@ -211,7 +211,10 @@ class SetupDialogs::Actions final : public SetupActions {
   bool PasswordIsSet(const ItemRecord& record) override {
     engine::FormControl* control = ControlOf(record);
     std::optional<PasswordLimits> limits = PasswordLimitsOf(record);
-    if (control == nullptr || !limits || limits->drive) return false;
+    if (control == nullptr || !limits) return false;
+    // A drive's password is set when the drive page's record says its security is on (and, for the master
+    // password, that the master password is usable).
+    if (limits->drive) return engine::HddPasswordCallback(engine_, DriveQuestionOffset(*control), nullptr, false).ok();
     // The whole of the stored value is looked at, however long the question's maximum is.
     base::Result<base::Buffer> stored = ReadStored(*control, limits->width);
     if (!stored) return false;
@@ -220,7 +223,15 @@ class SetupDialogs::Actions final : public SetupActions {
   bool PasswordMatches(const ItemRecord& record, std::u16string_view typed) override {
     engine::FormControl* control = ControlOf(record);
     std::optional<PasswordLimits> limits = PasswordLimitsOf(record);
-    if (control == nullptr || !limits || limits->drive) return false;
+    if (control == nullptr || !limits) return false;
+    if (limits->drive) {
+      // The drive itself judges the current password: it is sent to unlock the drive.
+      std::u16string copy(typed);
+      const bool unlocked =
+          engine::HddPasswordCallback(engine_, DriveQuestionOffset(*control), copy.c_str(), true).ok();
+      std::fill(copy.begin(), copy.end(), u'\0');
+      return unlocked;
+    }
     base::Result<base::Buffer> stored = ReadStored(*control, limits->width);
     base::Result<base::Buffer> value = StoredForm(*control, typed, limits->width);
     if (!stored || !value) return false;
@@ -232,10 +243,9 @@ class SetupDialogs::Actions final : public SetupActions {
     if (control == nullptr || !limits) return base::kUnsupported;
     if (limits->drive) {
       // A drive password goes to the drive; kDeviceError when the drive refuses it, and the page shows its state.
-      const engine::SetupControl& c = control->record();
       std::u16string copy(text);
-      const uint32_t offset = engine::GetQuestionOffset(control->question_opcode(), engine_.tables(), c.hii_handle);
-      const base::Status sent = engine::HddPasswordChangeCallback(engine_, c.variable_index, offset, copy.c_str());
+      const base::Status sent = engine::HddPasswordChangeCallback(engine_, control->record().variable_index,
+                                                                  DriveQuestionOffset(*control), copy.c_str());
       std::fill(copy.begin(), copy.end(), u'\0');
       engine::RefreshHddSecurityPage(engine_);
       return sent;
@@ -268,6 +278,10 @@ class SetupDialogs::Actions final : public SetupActions {
 
  private:
   static constexpr uint32_t kNvBsRt = 7;  // non-volatile, boot-service and runtime access
+  // Where a drive password question stores in the drive record: the user's at 18, the master's after it.
+  uint32_t DriveQuestionOffset(const engine::FormControl& control) {
+    return engine::GetQuestionOffset(control.question_opcode(), engine_.tables(), control.record().hii_handle);
+  }
 
   static constexpr uint32_t kHasCallback = 0x20;
 

@@ -7,10 +7,12 @@
 #include "engine/boot/boot_entries.h"
 #include "engine/boot/launch.h"
 #include "engine/core/engine.h"
+#include "engine/driver_health/driver_health.h"
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/ifr_opcodes.h"
 #include "engine/forms/question_fields.h"
+#include "engine/hdd_security/hdd_security.h"
 #include "engine/strings/hii_strings.h"
 #include "engine/variables/variable_cache.h"
 #include "gui/widgets/widget_env.h"
@@ -117,7 +119,12 @@ std::unique_ptr<FormControl> CopyTemplate(ItemContext& context, const FormContro
 uint16_t ListCount(ItemContext& context, const SpecialDescriptor& descriptor) {
   if (descriptor.kind == special_kind::kLanguages) return 1;
   engine::VariableCaches& caches = context.engine->variables();
-  if (descriptor.variable == engine::var_index::kFormLinks) (void)caches.RefreshCachedVariable(descriptor.variable);
+  // The health lists are counted as they are now: the drivers here, the controllers when their driver was chosen.
+  if (descriptor.kind == special_kind::kHealthDrivers) (void)engine::WriteDriverHealthCount();
+  if (descriptor.variable == engine::var_index::kFormLinks || descriptor.kind == special_kind::kHealthDrivers ||
+      descriptor.kind == special_kind::kHealthEntries) {
+    (void)caches.RefreshCachedVariable(descriptor.variable);
+  }
   uint8_t bytes[2] = {};
   if (caches.ReadCachedValue(descriptor.variable, 0, 2, bytes, engine::Defaults::kCurrent).IsError()) return 0;
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -152,9 +159,35 @@ bool NameSubmenuEntry(ItemContext& context, FormControl& copy, const SpecialDesc
     (void)reuse;
     return true;
   }
-  if (descriptor.kind != special_kind::kBootEntries) return true;
-  const char16_t* name = engine::GetBootEntryName(*context.engine, index, true);
-  if (name == nullptr) return true;
+  std::u16string name;
+  if (descriptor.kind == special_kind::kBootEntries) {
+    const char16_t* text = engine::GetBootEntryName(*context.engine, index, true);
+    if (text == nullptr) return true;
+    name = text;
+  } else if (descriptor.kind == special_kind::kDriveSecurity) {
+    // The drive's label ("P0:model"), its record loaded into the page's copy first.
+    engine::Engine& engine = *context.engine;
+    engine.hdd().current_index = index;
+    engine::RefreshHddSecurityPage(engine);
+    const uefi::StringId label = engine::UpdateHddSecurityVariable(engine, index);
+    engine::HddDriveEntry* drive = engine::GetHddDrive(engine, index);
+    if (label == 0 || drive == nullptr) return false;
+    base::Result<base::Text> text = engine.strings().GetHiiString(drive->strings, label);
+    if (!text.ok()) return false;
+    name.assign(text->c_str(), text->length());
+  } else if (descriptor.kind == special_kind::kHealthDrivers) {
+    base::Result<base::Text> text = engine::GetDriverHealthName(*context.engine, index);
+    if (!text.ok()) return false;
+    name.assign(text->c_str(), text->length());
+  } else if (descriptor.kind == special_kind::kHealthEntries) {
+    engine::DriverHealthState& health = context.engine->health();
+    if (index >= health.nodes.size()) return false;
+    base::Result<base::Text> text = engine::GetControllerHealthName(*context.engine, health.nodes[index]);
+    if (!text.ok()) return false;
+    name.assign(text->c_str(), text->length());
+  } else {
+    return true;
+  }
   const uint16_t id = PromptString(context, copy, index, name, reuse);
   if (id != engine::kNoStringId) SetPromptId(copy, id);
   return true;
@@ -239,6 +272,9 @@ std::optional<SpecialDescriptor> DescribeSpecial(ItemContext& context, const For
     case special_kind::kDriverEntries:
     case special_kind::kLanguages:
     case special_kind::kFormsetLinks:
+    case special_kind::kDriveSecurity:
+    case special_kind::kHealthDrivers:
+    case special_kind::kHealthEntries:
       return SpecialDescriptor{special.kind, special.flags, walk.FindConditionVarIndex(control)};
     default:
       return std::nullopt;
@@ -275,6 +311,23 @@ bool RunSpecialEntry(ItemContext& context, ItemRecord& record, const SpecialEntr
     // link is not followed.
     if (context.pages != nullptr) (void)context.pages->RunExitAction(entry.index);
     return true;
+  }
+  // The drive and health entries act and then follow their row's link to the page that shows the result.
+  switch (entry.descriptor.kind) {
+    case special_kind::kDriveSecurity:
+      context.engine->hdd().current_index = entry.index;
+      engine::RefreshHddSecurityPage(*context.engine);
+      return false;
+    case special_kind::kHealthDrivers:
+      (void)engine::RebuildDriverHealthList(*context.engine, entry.index);
+      return false;
+    case special_kind::kHealthEntries: {
+      engine::SetupControl* control = record.control_copy != nullptr ? &record.control_copy->record() : nullptr;
+      engine::ProcessDriverHealthNode(*context.engine, control, entry.index);
+      return false;
+    }
+    default:
+      break;
   }
   if (entry.descriptor.kind != special_kind::kBootEntries) return false;
   if (context.engine->post().reset_on_exit != 0) {

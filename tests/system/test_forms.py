@@ -34,11 +34,12 @@ def test_platform_formsets_are_parsed_evaluated_and_read(boot):
     main = [g for g in lines if g[0].upper() == MAIN]
     assert len(main) == 1, board.log()
     main_pages, hidden, greyed, checks, read, questions = (int(main[0][i]) for i in (1, 5, 4, 6, 7, 8))
-    assert main_pages == 9, main
+    assert main_pages == 14, main
     assert hidden >= 2 and greyed >= 1 and checks == 0, main  # no check holds on the defaults
     # The engine's own lists (the boot order and the counts of boot options and entries, which the boot phase
-    # writes, and the word that the exit rows test, which only setup holds) have nothing stored yet.
-    assert questions >= 10 and read + 4 >= questions, main
+    # writes, the word that the exit rows test, which only setup holds, and the two driver-health counts, which setup
+    # writes when it lists them) have nothing stored yet.
+    assert questions >= 10 and read + 6 >= questions, main
     again = board.wait_for_log(AGAIN)
     assert again.group(2) == "the same" and again.group(3) == "consistent", board.log()
     # SendForm shows the forms in the graphical setup; leaving it returns from the call.

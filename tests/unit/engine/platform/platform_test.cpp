@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "boards/qemu/platform_devices.h"
+#include "engine/boot/boot_variables.h"
 #include "engine/core/signals.h"
 #include "engine/driver_health/driver_health.h"
 #include "engine/platform/drive_location.h"
 #include "engine/platform/platform_handlers.h"
 #include "engine/platform/signature_lists.h"
 #include "engine/support/variable_read.h"
+#include "engine/text/text_screen.h"
 #include "protocols/setup_interface.h"
 #include "tests/unit/engine/popups/popup_fixture.h"
 #include "uefi/block_io.h"
@@ -304,6 +306,30 @@ TEST_F(PlatformTest, TheBoardsOwnPlatformKeyIsKnownByItsDigest) {
   EXPECT_EQ(states[5], 4) << "PK holds the board's own key, hashed by the board's SHA-256";
   EXPECT_EQ(states[3], 1) << "db is present and is not its default";
   board::PlatformDevices::Uninstall();
+}
+
+TEST_F(PlatformTest, TheEngineEntryPlacesThePostRegionAndTakesTheRequestForSetup) {
+  engine->text().post_region() = PostMessageRegion{5, 6, 7, 8, 30, 100, true};
+  const uint64_t indications = 0x41;  // boot to setup, and a bit that is not the engine's
+  firmware.variables().Seed(u"OsIndications", uefi::kGlobalVariableGuid, 0x7,
+                            std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&indications),
+                                                 reinterpret_cast<const uint8_t*>(&indications) + 8));
+  EXPECT_EQ(SetPostRegionDefaults(*engine, 0, 0), 0u);
+  const PostMessageRegion& region = engine->text().post_region();
+  EXPECT_EQ(region.left, 0u);
+  EXPECT_EQ(region.top, 0u);
+  EXPECT_EQ(region.cursor_row, 0u);
+  EXPECT_EQ(region.cursor_column, 0u);
+  EXPECT_EQ(region.bottom_limit, 24u);
+  EXPECT_EQ(region.right_limit, 80u);
+  uint64_t left = 0;
+  uint64_t size = sizeof left;
+  ASSERT_EQ(uefi::Runtime().GetVariable(u"OsIndications", &uefi::kGlobalVariableGuid, nullptr, &size, &left), 0u);
+  EXPECT_EQ(left, 0x40u) << "only the request for setup is taken";
+  uint32_t flow = 0;
+  size = sizeof flow;
+  ASSERT_EQ(uefi::Runtime().GetVariable(u"BootFlow", &kBootFlowGuid, nullptr, &size, &flow), 0u);
+  EXPECT_EQ(flow, 4u);
 }
 
 TEST_F(PlatformTest, ARequestedResetHappensWithItsType) {

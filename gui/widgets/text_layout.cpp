@@ -147,6 +147,10 @@ size_t TextLayout::NextLine(size_t start) const {
 
 float TextLayout::MeasureHeight() const {
   if (!(bounds.width() > 0)) return 0;
+  // A single line is drawn however far the text runs past the width; measuring its broken lines would make a
+  // sized element taller than what it shows and push the line down.
+  if (mode == LayoutMode::kSingleWords || mode == LayoutMode::kSingleChars)
+    return styled_.text.empty() ? 0 : LineHeight();
   int lines = 0;
   for (size_t at = 0; at < styled_.text.size(); ++lines) at += NextLine(at);
   return static_cast<float>(lines) * LineHeight();

@@ -126,6 +126,17 @@ TEST_F(Text, PlacedTextShowsEveryLineInBothWrappingModes) {
   }
 }
 
+// A single line that runs past its width is still one line high: a sized label must not grow and push it down.
+TEST_F(Text, SingleLineTextMeasuresOneLineHoweverLong) {
+  for (const LayoutMode mode : {LayoutMode::kSingleWords, LayoutMode::kSingleChars}) {
+    TextLayout layout;
+    layout.mode = mode;
+    layout.bounds = {0, 0, static_cast<float>(MeasureTextWidth(u"ABCD", Font())), 200};
+    layout.SetText(u"ABCDEFGH IJKL", Font(), 0xffffffff);
+    EXPECT_EQ(layout.MeasureHeight(), layout.LineHeight()) << static_cast<int>(mode);
+  }
+}
+
 TEST(SystemFonts, OnlyTheFontsServedFromMemoryLoad) {
   const std::string bytes = testing::ReadFile(testing::LatinFontPath());
   const BuiltInFile built_in[] = {{"DroidSans.ttf", AsBytes(bytes)}};

@@ -19,6 +19,7 @@ inline constexpr uint32_t kCloseOnOutsideClick = 408;
 inline constexpr uint32_t kListOwnColors = 1010;   // 1010-1015: text and background, normal, focused, hover
 inline constexpr uint32_t kListItemColors = 1016;  // 1016-1023: text and background of the items by state
 inline constexpr uint32_t kListThumbColor = 1026;  // the scroll thumb
+inline constexpr uint32_t kListTrackColor = 1033;  // the scroll bar's track under the thumb; none when 0
 }  // namespace attr
 
 class ListBox : public Widget {

@@ -62,10 +62,11 @@ std::optional<ScrollView::Thumb> ScrollView::ThumbOf() const {
   if (axis_ != Axis::kVertical || c == nullptr || v == nullptr) return std::nullopt;
   const int32_t vh = v->height(), ch = c->height(), cy = c->y();
   if (ch <= vh || ch <= 0) return std::nullopt;
-  int32_t length = vh - (ch - vh) * vh / ch;
-  if (length == 0) length = 10;
-  int32_t top = -(cy * vh / ch);
-  if (top + length > vh) top = vh - length;
+  // As long as the share of the content in view, but never too short to find; its travel is what remains.
+  const int32_t length = std::min(vh, std::max(vh * vh / ch, kMinThumbLength));
+  const int32_t travel = vh - length;
+  int32_t top = static_cast<int32_t>(static_cast<int64_t>(-cy) * travel / (ch - vh));
+  top = std::clamp(top, 0, travel);
   return Thumb{top, length};
 }
 
@@ -73,8 +74,12 @@ void ScrollView::Paint(Canvas& canvas) {
   const std::optional<Thumb> t = ThumbOf();
   if (!t || view() == nullptr) return;
   gui::Paint p;
-  p.color = thumb_color;
   const auto x = static_cast<float>(view()->width() - kThumbInset);
+  if (track_color != 0) {
+    p.color = track_color;
+    canvas.DrawRoundRect({x, 0, x + kThumbWidth, static_cast<float>(view()->height())}, 1.5f, 1.5f, p);
+  }
+  p.color = thumb_color;
   canvas.DrawRect({x, static_cast<float>(t->top), x + kThumbWidth, static_cast<float>(t->top + t->length)}, p);
 }
 

@@ -21,6 +21,7 @@ class ScrollView : public Element {
   static constexpr Color kThumbColor = 0xFFFFFFFF;
   static constexpr int32_t kThumbInset = 10;  // the thumb's left edge, from the viewport's right edge
   static constexpr int32_t kThumbWidth = 3;
+  static constexpr int32_t kMinThumbLength = 24;
 
   // The viewport goes under the parent, which holds it; the viewport holds the scroll view.
   static ScrollView* Create(View* parent, Axis axis);
@@ -38,6 +39,7 @@ class ScrollView : public Element {
   };
   std::optional<Thumb> ThumbOf() const;
   Color thumb_color = kThumbColor;
+  Color track_color = 0;  // the whole height of the bar under the thumb, while there is a thumb; none when 0
 
   void Paint(Canvas& canvas) override;
   void OnLeftDown(const PointerEvent& e) override;

@@ -17,6 +17,39 @@ namespace {
 constexpr uint32_t kIdOfSlot[10] = {549, 557, 550, 558, 551, 552, 555, 556, 553, 554};
 // The slot of each data id (501-510) and, in the same order, of each package id (539-548).
 constexpr int kSlotOfData[10] = {0, 2, 4, 5, 6, 7, 1, 3, 8, 9};
+
+// The drawn switch: a track with round ends filling its view, and the knob inside it at the end of the state.
+class SwitchTrack : public Element {
+ public:
+  static View* Create(View* parent, const ToggleSwitch& owner) {
+    Ref<SwitchTrack> element = Ref<SwitchTrack>::Adopt(new SwitchTrack(owner));
+    View* v = View::Create(parent);
+    v->SetOwner(element.get());
+    v->SetDrawsItself(true);
+    return v;
+  }
+  void Paint(Canvas& canvas) override {
+    View* v = view();
+    if (v == nullptr || !owner_.drawn()) return;
+    const auto w = static_cast<float>(v->width());
+    const auto h = static_cast<float>(v->height());
+    if (w <= 0 || h <= 0) return;
+    gui::Paint p;
+    // A switch that cannot be changed keeps its state readable, only fainter.
+    p.alpha = owner_.state() == WidgetState::kDisabled ? 96 : 255;
+    p.color = owner_.on() ? owner_.track_on_color : owner_.track_off_color;
+    canvas.DrawRoundRect({0, 0, w, h}, h / 2, h / 2, p);
+    const float inset = h > 8 ? 3.0f : 1.0f;
+    const float d = h - 2 * inset;
+    const float x = owner_.on() ? w - inset - d : inset;
+    p.color = owner_.knob_color != 0 ? owner_.knob_color : 0xFFFFFFFF;
+    canvas.DrawOval({x, inset, x + d, inset + d}, p);
+  }
+
+ private:
+  explicit SwitchTrack(const ToggleSwitch& owner) : owner_(owner) {}
+  const ToggleSwitch& owner_;
+};
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(View* parent) : Widget(parent) {
@@ -33,6 +66,8 @@ ToggleSwitch::ToggleSwitch(View* parent) : Widget(parent) {
   };
   on_text_ = text();
   off_text_ = text();
+  track_ = SwitchTrack::Create(halves_, *this);
+  track_->SetVisible(false);
   for (Picture& p : pictures_) p.package = protocols::kCursorImagePackage;
 }
 
@@ -48,6 +83,22 @@ void ToggleSwitch::Place() {
   halves_->SetX(0);
   halves_->SetY(0);
   const int32_t w = halves_->width(), h = halves_->height();
+  track_->SetVisible(drawn());
+  if (drawn()) {
+    // The track at the left, as high as three fifths of the switch and about twice as wide; the word of the
+    // state after it.
+    const int32_t th = h * 3 / 5;
+    const int32_t tw = th * 9 / 5;
+    track_->SetBounds(0, (h - th) / 2, tw, th);
+    track_->Invalidate();
+    for (TextElement* t : {on_text_, off_text_}) {
+      View* tv = t->view();
+      tv->SetVisible(text_mode != 0 && (t == on_text_) == on_);
+      tv->SetX(tw + th / 2);
+      tv->SetY(h / 2 - tv->height() / 2);
+    }
+    return;
+  }
   if (text_mode == 0) return;
   on_text_->view()->SetX(w / 4 - on_text_->view()->width() / 2);
   off_text_->view()->SetX(3 * w / 4 - off_text_->view()->width() / 2);
@@ -77,6 +128,9 @@ void ToggleSwitch::ApplyAttributes(AttributeList list) {
   if (view() == nullptr) return;
   for (const WidgetAttribute& a : list) {
     if (a.id == attr::kToggleTextMode) text_mode = a.U8();
+    if (a.id == attr::kToggleTrackOnColor) track_on_color = a.U32();
+    if (a.id == attr::kToggleTrackOffColor) track_off_color = a.U32();
+    if (a.id == attr::kToggleKnobColor) knob_color = a.U32();
     if (a.id >= attr::kTogglePictureData && a.id < attr::kTogglePictureData + 10) {
       pictures_[kSlotOfData[a.id - attr::kTogglePictureData]].data = a.Guid();
     }
@@ -103,8 +157,8 @@ void ToggleSwitch::ApplyAttributes(AttributeList list) {
 void ToggleSwitch::SetValue(base::Buffer value) {
   Widget::SetValue(std::move(value));
   if (!value_.empty()) on_ = value_[0] != 0;
-  if (view() && text_mode != 0) {
-    MakeTexts();
+  if (view() && (text_mode != 0 || drawn())) {
+    if (text_mode != 0) MakeTexts();
     Place();
   }
   UpdateColors();
@@ -114,6 +168,7 @@ void ToggleSwitch::SetState(WidgetState s) {
   Widget::SetState(s);
   if (view() == nullptr) return;
   halves_->SetVisible(s != WidgetState::kHidden);
+  track_->Invalidate();
   if (s != WidgetState::kHidden) UpdateColors();
 }
 
@@ -127,12 +182,16 @@ void ToggleSwitch::Activate() {
 void ToggleSwitch::OnClick(const PointerEvent& e) {
   View* v = view();
   if (state() != WidgetState::kNormal || v == nullptr) return;
+  if (drawn()) {
+    Activate();
+    return;
+  }
   const int32_t x = e.hit ? e.x + v->OffsetXOf(*e.hit) : e.x;
   if ((on_ && x > v->width() / 2) || (!on_ && x < v->width() / 2)) Activate();
 }
 
 bool ToggleSwitch::OnKey(KeyActionCode action) {
-  if (action == key::kEnter) {
+  if (action == key::kEnter || (action == key::kSpace && drawn())) {
     // A disabled switch takes no Enter, as it takes no click.
     if (state() == WidgetState::kNormal) Activate();
     return true;

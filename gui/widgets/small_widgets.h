@@ -18,10 +18,16 @@ inline constexpr uint32_t kTogglePictureData = 501;     // 501-510, not in slot 
 inline constexpr uint32_t kTogglePicturePackage = 539;  // 539-548
 inline constexpr uint32_t kTogglePictureId = 549;       // 549-558, in the order of the table below
 inline constexpr uint32_t kLevelColor = 1025;           // the filled part of a level bar
+inline constexpr uint32_t kToggleTrackOnColor = 1028;   // a drawn switch: its track when on ...
+inline constexpr uint32_t kToggleTrackOffColor = 1029;  // ... and when off
+inline constexpr uint32_t kToggleKnobColor = 1030;      // its knob
 }  // namespace attr
 
 // A two-state value as a switch with two halves, the left for on and the right for off. A click on the half that
 // does not show the current state, or Enter, reports the opposite value (code 9); the page sets the value back.
+// Given track colours, the switch is drawn instead: a rounded track whose knob sits right and whose track takes the
+// on colour when on, left on the off colour when off, and beside it the word of the current state; a click anywhere
+// on it, Enter or Space reports the opposite value.
 class ToggleSwitch : public Widget {
  public:
   static ToggleSwitch* Create(View* parent) { return Make<ToggleSwitch>(parent); }
@@ -47,6 +53,12 @@ class ToggleSwitch : public Widget {
   bool on() const { return on_; }
   uint32_t text_mode = 1;
   TextElement* on_text() const { return on_text_; }
+  TextElement* off_text() const { return off_text_; }
+  // The drawn switch's colours; a zero on colour leaves the two halves.
+  Color track_on_color = 0;
+  Color track_off_color = 0;
+  Color knob_color = 0;
+  bool drawn() const { return track_on_color != 0; }
 
  private:
   struct Picture {
@@ -64,6 +76,7 @@ class ToggleSwitch : public Widget {
   bool HasPair(int on_slot, int off_slot) const;
 
   View* halves_ = nullptr;
+  View* track_ = nullptr;  // the drawn switch's track and knob
   TextElement* on_text_ = nullptr;
   TextElement* off_text_ = nullptr;
   std::u16string on_string_, off_string_;

@@ -1,5 +1,8 @@
 #include "gui/widgets/strip_and_row.h"
 
+#include <algorithm>
+
+#include "gui/graphics/canvas.h"
 #include "gui/runtime/focus.h"
 #include "gui/widgets/deferred_call.h"
 #include "gui/widgets/widget_env.h"
@@ -14,6 +17,34 @@ bool Take(View* v) {
   Env().focus->SetFocus(v);
   return true;
 }
+
+// A chevron pointing right, in the middle of its view, in the view's foreground colour.
+class ChevronElement : public Element {
+ public:
+  static View* Create(View* parent) {
+    Ref<ChevronElement> element = Ref<ChevronElement>::Adopt(new ChevronElement());
+    View* v = View::Create(parent);
+    v->SetOwner(element.get());
+    v->SetDrawsItself(true);
+    return v;
+  }
+  void Paint(Canvas& canvas) override {
+    View* v = view();
+    if (v == nullptr || v->foreground_color() == 0) return;
+    const float cx = static_cast<float>(v->width()) / 2;
+    const float cy = static_cast<float>(v->height()) / 2;
+    const float half = static_cast<float>(std::max(3, std::min(v->width(), v->height()) / 4));
+    const Point chevron[3] = {{cx - half / 2, cy - half}, {cx + half / 2, cy}, {cx - half / 2, cy + half}};
+    gui::Paint p;
+    p.color = v->foreground_color();
+    p.style = PaintStyle::kStroke;
+    p.stroke_width = 1.8f;
+    canvas.DrawPolyline(chevron, 3, p);
+  }
+
+ private:
+  ChevronElement() = default;
+};
 }  // namespace
 
 // ---- Horizontal list ----
@@ -159,7 +190,10 @@ void RowContainer::ApplyAttributes(AttributeList list) {
   if (v == nullptr) return;
   for (const WidgetAttribute& a : list) {
     if (a.id == attr::kRowMode) layout_->mode = static_cast<int32_t>(a.U32());
+    if (a.id == attr::kRowChevronColor) chevron_color_ = a.U32();
+    if (a.id == attr::kRowChevronFocusedColor) chevron_focused_color_ = a.U32();
   }
+  if (chevron_color_ != 0 && chevron_ == nullptr) chevron_ = ChevronElement::Create(inner_);
   ApplyLayoutMargins(*layout_);
   layout_->Arrange(*row_);
   if (v->auto_height()) {
@@ -170,6 +204,7 @@ void RowContainer::ApplyAttributes(AttributeList list) {
     inner_->SetHeight(v->height());
     row_->SetHeight(v->height());
   }
+  PlaceChevron();
 }
 
 void RowContainer::OnWidthChanged() {
@@ -177,6 +212,30 @@ void RowContainer::OnWidthChanged() {
   inner_->SetWidth(view()->width() - 2 * h_padding);
   row_->SetWidth(inner_->width());
   band_->SetWidth(inner_->width());
+  PlaceChevron();
+}
+
+void RowContainer::PlaceChevron() {
+  if (chevron_ == nullptr) return;
+  // A square as high as the row at its right end, over the cells.
+  const int32_t h = inner_->height();
+  chevron_->SetBounds(inner_->width() - h, 0, h, h);
+  chevron_->BringToFront();
+  ColourChevron();
+}
+
+void RowContainer::ColourChevron() {
+  if (chevron_ == nullptr) return;
+  Color c = chevron_color_;
+  if (state() == WidgetState::kDisabled && text_colors[kDisabledSet] != 0) {
+    c = text_colors[kDisabledSet];
+  } else if ((focused_ || hover_) && chevron_focused_color_ != 0) {
+    c = chevron_focused_color_;
+  }
+  if (c != chevron_->foreground_color()) {
+    chevron_->SetForegroundColor(c);
+    chevron_->Invalidate();
+  }
 }
 
 void RowContainer::OnHeightChanged() {
@@ -202,6 +261,7 @@ void RowContainer::OnHeightChanged() {
     band_->SetHeight(0);
   }
   band_->SetY(inner_->y() + 3);
+  PlaceChevron();
 }
 
 void RowContainer::OnYChanged() {
@@ -211,6 +271,7 @@ void RowContainer::OnYChanged() {
 void RowContainer::SetState(WidgetState s) {
   Widget::SetState(s);
   if (view()) view()->SetVisible(s != WidgetState::kHidden);
+  ColourChevron();
 }
 
 bool RowContainer::HasFocusedImage() const { return image_data[1].has_value() || image_refs[1].id != 0; }
@@ -264,6 +325,7 @@ void RowContainer::OnNotify(WidgetMessage m) {
       PassFocusNotice(FocusHighlight::kKeep);
       if (!Fire(cb::kRowFocus, nullptr)) return;
       focused_ = true;
+      ColourChevron();
       if (HasFocusedImage()) {
         ShowFocusedImage(true);
       } else if (background_colors[kFocusedSet] != 0) {
@@ -275,12 +337,14 @@ void RowContainer::OnNotify(WidgetMessage m) {
       uint32_t three = cb::kRowFocus;
       if (!Fire(cb::kRowFocus, &three)) return;
       focused_ = false;
+      ColourChevron();
       if (HasFocusedImage()) ShowFocusedImage(false);
       band_->SetBackgroundColor(0);
       return;
     }
     case msg::kPointerEnter:
       hover_ = true;
+      ColourChevron();
       if (HasFocusedImage()) {
         ShowFocusedImage(true);
       } else if (!focused_ && background_colors[kHoverSet] != 0) {
@@ -291,6 +355,7 @@ void RowContainer::OnNotify(WidgetMessage m) {
       return;
     case msg::kPointerLeave:
       hover_ = false;
+      ColourChevron();
       if (focused_) return;
       if (HasFocusedImage()) {
         ShowFocusedImage(false);

@@ -83,6 +83,22 @@ void TextElement::SetText(std::u16string_view text) {
   v->Invalidate();
 }
 
+int32_t TextElement::MeasureHeight(int32_t width) const {
+  View* v = view();
+  if (v == nullptr || text_.empty()) return 0;
+  TextLayout layout;
+  layout.mode = Mode();
+  layout.placement = Placement::kBottom;
+  layout.line_height_factor = line_height_factor;
+  layout.line_spacing = line_spacing;
+  layout.bounds = TextRect(width, 1 << 16);
+  layout.SetText(text_, Font(), v->foreground_color());
+  const float lines = layout.mode == LayoutMode::kMultiWords || layout.mode == LayoutMode::kMultiChars
+                          ? std::max(layout.MeasureHeight(), layout.LineHeight())
+                          : layout.LineHeight();
+  return static_cast<int32_t>(lines + 2.0f * static_cast<float>(v_inset) + 0.5f);
+}
+
 void TextElement::PaintText(Canvas& canvas, const gui::Paint& paint, Rect rect, LayoutMode mode, Color color) {
   View* v = view();
   const TextFont font = Font();

@@ -45,6 +45,8 @@ class TextElement : public Element {
 
   TextFont Font() const;
   LayoutMode Mode() const;
+  // The height that the text needs when laid out in the width, with the element's insets.
+  int32_t MeasureHeight(int32_t width) const;
 
  private:
   TextElement() = default;

@@ -33,6 +33,10 @@ void VerticalList::ApplyAttributes(AttributeList list) {
       scroll_->thumb_color = a.U32();
       scroll_->RepaintViewport();
     }
+    if (a.id == attr::kListTrackColor) {
+      scroll_->track_color = a.U32();
+      scroll_->RepaintViewport();
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "gui/runtime/application.h"
+#include "gui/widgets/text_label.h"
+#include "setup/frontend/dialog_look.h"
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
@@ -133,6 +135,23 @@ void ConfirmDialog::Ask(const question::Template& t, ConfirmCode code) {
   if (two_.root == nullptr) return;
   Set(t, code);
   session_.host.ShowPage(two_.root, nullptr);
+  Fit(Buttons::kTwo);
+}
+
+void ConfirmDialog::Fit(Buttons form) {
+  PageItemNode* root = Tree(form).root;
+  PageItemNode* message = FindLocal(root, row::kMessage);
+  if (root == nullptr || root->view() == nullptr || message == nullptr || message->widget == nullptr) return;
+  auto* label = static_cast<gui::TextLabel*>(message->widget);
+  gui::View* v = label->view();
+  if (label->label() == nullptr || v == nullptr) return;
+  const ScaleFactors scale = session_.host.Scale();
+  // The message's box shrinks to its lines (the longest message keeps the whole body).
+  const int32_t lines = label->label()->MeasureHeight(v->width());
+  const int32_t most = static_cast<int32_t>(static_cast<float>(kBox.BodyHeight()) * scale.y);
+  v->SetHeight(std::clamp(lines, 1, std::max(most, 1)));
+  static constexpr uint32_t kButtons[] = {row::kOk, row::kCancel};
+  FitDialogPanel(*root, {row::kDim, row::kEdge, row::kFace, kButtons}, DesignBottomOf(*root->view(), *v, scale), scale);
 }
 
 bool ConfirmDialog::OnPage(MainPage which) {

@@ -151,6 +151,8 @@ class ConfirmDialog {
   void SetButtons(uint16_t ok_text, uint16_t cancel_text, ConfirmCode code);
   // Set and show with no focus item; shows nothing when the dialog was never built.
   void Ask(const question::Template& t, ConfirmCode code);
+  // The shown form's panel fitted to its message: as high as the message's lines need, centred.
+  void Fit(Buttons form);
 
   void AskSaveAndExit() { Ask(question::kSaveAndExit, ConfirmCode::kSaveAndExit); }
   void AskExitWithoutSaving() { Ask(question::kExit, ConfirmCode::kExit); }

@@ -173,7 +173,8 @@ PageItemNode* BuildControlRow(ItemContext& context, PageItemNode& parent, engine
   row_record->row_focus = options.row_focus;
   row.Own(std::move(row_record));
   row.widget_type = WidgetType::kRowContainer;
-  row.style_id = control_style::kRow;
+  row.style_id =
+      IsSubmenu(engine_kind) || engine_kind == EngineKind::kAction ? control_style::kLinkRow : control_style::kRow;
   row.active = true;
   RaiseDirty(row.dirty, DirtyLevel::kFull);
 

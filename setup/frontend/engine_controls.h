@@ -23,6 +23,7 @@ namespace setup {
 // Style ids of the rows and cells of engine controls.
 namespace control_style {
 inline constexpr uint32_t kRow = 0x10000;
+inline constexpr uint32_t kLinkRow = 0x10022;  // a row that leads somewhere: a submenu or an action
 inline constexpr uint32_t kPrompt = 0x10001;
 inline constexpr uint32_t kLink = 0x10002;
 inline constexpr uint32_t kSwitch = 0x10004;

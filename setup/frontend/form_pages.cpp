@@ -9,6 +9,7 @@
 #include "gui/widgets/combo_box.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/page_container.h"
+#include "gui/widgets/small_widgets.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/view.h"
 #include "setup/frontend/advanced_page.h"
@@ -27,8 +28,10 @@ constexpr StyleEntry Package(uint32_t style) { return {style, gui::attr::kPackag
 
 constexpr int32_t kPageWidth = 837;
 constexpr int32_t kPageHeight = 470;
-constexpr int32_t kRowWidth = 816;
-constexpr int32_t kRowHeight = 36;
+// The list leaves a gutter right of its rows for the scroll bar.
+constexpr int32_t kListWidth = 824;
+constexpr int32_t kRowWidth = 804;
+constexpr int32_t kRowHeight = theme::row::kPitch;
 constexpr int32_t kFieldHeight = 30;
 constexpr int32_t kPromptWidth = 420;
 constexpr int32_t kValueWidth = 340;
@@ -103,9 +106,10 @@ constexpr StyleEntry kFormLayout[] = {
     End(form_style::kBackground),
     E(form_style::kItemList, a::kX, 10),
     E(form_style::kItemList, a::kY, 8),
-    E(form_style::kItemList, a::kWidth, kRowWidth),
+    E(form_style::kItemList, a::kWidth, kListWidth),
     E(form_style::kItemList, a::kHeight, kPageHeight - 16),
-    E(form_style::kItemList, gui::attr::kListThumbColor, theme::field::kThumb),
+    E(form_style::kItemList, gui::attr::kListThumbColor, theme::row::kScrollThumb),
+    E(form_style::kItemList, gui::attr::kListTrackColor, theme::row::kScrollTrack),
     End(form_style::kItemList),
     // The back row: an arrow and the page's place, in the accent colour, on a band of its own.
     E(form_style::kBackRow, a::kWidth, kRowWidth),
@@ -118,7 +122,7 @@ constexpr StyleEntry kFormLayout[] = {
     Package(form_style::kBackArrow),
     E(form_style::kBackArrow, a::kImageId1, protocols::kSetupBackArrow),
     End(form_style::kBackArrow),
-    E(form_style::kBackButton, a::kWidth, 790),
+    E(form_style::kBackButton, a::kWidth, 780),
     E(form_style::kBackButton, a::kHeight, theme::space::kRowHeight),
     E(form_style::kBackButton, a::kFontSize, theme::type::kRow),
     E(form_style::kBackButton, a::kVAlign, 1),
@@ -140,6 +144,18 @@ constexpr StyleEntry kFormLayout[] = {
     E(0x10000, a::kHoverBackground, color::kHover),
     E(0x10000, a::kHoverFocusedBackground, color::kAccentSoft),
     End(0x10000),
+    // A row that leads somewhere: as any row, with a chevron at its right end.
+    E(control_style::kLinkRow, a::kWidth, kRowWidth),
+    E(control_style::kLinkRow, a::kHeight, kRowHeight),
+    E(control_style::kLinkRow, a::kLayoutFirst + 2, 14),
+    E(control_style::kLinkRow, a::kLayoutFirst + 4, 16),
+    E(control_style::kLinkRow, a::kFocusedBackground, color::kAccentSoft),
+    E(control_style::kLinkRow, a::kHoverBackground, color::kHover),
+    E(control_style::kLinkRow, a::kHoverFocusedBackground, color::kAccentSoft),
+    E(control_style::kLinkRow, a::kDisabledTextColor, color::kTextDisabled),
+    E(control_style::kLinkRow, gui::attr::kRowChevronColor, theme::row::kChevron),
+    E(control_style::kLinkRow, gui::attr::kRowChevronFocusedColor, theme::row::kChevronFocused),
+    End(control_style::kLinkRow),
     E(0x1000D, a::kWidth, kFullWidth),
     E(0x1000D, a::kFontSize, kRowType),
     E(0x1000D, a::kAutoHeight, 1),
@@ -164,12 +180,19 @@ constexpr StyleEntry kFormLayout[] = {
     E(0x10002, a::kDisabledTextColor, color::kTextDisabled),
     E(0x10002, a::kVAlign, 1),
     End(0x10002),
+    // A two-state value: the drawn switch and the word of its state.
     E(0x10004, a::kWidth, 120),
     E(0x10004, a::kHeight, kFieldHeight),
     E(0x10004, a::kY, 3),
     E(0x10004, a::kFontSize, theme::type::kButton),
-    E(0x10004, a::kTextColor, color::kTextStrong),
-    E(0x10004, a::kBackgroundColor, color::kField),
+    E(0x10004, a::kTextColor, theme::toggle::kWord),
+    E(0x10004, a::kFocusedTextColor, color::kTextStrong),
+    E(0x10004, a::kHoverTextColor, color::kTextStrong),
+    E(0x10004, a::kHoverFocusedTextColor, color::kTextStrong),
+    E(0x10004, a::kDisabledTextColor, color::kTextDisabled),
+    E(0x10004, gui::attr::kToggleTrackOnColor, theme::toggle::kTrackOn),
+    E(0x10004, gui::attr::kToggleTrackOffColor, theme::toggle::kTrackOff),
+    E(0x10004, gui::attr::kToggleKnobColor, theme::toggle::kKnob),
     End(0x10004),
 };
 constexpr auto kFormStyles =
@@ -228,6 +251,13 @@ void FormPages::BuildFormPages(const engine::FormTables& tables, uint32_t first,
       continue;
     }
     if (owner_.menu_root() != 0) root_marker = owner_.menu_root();
+    // Another driver's formset, parsed before any page listed it, hangs under the page that lists the formsets
+    // once that page has been built: its back row and its place in the tabs lead there.
+    engine::SetupPage& record = **found;
+    if ((record.flags & engine::page_flag::kUnderDynamicParent) != 0 && record.parent_index == 0 &&
+        tables.state.dynamic_parent_page != 0 && tables.state.dynamic_parent_page != index) {
+      record.parent_index = tables.state.dynamic_parent_page;
+    }
     auto made = std::make_unique<FormPageTree>();
     FormPageTree& page = *made;
     page.owner = &owner_;

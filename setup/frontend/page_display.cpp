@@ -1,5 +1,6 @@
 #include "setup/frontend/page_display.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui/runtime/gui_session.h"
@@ -119,6 +120,16 @@ void PageDisplay::ShowPage(PageItemNode* root, const ItemRecord* focus) {
   }
   focus_rebuild_pending_ = false;
 
+  // The page being left keeps where its focus was, for when it is shown again.
+  if (current_page_ != nullptr && current_page_ != root) {
+    gui::View* had = gui_.focus().focused();
+    auto it = std::find_if(left_focus_.begin(), left_focus_.end(),
+                           [&](const LeftFocus& l) { return l.page == current_page_; });
+    if (it == left_focus_.end()) it = left_focus_.insert(left_focus_.end(), LeftFocus{current_page_, {}});
+    it->view = had;
+  }
+  const bool returning = current_page_ != root && focus != nullptr;
+
   // The page is on the screen already when a child of the main view carries its identity.
   gui::View* found = nullptr;
   const int32_t identity = PageIdentity(root->record);
@@ -144,7 +155,10 @@ void PageDisplay::ShowPage(PageItemNode* root, const ItemRecord* focus) {
   ApplyItemDirtyLevels(*root);
   PointRefreshTimerAt(*root);
 
-  if (focus != nullptr) {
+  // After the dirty levels: a rebuilt subtree has dropped the views it had.
+  if (gui::View* back_to = returning ? FocusLeftOn(*root) : nullptr) {
+    gui_.focus().SetFocus(back_to);
+  } else if (focus != nullptr) {
     if (PageItemNode* target = FindNodeWithWidget(*root, focus))
       gui_.focus().SetFocus(FocusTargetIn(*target->widget->view()));
   }
@@ -158,6 +172,22 @@ void PageDisplay::ShowPage(PageItemNode* root, const ItemRecord* focus) {
   current_page_ = root;
   focus_rebuild_pending_ = false;
   shown_record_ = root->record;
+}
+
+gui::View* PageDisplay::FocusLeftOn(const PageItemNode& root) {
+  const gui::View* page = root.view();
+  if (page == nullptr) return nullptr;
+  for (const LeftFocus& l : left_focus_) {
+    if (l.page != &root) continue;
+    gui::View* v = l.view.get();
+    // Only a view that is still on this page and can be reached: a page rebuilt since has other views.
+    for (gui::View* up = v; up != nullptr; up = up->parent()) {
+      if (up == page) return v->focusable() && v->visible() ? v : nullptr;
+      if (!up->visible()) return nullptr;
+    }
+    return nullptr;
+  }
+  return nullptr;
 }
 
 void PageDisplay::PointRefreshTimerAt(PageItemNode& root) {

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/buffer.h"
 #include "engine/forms/condition_code.h"
+#include "gui/runtime/ref.h"
+#include "gui/widgets/view.h"
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/widget_factory.h"
 
@@ -70,7 +73,9 @@ class PageDisplay {
   void set_pointer_pages(PointerPages* pages) { pointer_pages_ = pages; }
 
   // Shows the page: its widgets made when it has none yet, its view in front, its dirty levels applied, and the
-  // focus on the item that shows `focus` when there is one. A null root does nothing.
+  // focus on the item that shows `focus` when there is one. A page that another page (a dialog) was shown over
+  // gets the focus back where it was when it was left, as long as that view is still there: its return item only
+  // names the page or its tab. A null root does nothing.
   void ShowPage(PageItemNode* root, const ItemRecord* focus);
   // Performs the dirty levels of the subtree, parents before children; each level is cleared by the pass.
   void ApplyItemDirtyLevels(PageItemNode& node);
@@ -126,6 +131,13 @@ class PageDisplay {
   bool timer_taken_ = false;
   int refresh_timer_ = -1;
   bool driver_pointer_switched_ = false;
+  // Where the focus was on each page when another page was shown over it.
+  struct LeftFocus {
+    const PageItemNode* page = nullptr;
+    gui::WeakPtr<gui::View> view;
+  };
+  std::vector<LeftFocus> left_focus_;
+  gui::View* FocusLeftOn(const PageItemNode& root);
 };
 
 // Whether the widget of a node takes the keyboard focus, by its class and the control behind it.

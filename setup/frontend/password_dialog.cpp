@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/widgets/widget.h"
+#include "setup/frontend/dialog_look.h"
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
@@ -157,6 +158,18 @@ void PasswordDialog::Open(const ItemRecord& control) {
       field->widget->RegisterFocus();
     }
   }
+  // The panel ends below the rows it shows.
+  PageItemNode* fields = FindLocal(tree_.root, row::kFields);
+  if (tree_.root->view() == nullptr || fields == nullptr || fields->view() == nullptr) return;
+  const ScaleFactors scale = session_.host.Scale();
+  int32_t shown = 0;
+  for (uint32_t id : {row::kCurrentRow, row::kNewRow, row::kConfirmRow}) {
+    const PageItemNode* r = FindLocal(tree_.root, id);
+    if (r != nullptr && r->view() != nullptr && r->view()->visible()) ++shown;
+  }
+  const int32_t top = DesignBottomOf(*tree_.root->view(), *fields->view(), scale) - 3 * kFieldRowHeight;
+  static constexpr uint32_t kButtons[] = {row::kOk, row::kCancel};
+  FitDialogPanel(*tree_.root, {row::kDim, row::kEdge, row::kFace, kButtons}, top + shown * kFieldRowHeight, scale);
 }
 
 void PasswordDialog::Bind(const ItemRecord& control) {

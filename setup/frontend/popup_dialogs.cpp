@@ -10,6 +10,7 @@
 #include "gui/widgets/small_widgets.h"
 #include "gui/widgets/widget.h"
 #include "gui/widgets/widget_env.h"
+#include "setup/frontend/dialog_look.h"
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
@@ -43,7 +44,7 @@ inline constexpr uint16_t kDefaultMessage = 75;
 // The panel holds one column: the title on the title bar, the message, a rule, and the list with the buttons under
 // it.
 constexpr DialogBox kPopupBox{.width = theme::dialog::kWidth, .height = 440};
-constexpr int32_t kPopupSpacing = 16;
+constexpr int32_t kPopupSpacing = 20;
 constexpr int32_t kPopupListArea = kPopupBox.height - theme::dialog::kTitleHeight - 3 * kPopupSpacing - 24 - 10;
 constexpr int32_t kPopupButtonsY = kPopupListArea - theme::dialog::kPadding - theme::dialog::kButtonHeight + 4;
 constexpr int32_t kPopupListHeight = kPopupButtonsY - 16;
@@ -57,7 +58,7 @@ constexpr auto kPopupStyles = [] {
           kPopupBox);
   s.Place(popup_row::kColumn, kPopupBox.X(), kPopupBox.Y(), kPopupBox.width, kPopupBox.height);
   s.With(popup_row::kColumn, a::kLayoutFirst + 2, d::kPadding);  // left margin
-  s.With(popup_row::kColumn, a::kLayoutFirst + 3, 12);           // top margin: the title on its bar
+  s.With(popup_row::kColumn, a::kLayoutFirst + 3, 7);            // top margin: the title centred on its bar
   s.With(popup_row::kColumn, a::kLayoutFirst + 5, kPopupSpacing);
   s.TitleText(popup_row::kTitle, w);
   s.Text(popup_row::kMessage, -1, -1, w, 24, d::kMessageType);
@@ -132,7 +133,7 @@ inline constexpr uint16_t kDefaultTitle = 503;
 inline constexpr uint16_t kDefaultPrompt = 504;
 }  // namespace input_row
 
-constexpr DialogBox kInputBox{.width = theme::dialog::kWidth, .height = 300};
+constexpr DialogBox kInputBox{.width = theme::dialog::kWidth, .height = 240};
 
 constexpr auto kInputStyles = [] {
   namespace a = gui::attr;
@@ -184,6 +185,28 @@ void PopupDialogs::Release() {
 void PopupDialogs::Build() {
   BuildPopupPage();
   BuildProgressPage();
+}
+
+void PopupDialogs::FitPopup() {
+  PageItemNode* root = popup_.root;
+  PageItemNode* list = FindLocal(root, popup_row::kList);
+  PageItemNode* area = FindLocal(root, popup_row::kListArea);
+  PageItemNode* buttons = FindLocal(root, popup_row::kButtons);
+  if (root == nullptr || root->view() == nullptr || list == nullptr || list->widget == nullptr || area == nullptr ||
+      area->view() == nullptr || buttons == nullptr || buttons->view() == nullptr) {
+    return;
+  }
+  auto* box = static_cast<gui::ListBox*>(list->widget);
+  gui::View* v = box->view();
+  if (v == nullptr || box->content() == nullptr) return;
+  const ScaleFactors scale = session_.host.Scale();
+  auto y_of = [&](int32_t design) { return static_cast<int32_t>(static_cast<float>(design) * scale.y); };
+  // The list as high as its rows, up to its full height; the buttons under it, and the panel ending there.
+  v->SetHeight(std::clamp(box->content()->height() + 8, 1, std::max(y_of(kPopupListHeight), 1)));
+  buttons->view()->SetY(v->y() + v->height() + y_of(theme::dialog::kContentGap));
+  area->view()->SetHeight(buttons->view()->y() + buttons->view()->height());
+  FitDialogPanel(*root, {popup_row::kDim, popup_row::kEdge, popup_row::kFace, {}},
+                 DesignBottomOf(*root->view(), *v, scale), scale);
 }
 
 void PopupDialogs::ShowReturnPage() {
@@ -290,6 +313,7 @@ uint16_t PopupDialogs::RunPopupList(uint64_t hii_handle, const PopupRecord& reco
   SetPopupTexts(title, message);
 
   host.ShowPage(popup_.root, nullptr);
+  FitPopup();
   gui::Application& app = host.App();
   app.clear_left_held();
   app.RunModalLoop();
@@ -379,6 +403,7 @@ uint32_t PopupDialogs::RunGuiMessageBox(const engine::MessageBoxTemplate& t, uin
     return message_box_answer_;
   }
   host.ShowPage(root, nullptr);
+  dialog.Fit(form);
   gui::Application& app = host.App();
   app.clear_left_held();
   app.RunModalLoop();

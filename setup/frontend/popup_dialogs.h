@@ -101,6 +101,8 @@ class PopupDialogs {
 
  private:
   void ShowReturnPage();
+  // The pop-up's panel fitted to its list, once the rows are on it.
+  void FitPopup();
   void Release();
 
   DialogSession& session_;

@@ -6,6 +6,7 @@
 #include "gui/runtime/application.h"
 #include "gui/widgets/list_box.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/dialog_look.h"
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
@@ -44,7 +45,7 @@ constexpr PageStyles kLogStyle = {0xA009, 0xA00A, 0xA00B, 0xA00C, 0xA00D, 0xA00F
 
 // One column in the panel: the title on the title bar, the message, a rule and the list; the buttons under it.
 constexpr DialogBox kBox{.width = theme::dialog::kWideWidth, .height = 480};
-constexpr int32_t kSpacing = 16;
+constexpr int32_t kSpacing = 20;
 constexpr int32_t kListTop = kBox.Y() + 1 + theme::dialog::kTitleHeight + kSpacing + 24 + kSpacing + 10 + kSpacing;
 constexpr int32_t kListHeight = kBox.ButtonY() - 16 - kListTop;
 
@@ -56,7 +57,7 @@ constexpr void PageLook(DialogStyles<N>& s, const PageStyles& id) {
   s.Panel(id.root, 786, id.dim, id.edge, id.face, id.bar, 0, kBox);
   s.Place(id.column, kBox.X(), kBox.Y(), kBox.width, kBox.height);
   s.With(id.column, a::kLayoutFirst + 2, d::kPadding);  // left margin
-  s.With(id.column, a::kLayoutFirst + 3, 12);           // top margin: the title on its bar
+  s.With(id.column, a::kLayoutFirst + 3, 7);            // top margin: the title centred on its bar
   s.With(id.column, a::kLayoutFirst + 5, kSpacing);     // row spacing
   s.TitleText(id.title, w);
   s.Text(id.message, -1, -1, w, 24, d::kMessageType);
@@ -122,6 +123,21 @@ void AttachLines(PageTree& page, ListPayload& lines) {
   if (list == nullptr || list->record == nullptr || !list->record->gui) return;
   list->record->gui->page_data = reinterpret_cast<uint64_t>(&lines);
   list->value_format = gui::ValueFormat::kOptionList;
+}
+
+// The panel fitted to the lines, once they are on the list: the list as high as its lines (up to its full height,
+// then it scrolls), the panel ending below it.
+void FitToLines(PageTree& page, ScaleFactors scale) {
+  PageItemNode* list = FindLocal(page.root, summary_row::kList);
+  if (page.root == nullptr || page.root->view() == nullptr || list == nullptr || list->widget == nullptr) return;
+  auto* box = static_cast<gui::ListBox*>(list->widget);
+  gui::View* v = box->view();
+  if (v == nullptr || box->content() == nullptr) return;
+  const int32_t most = static_cast<int32_t>(static_cast<float>(kListHeight) * scale.y);
+  v->SetHeight(std::clamp(box->content()->height() + 8, 1, std::max(most, 1)));
+  static constexpr uint32_t kButtons[] = {summary_row::kOk, summary_row::kCancel};
+  FitDialogPanel(*page.root, {summary_row::kDim, summary_row::kEdge, summary_row::kFace, kButtons},
+                 DesignBottomOf(*page.root->view(), *v, scale), scale);
 }
 
 void AppendDecimal(std::u16string& out, uint64_t v, int min_digits = 1) {
@@ -276,6 +292,7 @@ void SaveSummary::Show() {
   AttachLines(summary_, summary_lines_);
   PageItemNode* ok = FindItemByStyleId(*summary_.root, kSummaryStyle.ok);
   session_.host.ShowPage(summary_.root, ok != nullptr ? ok->record : nullptr);
+  FitToLines(summary_, session_.host.Scale());
 }
 
 void SaveSummary::FillEventLogList() {
@@ -315,6 +332,7 @@ void SaveSummary::ShowEventLog() {
   // hidden form.
   PageItemNode* button = FindLocal(log_.root, summary_row::kOk);
   session_.host.ShowPage(log_.root, button != nullptr ? button->record : nullptr);
+  FitToLines(log_, session_.host.Scale());
 }
 
 void SaveSummary::ConfirmSaveAndExit() {

@@ -53,7 +53,7 @@ Rule RuleFor(uint32_t id) {
   }
   if (In(id, 356, 361) || id == 387) return {Stored::kCopy, 8};
   if (id == 305 || id == 306 || In(id, 314, 317) || In(id, 336, 347) || id == 389 || id == 397 || id == 407 ||
-      id == 517 || id == 518 || In(id, 1000, 1027)) {
+      id == 517 || id == 518 || In(id, 1000, 1033)) {
     return {Stored::kCopy, 4};
   }
   if (id == 372 || id == 373 || id == 375 || id == 376 || In(id, 382, 386) || In(id, 549, 558) || In(id, 562, 564) ||

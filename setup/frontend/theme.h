@@ -74,6 +74,10 @@ inline constexpr int32_t kButtonWidth = 120;
 inline constexpr int32_t kButtonHeight = 34;
 inline constexpr int32_t kButtonGap = 12;
 inline constexpr int32_t kFieldHeight = 32;  // an edit field
+// A panel is as high as its content needs, between these; the buttons follow the content after the gap.
+inline constexpr int32_t kMinHeight = 180;
+inline constexpr int32_t kMaxHeight = 600;
+inline constexpr int32_t kContentGap = 20;
 }  // namespace dialog
 
 // The frame of every value that can be edited (edit boxes, combo boxes, lists), by widget state: normal, focused,
@@ -87,6 +91,26 @@ inline constexpr uint32_t kArrow = color::kTextQuiet;  // a combo box's arrow
 inline constexpr uint32_t kThumb = color::kTextQuiet;  // the scroll thumb of a list
 inline constexpr uint32_t kListFace = 0xFF232A34;      // an open list
 }  // namespace field
+
+// The switch of a two-state value: an accent track with the knob at the right when on, a quiet track with the knob
+// at the left when off, and the state's word beside it.
+namespace toggle {
+inline constexpr uint32_t kTrackOn = color::kAccent;
+inline constexpr uint32_t kTrackOff = 0xFF3A4350;
+inline constexpr uint32_t kKnob = color::kTextStrong;
+inline constexpr uint32_t kWord = color::kText;
+}  // namespace toggle
+
+// Rows of the form pages: one pitch for every row; a row that leads somewhere (a submenu or an action) carries a
+// chevron at its right end, quiet until the row has the focus; the page's scroll bar is a thin track with a thumb
+// as long as the share of the page in view.
+namespace row {
+inline constexpr int32_t kPitch = 36;
+inline constexpr uint32_t kChevron = color::kTextQuiet;
+inline constexpr uint32_t kChevronFocused = color::kTextStrong;
+inline constexpr uint32_t kScrollTrack = color::kPanelEdge;
+inline constexpr uint32_t kScrollThumb = color::kTextQuiet;
+}  // namespace row
 
 // The package of the setup's pictures as the 16 bytes that a style entry names it by.
 constexpr std::array<uint8_t, 16> GuidBytes(const uefi::Guid& g) {

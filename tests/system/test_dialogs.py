@@ -6,9 +6,9 @@ import time
 from PIL import Image
 
 READY = r"^debug: Setup: ready$"
-PANEL_LEFT = 192  # the summary's panel: 640 x 480, centred on the 1024 x 768 screen
+PANEL_LEFT = 192  # the summary's panel: 640 wide, as high as what it lists, centred on the 1024 x 768 screen
 EDGE, FACE = (0x39, 0x42, 0x50), (0x1F, 0x25, 0x2E)  # its hairline and face in the theme
-OK_BUTTON = (616, 587)  # the summary's "Ok" at 556, 570, 120 x 34 on the 1024 x 768 screen
+OK_BUTTON = (616, 461)  # the summary's "Ok" at 556, 444, 120 x 34 when it lists no change
 
 
 def test_f10_shows_the_summary_and_its_ok_saves(boot, tmp_path):

@@ -354,6 +354,26 @@ TEST_F(FormNavigationTest, ATabReopensThePageLastOpenUnderItAndTheBackRowLeadsUp
   EXPECT_FALSE(Shown(sub));
 }
 
+TEST_F(FormNavigationTest, AnotherDriversFormHangsUnderThePageThatListsItAndItsBackRowLeadsThere) {
+  // A formset parsed before any page listed it: no parent, marked to go under the page that lists formsets.
+  engine::SetupPage& listed = PageRecord(10010);
+  listed.parent_index = 0;
+  listed.flags |= engine::page_flag::kUnderDynamicParent | engine::page_flag::kDynamicTopPage;
+  engine_->tables().state.dynamic_parent_page = static_cast<uint16_t>(tuning);
+  AdvancedModePage& page = Started();
+  ASSERT_TRUE(page.OpenFormPage(advanced));
+  FormPageTree* sub = page.FindFormPageByIndex(advanced);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(listed.parent_index, tuning);
+  ASSERT_NE(sub->back_button(), nullptr);
+  EXPECT_EQ(page.FindTab(10009)->remembered_page, advanced) << "its tab is the lister's";
+  // The keyboard reaches the back row: it is the first thing on the page that takes the focus.
+  gui::View* first = gui::View::FindNextFocusable(sub->page.view()->first_child());
+  EXPECT_EQ(first, sub->back_button()->widget->view());
+  FormPages::OnBackRow(reinterpret_cast<uint64_t>(sub->back_button()->record), 0);
+  EXPECT_EQ(page.navigation().current, page.FindFormPageByIndex(tuning));
+}
+
 TEST_F(FormNavigationTest, ATabWithNothingToOpenLeavesTheOpenFormShown) {
   AdvancedModePage& page = Started();
   FormPageTree* main_page = page.navigation().current;

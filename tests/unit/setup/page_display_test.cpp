@@ -105,10 +105,10 @@ TEST_F(PageDisplayTest, AFirstShowMakesTheWidgetsReadsTheValuesAndFocusesTheItem
   EXPECT_GE(display->refresh_timer(), 0);
 }
 
-TEST_F(PageDisplayTest, AContainerAskedForTheFocusGivesItToTheItemThatHeldItLast) {
+TEST_F(PageDisplayTest, AfterADialogTheFocusGoesBackToTheItemThatHeldIt) {
   display->ShowPage(&page, nullptr);
-  session->focus().SetFocus(second.widget->view());
-  // A dialog over the page, then the page again with its root as the item to focus, as dialogs return.
+  // A dialog over the page, then the page again with its return item: its root, or the item that opened the form
+  // (a tab, which can take the focus itself), as dialogs return.
   PageItemNode dialog, button;
   dialog.widget_type = WidgetType::kPageContainer;
   dialog.style_id = 1;
@@ -120,10 +120,16 @@ TEST_F(PageDisplayTest, AContainerAskedForTheFocusGivesItToTheItemThatHeldItLast
   AppendChildItem(dialog, button);
   ApplyStyleTable(dialog, kStyles, {});
   items.values[button.record] = u"Ok";
-  display->ShowPage(&dialog, button.record);
-  EXPECT_EQ(session->focus().focused(), button.widget->view());
-  display->ShowPage(&page, page.record);
-  EXPECT_EQ(session->focus().focused(), second.widget->view());
+  for (const ItemRecord* return_item : {page.record, first.record}) {
+    session->focus().SetFocus(second.widget->view());
+    display->ShowPage(&dialog, button.record);
+    EXPECT_EQ(session->focus().focused(), button.widget->view());
+    display->ShowPage(&page, return_item);
+    EXPECT_EQ(session->focus().focused(), second.widget->view()) << (return_item == page.record ? "root" : "item");
+  }
+  // A page shown afresh, not returned to, focuses the item it is asked to.
+  display->ShowPage(&page, first.record);
+  EXPECT_EQ(session->focus().focused(), first.widget->view());
   if (dialog.view() != nullptr) main()->RemoveChild(dialog.view());
   FreeItemTree(dialog);
 }

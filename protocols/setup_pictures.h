@@ -31,6 +31,22 @@ inline constexpr uint16_t kSetupStartShell = 2618;
 inline constexpr uint16_t kSetupStartBootOrder = 2619;
 inline constexpr uint16_t kSetupStartBootMenu = 2620;
 inline constexpr uint16_t kSetupFaq = 2621;
+// The fan control page: the graph's ground (normal, and dimmed while the fan list has the focus), a curve point
+// (normal, focused, disabled), the fan-stop box (off, on, each focused) and the drive switch (PWM or DC marked,
+// each focused).
+inline constexpr uint16_t kSetupFanGraph = 2640;
+inline constexpr uint16_t kSetupFanGraphDim = 2641;
+inline constexpr uint16_t kSetupFanPoint = 2642;
+inline constexpr uint16_t kSetupFanPointFocused = 2643;
+inline constexpr uint16_t kSetupFanPointDisabled = 2644;
+inline constexpr uint16_t kSetupFanStopOff = 2645;
+inline constexpr uint16_t kSetupFanStopOn = 2646;
+inline constexpr uint16_t kSetupFanStopOffFocused = 2647;
+inline constexpr uint16_t kSetupFanStopOnFocused = 2648;
+inline constexpr uint16_t kSetupFanDrivePwm = 2649;
+inline constexpr uint16_t kSetupFanDriveDc = 2650;
+inline constexpr uint16_t kSetupFanDrivePwmFocused = 2651;
+inline constexpr uint16_t kSetupFanDriveDcFocused = 2652;
 // The chart widget fills the area under a history with the picture of this id from its own package.
 inline constexpr uint16_t kSetupChartArea = 1838;
 

@@ -23,6 +23,19 @@
   .globl QuorPictureStartBootOrder, QuorPictureStartBootOrder_end
   .globl QuorPictureStartBootMenu, QuorPictureStartBootMenu_end
   .globl QuorPictureFaq, QuorPictureFaq_end
+  .globl QuorPictureFanGraph, QuorPictureFanGraph_end
+  .globl QuorPictureFanGraphDim, QuorPictureFanGraphDim_end
+  .globl QuorPictureFanPoint, QuorPictureFanPoint_end
+  .globl QuorPictureFanPointFocused, QuorPictureFanPointFocused_end
+  .globl QuorPictureFanPointDisabled, QuorPictureFanPointDisabled_end
+  .globl QuorPictureFanStopOff, QuorPictureFanStopOff_end
+  .globl QuorPictureFanStopOn, QuorPictureFanStopOn_end
+  .globl QuorPictureFanStopOffFocused, QuorPictureFanStopOffFocused_end
+  .globl QuorPictureFanStopOnFocused, QuorPictureFanStopOnFocused_end
+  .globl QuorPictureFanDrivePwm, QuorPictureFanDrivePwm_end
+  .globl QuorPictureFanDriveDc, QuorPictureFanDriveDc_end
+  .globl QuorPictureFanDrivePwmFocused, QuorPictureFanDrivePwmFocused_end
+  .globl QuorPictureFanDriveDcFocused, QuorPictureFanDriveDcFocused_end
   .balign 8
 QuorPictureCursorArrow:
   .incbin "cursor_arrow.png"
@@ -131,3 +144,55 @@ QuorPictureStartBootMenu_end:
 QuorPictureFaq:
   .incbin "faq.png"
 QuorPictureFaq_end:
+  .balign 8
+QuorPictureFanGraph:
+  .incbin "fan_graph.png"
+QuorPictureFanGraph_end:
+  .balign 8
+QuorPictureFanGraphDim:
+  .incbin "fan_graph_dim.png"
+QuorPictureFanGraphDim_end:
+  .balign 8
+QuorPictureFanPoint:
+  .incbin "fan_point.png"
+QuorPictureFanPoint_end:
+  .balign 8
+QuorPictureFanPointFocused:
+  .incbin "fan_point_focused.png"
+QuorPictureFanPointFocused_end:
+  .balign 8
+QuorPictureFanPointDisabled:
+  .incbin "fan_point_disabled.png"
+QuorPictureFanPointDisabled_end:
+  .balign 8
+QuorPictureFanStopOff:
+  .incbin "fan_stop_off.png"
+QuorPictureFanStopOff_end:
+  .balign 8
+QuorPictureFanStopOn:
+  .incbin "fan_stop_on.png"
+QuorPictureFanStopOn_end:
+  .balign 8
+QuorPictureFanStopOffFocused:
+  .incbin "fan_stop_off_focused.png"
+QuorPictureFanStopOffFocused_end:
+  .balign 8
+QuorPictureFanStopOnFocused:
+  .incbin "fan_stop_on_focused.png"
+QuorPictureFanStopOnFocused_end:
+  .balign 8
+QuorPictureFanDrivePwm:
+  .incbin "fan_drive_pwm.png"
+QuorPictureFanDrivePwm_end:
+  .balign 8
+QuorPictureFanDriveDc:
+  .incbin "fan_drive_dc.png"
+QuorPictureFanDriveDc_end:
+  .balign 8
+QuorPictureFanDrivePwmFocused:
+  .incbin "fan_drive_pwm_focused.png"
+QuorPictureFanDrivePwmFocused_end:
+  .balign 8
+QuorPictureFanDriveDcFocused:
+  .incbin "fan_drive_dc_focused.png"
+QuorPictureFanDriveDcFocused_end:

@@ -80,6 +80,19 @@ extern "C" const uint8_t QuorPictureStartShell[], QuorPictureStartShell_end[];
 extern "C" const uint8_t QuorPictureStartBootOrder[], QuorPictureStartBootOrder_end[];
 extern "C" const uint8_t QuorPictureStartBootMenu[], QuorPictureStartBootMenu_end[];
 extern "C" const uint8_t QuorPictureFaq[], QuorPictureFaq_end[];
+extern "C" const uint8_t QuorPictureFanGraph[], QuorPictureFanGraph_end[];
+extern "C" const uint8_t QuorPictureFanGraphDim[], QuorPictureFanGraphDim_end[];
+extern "C" const uint8_t QuorPictureFanPoint[], QuorPictureFanPoint_end[];
+extern "C" const uint8_t QuorPictureFanPointFocused[], QuorPictureFanPointFocused_end[];
+extern "C" const uint8_t QuorPictureFanPointDisabled[], QuorPictureFanPointDisabled_end[];
+extern "C" const uint8_t QuorPictureFanStopOff[], QuorPictureFanStopOff_end[];
+extern "C" const uint8_t QuorPictureFanStopOn[], QuorPictureFanStopOn_end[];
+extern "C" const uint8_t QuorPictureFanStopOffFocused[], QuorPictureFanStopOffFocused_end[];
+extern "C" const uint8_t QuorPictureFanStopOnFocused[], QuorPictureFanStopOnFocused_end[];
+extern "C" const uint8_t QuorPictureFanDrivePwm[], QuorPictureFanDrivePwm_end[];
+extern "C" const uint8_t QuorPictureFanDriveDc[], QuorPictureFanDriveDc_end[];
+extern "C" const uint8_t QuorPictureFanDrivePwmFocused[], QuorPictureFanDrivePwmFocused_end[];
+extern "C" const uint8_t QuorPictureFanDriveDcFocused[], QuorPictureFanDriveDcFocused_end[];
 extern "C" const uint8_t QuorMainFormset[], QuorMainFormset_end[];
 
 namespace board {
@@ -137,6 +150,32 @@ const BoardPicture kPictures[] = {
     {protocols::kSetupPicturePackage, protocols::kSetupStartBootMenu,
      Embedded(QuorPictureStartBootMenu, QuorPictureStartBootMenu_end)},
     {protocols::kSetupPicturePackage, protocols::kSetupFaq, Embedded(QuorPictureFaq, QuorPictureFaq_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanGraph,
+     Embedded(QuorPictureFanGraph, QuorPictureFanGraph_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanGraphDim,
+     Embedded(QuorPictureFanGraphDim, QuorPictureFanGraphDim_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanPoint,
+     Embedded(QuorPictureFanPoint, QuorPictureFanPoint_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanPointFocused,
+     Embedded(QuorPictureFanPointFocused, QuorPictureFanPointFocused_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanPointDisabled,
+     Embedded(QuorPictureFanPointDisabled, QuorPictureFanPointDisabled_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanStopOff,
+     Embedded(QuorPictureFanStopOff, QuorPictureFanStopOff_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanStopOn,
+     Embedded(QuorPictureFanStopOn, QuorPictureFanStopOn_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanStopOffFocused,
+     Embedded(QuorPictureFanStopOffFocused, QuorPictureFanStopOffFocused_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanStopOnFocused,
+     Embedded(QuorPictureFanStopOnFocused, QuorPictureFanStopOnFocused_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanDrivePwm,
+     Embedded(QuorPictureFanDrivePwm, QuorPictureFanDrivePwm_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanDriveDc,
+     Embedded(QuorPictureFanDriveDc, QuorPictureFanDriveDc_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanDrivePwmFocused,
+     Embedded(QuorPictureFanDrivePwmFocused, QuorPictureFanDrivePwmFocused_end)},
+    {protocols::kSetupPicturePackage, protocols::kSetupFanDriveDcFocused,
+     Embedded(QuorPictureFanDriveDcFocused, QuorPictureFanDriveDcFocused_end)},
 };
 
 struct DriverProtocol {

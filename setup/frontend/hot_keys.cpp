@@ -4,6 +4,7 @@
 #include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/language_dialog.h"
+#include "setup/frontend/fan_page_view.h"
 #include "setup/frontend/qv_mode_visit.h"
 
 namespace setup {
@@ -14,6 +15,7 @@ constexpr uint16_t kF1 = 0x0B;
 constexpr uint16_t kF2 = 0x0C;
 constexpr uint16_t kF4 = 0x0E;
 constexpr uint16_t kF5 = 0x0F;
+constexpr uint16_t kF6 = 0x10;
 constexpr uint16_t kF7 = 0x11;
 constexpr uint16_t kF8 = 0x12;
 constexpr uint16_t kF10 = 0x14;
@@ -39,6 +41,7 @@ void Escape(ItemContext& context) {
 void ToggleQvMode(ItemContext& context) {
   if (QvVisit* visit = QvVisit::Current()) visit->ToggleFaces(context);
 }
+void FanControl(ItemContext&) { OnFanKey(); }
 void DoNothing(ItemContext&) {}
 void Screenshot(ItemContext&) {
   if (DialogSession* dialogs = DialogSession::Current()) dialogs->capture.OnKey();
@@ -51,6 +54,7 @@ constexpr GuiHotKeyEntry kTable[] = {
     {kF1, 0, 0, Help, 1},         {kEscape, 0, 0, Escape, 0},     {kF11, 0, 0, DoNothing, 0},
     {kF12, 0, 0, Screenshot, 0},  {kF7, 0, 0, ToggleQvMode, 0},   {kF8, 0, 0, OnBootMenuKey, 0},
     {kF4, 0, 0, OnLedKey, 0},
+    {kF6, 0, 0, FanControl, 0},
 };
 
 }  // namespace

@@ -111,6 +111,7 @@ base::Buffer TextBuffer(const std::u16string& text) {
 SetupPages::SetupPages(SetupSession& session) : session_(session), engine_(session.engine()) {}
 
 SetupPages::~SetupPages() {
+  fan_page_.reset();
   ForgetBarButtonSession();
   start_.reset();
   qv_.reset();
@@ -216,6 +217,7 @@ bool SetupPages::BuildAdvancedPage() {
   options.without_logo = board_item_control_.value_or(0) != 0;
   options.handlers = SetupFrameHandlers();
   options.handlers.qv_mode = OnQvModeButton;
+  options.handlers.fan_control = OpenFanControlPage;
   advanced_ = AdvancedModePage::Build(engine_.tables(), *advanced_host_, session_.items().rows(), options);
   if (advanced_ == nullptr) return false;
   // The hardware monitor stands right of the form host.
@@ -235,7 +237,16 @@ void SetupPages::BuildQvPage() {
   options.boot_menu = &OnBootMenuButton;
   options.language = &OnLanguageButton;
   options.led = &OnLedButton;
+  options.fan_control = OpenFanControlPage;
   if (!qv_->Build(options)) qv_.reset();
+}
+
+FanControlPage& SetupPages::fan_page() {
+  if (!fan_page_) {
+    RegisterFanPageBehaviours(*session_.items().context().behaviours);
+    fan_page_ = std::make_unique<FanControlPage>(session_);
+  }
+  return *fan_page_;
 }
 
 void SetupPages::ShowAdvancedFace(ItemRecord* focus) {

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "engine/variables/variable_cache.h"
 #include "setup/frontend/advanced_page.h"
+#include "setup/frontend/fan_page_view.h"
 #include "setup/frontend/item_tree.h"
 #include "setup/frontend/monitor_panel.h"
 #include "setup/frontend/page_rows.h"
@@ -90,6 +91,8 @@ class SetupPages {
   QvVisit* qv() const { return qv_.get(); }
   // The start, boot and BBS pages of the visit; null when they could not be built.
   StartPages* start() const { return start_.get(); }
+  // The fan control page of the visit, made at its first opening.
+  FanControlPage& fan_page();
   // The page shown while the pages are built, and when they could not be.
   PageItemNode* backdrop() const { return backdrop_.root; }
   // The page that dialogs and tools return to, and the item focused there.
@@ -122,6 +125,7 @@ class SetupPages {
   std::unique_ptr<HardwareMonitorPanel> monitor_;
   std::unique_ptr<QvVisit> qv_;
   std::unique_ptr<StartPages> start_;
+  std::unique_ptr<FanControlPage> fan_page_;
   PageTree backdrop_;
   // The page shown until the "Advanced Mode" page exists: the root page's title and its forms.
   PageTree first_page_;

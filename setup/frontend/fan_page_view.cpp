@@ -588,9 +588,13 @@ void FanControlPage::UpdateModeButtons(bool stop_available, uint32_t mode) {
   if (button != nullptr && button->widget != nullptr && current_ != nullptr) {
     // The switch shows the graph's fan-stop flag.
     auto* image = static_cast<gui::ImageButton*>(button->widget);
-    image->image_refs[0].id = current_->fan_stop ? protocols::kSetupFanStopOn : protocols::kSetupFanStopOff;
-    image->image_refs[1].id =
-        current_->fan_stop ? protocols::kSetupFanStopOnFocused : protocols::kSetupFanStopOffFocused;
+    const uint16_t plain = current_->fan_stop ? protocols::kSetupFanStopOn : protocols::kSetupFanStopOff;
+    const uint16_t lit = current_->fan_stop ? protocols::kSetupFanStopOnFocused : protocols::kSetupFanStopOffFocused;
+    image->image_refs[gui::kNormalSet].id = plain;
+    image->image_refs[gui::kFocusedSet].id = lit;
+    image->image_refs[gui::kHoverSet].id = lit;
+    image->image_refs[gui::kHoverFocusedSet].id = lit;
+    gui::StateLook::SetPictureFlags(*image);
     image->UpdateColors();
     if (button->record != nullptr && button->record->gui) button->record->gui->value = current_->fan_stop ? 1 : 0;
     Repaint(button);

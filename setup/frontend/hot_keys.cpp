@@ -3,8 +3,8 @@
 #include "engine/hooks/key_action.h"
 #include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/dialog_session.h"
-#include "setup/frontend/language_dialog.h"
 #include "setup/frontend/fan_page_view.h"
+#include "setup/frontend/language_dialog.h"
 #include "setup/frontend/qv_mode_visit.h"
 
 namespace setup {
@@ -53,8 +53,7 @@ constexpr GuiHotKeyEntry kTable[] = {
     {kF10, 0, 0, SaveAndExit, 0}, {kF2, 0, 0, PreviousValues, 1}, {kF5, 0, 0, Defaults, 1},
     {kF1, 0, 0, Help, 1},         {kEscape, 0, 0, Escape, 0},     {kF11, 0, 0, DoNothing, 0},
     {kF12, 0, 0, Screenshot, 0},  {kF7, 0, 0, ToggleQvMode, 0},   {kF8, 0, 0, OnBootMenuKey, 0},
-    {kF4, 0, 0, OnLedKey, 0},
-    {kF6, 0, 0, FanControl, 0},
+    {kF4, 0, 0, OnLedKey, 0},     {kF6, 0, 0, FanControl, 0},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 """The fan control page on the board: F6 opens it from the Qv Mode page; choosing a mode writes the fan controller's
 registers at once and the simulated fan's speed follows; a Manual curve's point is dragged by the pointer, undone,
-dragged again and applied, saved with F10, and is where it was dragged to after the reset."""
+dragged again and applied; a PWM fan's fan stop is applied; F10 saves, and after the reset the curve is as it was
+applied."""
 
 import re
 import time
@@ -14,6 +15,7 @@ REGISTER = re.compile(r"^board: fan register (\d):0x([0-9A-Fa-f]+) = 0x([0-9A-Fa
 MODES = {"Standard": (329, 593), "Silent": (412, 593), "Turbo": (497, 593), "Full Speed": (582, 593),
          "Manual": (667, 593)}
 UNDO, APPLY, EXIT = (368, 676), (692, 676), (830, 676)
+CHA1, PWM_HALF, FAN_STOP = (197, 333), (681, 217), (774, 594)
 MODE_ROW = (289, 570, 710, 617)
 GRAPH = (325, 244, 840, 510)
 GRAPH_X, GRAPH_Y = 325, 244  # a point's position is its top left corner from here
@@ -160,6 +162,18 @@ def test_modes_program_the_fan_and_a_dragged_curve_is_applied_and_saved(boot, tm
     assert start and abs(start[0] - degrees(dragged[0][0])) <= 1, (dragged, writes)
     assert writes[-1] == (0, 0x60, 0x80), writes
     board.screenshot(tmp_path / "applied.png")
+
+    # CHA1 driven by PWM offers the fan stop in Manual mode: applied, its channel stops below the first point.
+    click(board, CHA1)
+    click(board, PWM_HALF)
+    click(board, MODES["Manual"])
+    click(board, FAN_STOP)
+    board.screenshot(tmp_path / "fan-stop.png")
+    mark = len(board.log())
+    click(board, APPLY)
+    writes = writes_since(board, mark)
+    start = [v for b, r, v in writes if (b, r) == (0, 0x69)]
+    assert start and writes[-1] == (0, 0x68, start[0]), writes
 
     # Saved from the Qv Mode page; after the reset the page shows the curve as it was applied.
     click(board, EXIT)

@@ -1,10 +1,12 @@
 """The platform's handlers as setup shows them: a boot option on a partition of a SATA drive is named by the drive's
 connector and model; loading the defaults fills the security devices page from the board's secure-boot keys and its
-TPM; every save counts one more settings update."""
+TPM; every save counts one more settings update, and the reset that ends setup first turns off the drives'
+software settings preservation. A reset that the platform asks for is carried out at POST."""
 
 import re
 import struct
 import subprocess
+import time
 import uuid
 
 import launch
@@ -44,6 +46,10 @@ def test_drive_names_secure_boot_and_tpm_rows_and_the_update_count_follow_the_bo
     board = boot(state=state, switches=["timeout=65535", "platform-devices=on"], qemu_args=launch.sata_arguments(state))
     option = board.wait_for_log(r"^board: boot option 0x\w+: (UEFI disk \d partition), nodes").group(1)
     enter_setup(board, 1)
+    log = board.log().splitlines()
+    # The POST's hot-key checks call the board's own, and the fixed-disk loader is prepared before setup.
+    assert "board: board keys checked with 0" in log, board.log()
+    assert "board: fixed-disk loader: prepared" in log, board.log()
 
     # The option on the SSD's partition has the drive's connector and model in its name (the row shows its start).
     rows = squash(open_tab(board, "Boot", r"Boot Priorities"))
@@ -58,14 +64,29 @@ def test_drive_names_secure_boot_and_tpm_rows_and_the_update_count_follow_the_bo
     board.wait_for_text(r"TPM family", seconds=30, box=FORM)
     board.screenshot(tmp_path / "security_devices.png")
     # The rows' values, top down: secure boot, key mode, the platform key, the key exchange keys, the allowed
-    # signatures; past the TPM's subtitle its family, which the board's record gives (its default is none).
-    values = [squash(board.screen_text(box=(462, y - 14, 797, y + 14))).strip() for y in (283, 319, 499)]
-    assert values == ["Not installed", "Not installed", "TPM 2.0"], values
+    # signatures; past the TPM's subtitle the device found, the TPM enabled and its family, which the board's
+    # record gives (their defaults are off and none).
+    values = [squash(board.screen_text(box=(462, y - 14, 797, y + 14))).strip() for y in (283, 319, 427, 463, 499)]
+    assert values[:2] == ["Not installed", "Not installed"] and values[4] == "TPM 2.0", values
+    assert all(re.search(r"(?i)\bon$", v) for v in values[2:4]), values  # the switch, then its word
 
     # Each save counts one more settings update.
     keys(board, "f10")
     board.wait_for_text(r"Save configuration", seconds=10, box=(150, 130, 874, 640))
     board.press("ret")
     wait_count(board, LEFT, 1)
+    # The board's ATA drive has security enabled: the reset that ends setup is preceded by SET FEATURES.
+    board.wait_for_log(r"^board: ata command 0xEF features 0x90 count 6$")
     board.stop()
     assert board.variable("SetUpdateCountVar", UPDATE_COUNT_GUID) == struct.pack("<I", 1)
+
+
+def test_a_reset_the_platform_asks_for_is_carried_out_at_post(boot):
+    # The board asks again on every start, so the machine resets as soon as the driver has loaded, start after
+    # start, and never reaches MainStart.
+    board = boot(switches=["platform-devices=on", "reset-request=warm", "timeout=65535"])
+    deadline = time.monotonic() + 120
+    while board.log().count("board: launcher started") < 3:
+        assert time.monotonic() < deadline, board.log()
+        time.sleep(0.5)
+    assert "board: calling MainStart" not in board.log()

@@ -76,6 +76,8 @@ std::optional<TooltipBox> PlacePointerTooltip(int32_t x, int32_t y, int32_t scre
     if (keep_inside) return std::nullopt;
     x = screen_width - kFromRightEdge;
   }
+  // Near the bottom edge (the bottom bar) the tooltip goes above the pointer, where it can be seen.
+  if (y + kFitHeight >= screen_height) return TooltipBox{x, y - kBelowPointer, kPointerWidth, kPointerHeight};
   return TooltipBox{x, y + kBelowPointer, kPointerWidth, kPointerHeight};
 }
 
@@ -258,7 +260,7 @@ class BarButtons {
       text->view()->SetWidth(width - kPadding);
       t->SetText(text_);
       v.SetX(std::clamp(box->x, 0, std::max(0, main->width() - width)));
-      v.SetY(box->y);
+      v.SetY(std::clamp(box->y, 0, std::max(0, main->height() - sy(box->height))));
       v.SetWidth(width);
       v.SetHeight(std::max(sy(box->height), v.height()));
     }

@@ -179,7 +179,6 @@ inline constexpr uint32_t kFirstSlot = 0xB02D;  // four
 inline constexpr uint32_t kSataTitle = 0xB03C;
 inline constexpr uint32_t kSataList = 0xB03D;
 inline constexpr uint32_t kFirstPort = 0xB03E;  // seven
-inline constexpr uint32_t kProfileRow = 0xB039;
 inline constexpr uint32_t kProfileTitle = 0xB038;
 inline constexpr uint32_t kProfileSelector = 0xB03A;
 inline constexpr uint32_t kProfileValue = 0xB03B;
@@ -351,11 +350,6 @@ std::vector<PageRow> MakeRows(const QvPageOptions& o) {
       value(id::kSataList, id::kFirstPort + i, static_cast<uint16_t>(qv_text::kFirstPort + 2 * i), style::kPortLine);
     }
   }
-  add(id::kStatus, id::kProfileRow, W::kPageContainer);
-  add(id::kProfileRow, id::kProfileTitle, W::kTextLabel, qv_text::kMemoryProfile, nullptr, StyleOf(id::kProfileTitle));
-  add(id::kProfileRow, id::kProfileSelector, W::kComboBox, qv_text::kProfileDisabled, nullptr,
-      StyleOf(id::kProfileSelector));
-  value(id::kProfileRow, id::kProfileValue, qv_text::kMemoryProfileValue, StyleOf(id::kProfileValue));
 
   // The fans.
   add(id::kRoot, id::kFanCard, W::kImage, 0, nullptr, style::kCard);
@@ -372,6 +366,12 @@ std::vector<PageRow> MakeRows(const QvPageOptions& o) {
   add(id::kFans, id::kFanChartTitle, W::kTextLabel, qv_text::kCpuFanCurve, nullptr, StyleOf(id::kFanChartTitle));
   add(id::kFans, id::kFanChart, W::kCurveChart);
   add(id::kFans, id::kFanButton, W::kTextButton, qv_text::kFanControl, o.fan_control, StyleOf(id::kFanButton));
+
+  // The memory profile lies on the page itself, over the status card and after the fans' card, so that its
+  // list drops over the cards below it.
+  add(id::kRoot, id::kProfileTitle, W::kTextLabel, qv_text::kMemoryProfile, nullptr, StyleOf(id::kProfileTitle));
+  add(id::kRoot, id::kProfileSelector, W::kComboBox, qv_text::kProfileDisabled, nullptr, StyleOf(id::kProfileSelector));
+  value(id::kRoot, id::kProfileValue, qv_text::kMemoryProfileValue, StyleOf(id::kProfileValue));
 
   // The right column: tuning, the boot priority list, the boot menu.
   add(id::kRoot, id::kTuningCard, W::kImage, 0, nullptr, StyleOf(id::kTuningCard));
@@ -529,11 +529,11 @@ const std::vector<StyleEntry>& PageStyles() {
     line(StyleOf(id::kSataTitle), 376, 10, 300, 22, 15, color::kAccent);
     s.Run(StyleOf(id::kSataList)).Box(376, 38, 310, 170);
     s.Run(style::kPortLine).Box(0, 0, 310, 22).Text(12, color::kTextStrong).Set(a::kVAlign, 1);
-    s.Run(StyleOf(id::kProfileRow)).Box(16, 150, 320, 56);
-    line(StyleOf(id::kProfileTitle), 0, 0, 320, 20, theme::type::kSmall, color::kTextQuiet);
+    const int32_t profile_x = geo::kLeft + 16, profile_y = geo::kStatusTop + 150;
+    line(StyleOf(id::kProfileTitle), profile_x, profile_y, 320, 20, theme::type::kSmall, color::kTextQuiet);
     // The memory profile's drop-down, framed as the form pages' choices are.
     s.Run(StyleOf(id::kProfileSelector))
-        .Box(0, 24, 124, 28)
+        .Box(profile_x, profile_y + 24, 124, 28)
         .Text(13, color::kTextStrong)
         .Set(a::kHMargin, 10)
         .Set(a::kVAlign, 1)
@@ -552,7 +552,7 @@ const std::vector<StyleEntry>& PageStyles() {
                                 color::kTextStrong, color::kAccentSoft};
       for (uint32_t i = 0; i < 8; ++i) s.Set(gui::attr::kListItemColors + i, rows[i]);
     }
-    line(StyleOf(id::kProfileValue), 132, 24, 188, 28, 13, color::kText);
+    line(StyleOf(id::kProfileValue), profile_x + 136, profile_y + 24, 220, 28, 12, color::kText);
 
     // The fans: three rows on the left, the CPU fan's curve on the right.
     s.Run(StyleOf(id::kFans)).Box(geo::kLeft, geo::kFansTop, geo::kLeftWidth, geo::kFansHeight);
@@ -1183,7 +1183,9 @@ void QvModePage::OnMemoryProfileSelected(uint32_t index) {
   if (!board_.MemoryProfileKind() || index >= memory_options_.size()) return;
   board_.SelectMemoryProfile(static_cast<uint8_t>(index));
   UpdateMemoryProfile();
-  if (PageItemNode* row = FindByLocalId(id::kProfileRow)) host_.Display().ApplyItemDirtyLevels(*row);
+  for (const uint32_t local : {id::kProfileSelector, id::kProfileValue}) {
+    if (PageItemNode* node = FindByLocalId(local)) host_.Display().ApplyItemDirtyLevels(*node);
+  }
   ShowMemoryProfileChoices();
   // The memory's speed follows the profile at once.
   uint64_t unused = 0;

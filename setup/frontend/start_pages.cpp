@@ -329,11 +329,13 @@ const std::vector<StyleEntry>& PageStyles() {
     s.Run(StyleOf(id::kFootLine)).Box(geo::kMarginX + 10, 700, 844, 28).Text(13, color::kTextQuiet);
 
     // The boot and BBS pages: the way back at the left of the title, the lists under the hint.
+    // The round arrow of the Qv Mode page, on the ground; the square behind it lights up under the pointer and
+    // takes the accent when focused.
     s.Run(style::kBackButton)
-        .Box(geo::kMarginX - 44, geo::kTitleY + 4, 48, 48)
+        .Box(geo::kMarginX - 44, geo::kTitleY + 8, 40, 40)
         .Tile(13)
-        .Picture(protocols::kSetupBackArrow, a::kImageId6);
-    s.Set(gui::attr::kIconMode, 1).Set(gui::attr::kIconSize, 24).Set(a::kContentX, 12);
+        .Set(a::kBackgroundColor, color::kGround)
+        .Picture(protocols::kSetupArrowLeft);
     s.Run(StyleOf(id::kBootSide)).Box(geo::kMarginX, geo::kListY, 220, 48);
     s.Run(StyleOf(id::kBootHeading))
         .Box(0, 0, 220, 44)

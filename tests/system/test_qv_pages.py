@@ -35,6 +35,7 @@ QV_BOOT_LIST = (730, 362, 996, 562)
 TILE_Y = 330
 TILES_X = (176, 344, 512, 680, 848)
 BOOT_SAVE = (70, 84)
+BOOT_ROWS = (174, 222)  # the boot page's first two entries
 
 
 def count(board, text):
@@ -201,9 +202,7 @@ def test_dragged_orders_are_saved_and_the_boot_pages_boot(boot, tmp_path, firmwa
     entries = board.wait_for_text(r"UEFI disk 1", box=(330, 140, 930, 700))
     board.screenshot(tmp_path / "boot.png")
     assert re.search(r"(?s)UEFI disk 2.*UEFI disk 1", entries), entries
-    second_row = find_words(board, "UEFI disk 2", 20)
-    first_row = find_words(board, "UEFI disk 1", 20)
-    drag(board, (620, first_row[1]), (620, second_row[1] - 20))
+    drag(board, (620, BOOT_ROWS[1]), (620, BOOT_ROWS[0] - 20))
     board.screenshot(tmp_path / "boot-dragged.png")
     click(board, *BOOT_SAVE)
     press_and_wait(board, "ret")

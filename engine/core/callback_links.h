@@ -1,7 +1,8 @@
 // How the question callbacks reach the rest of the engine and the graphical setup: the page walk submits and
-// reloads pages and keeps the visited list, and the run-time updates finish a removal. A part that this build does
-// not contain does nothing when asked: no front end to ask a question, and no password encoding (passwords are
-// stored as typed). Leaving the shown form goes to the front end when there is one.
+// reloads pages and keeps the visited list, and the run-time updates finish a removal. A driver's request to reset,
+// to save and leave or to leave setup is the front end's exit question of the same name, asked as if its row had
+// been chosen; without a front end nothing is asked. Passwords are not encoded here (they are stored as typed).
+// Leaving the shown form goes to the front end when there is one.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -15,9 +16,9 @@ class CallbackLinks final : public CallbackNeighbours {
  public:
   explicit CallbackLinks(Engine& engine) : engine_(engine) {}
 
-  void AskResetWithoutSaving() override {}
-  void AskSaveAndExit() override {}
-  void AskExitWithoutSaving() override {}
+  void AskResetWithoutSaving() override { Ask(kResetWithoutSaving); }
+  void AskSaveAndExit() override { Ask(kSaveAndExit); }
+  void AskExitWithoutSaving() override { Ask(kExitWithoutSaving); }
   void LeaveCurrentForm() override {
     if (SetupFrontEnd* front_end = engine_.front_end()) (void)front_end->LeaveCurrentForm();
   }
@@ -31,6 +32,15 @@ class CallbackLinks final : public CallbackNeighbours {
   void EncodePassword(base::MutableBytes) override {}
 
  private:
+  // The front end's exit actions that the requests name.
+  static constexpr uint16_t kSaveAndExit = 1;
+  static constexpr uint16_t kExitWithoutSaving = 2;
+  static constexpr uint16_t kResetWithoutSaving = 10;
+
+  void Ask(uint16_t exit_action) {
+    if (SetupFrontEnd* front_end = engine_.front_end()) (void)front_end->RunExitAction(exit_action);
+  }
+
   Engine& engine_;
 };
 

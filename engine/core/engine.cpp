@@ -312,7 +312,10 @@ Result<protocols::PostServicesOverride*> Engine::GetPostOverride() {
 }
 
 Status Engine::Unload(Status status) {
+  if (forms_) forms_->updates().CloseRefreshEvents();
   if (variables_) variables_->Release();
+  if (forms_ && has_tables()) (void)forms_->rebuilder().ResetFormTables();
+  strings_.ForgetGlyphWidths();
   ForgetStatusCodeProtocol();
   ForgetBrowserProtocols();
   if (uefi::SimpleTextOutput* out = uefi::Fw().system->ConOut) {

@@ -28,9 +28,16 @@ constexpr uint32_t kDynamicPageCountAttributes = uefi::kVariableBootService;
 FormUpdates::~FormUpdates() {
   StopWatchingFormsPackages();
   DiscardPendingUpdates();
+  CloseRefreshEvents();
+}
+
+void FormUpdates::CloseRefreshEvents() {
   for (RefreshEntry& entry : refresh_) {
     if (entry.event != nullptr) uefi::Boot().CloseEvent(entry.event);
+    entry.event = nullptr;
   }
+  refresh_.Clear();
+  refresh_contexts_.Clear();
 }
 
 // --- Notifications ---

@@ -40,6 +40,9 @@ class FormUpdates final : public FormUpdateEvents {
 
   // FormUpdateEvents: the rebuild registers the notifications and the refresh groups.
   base::Status RegisterRefreshEvent(const uefi::Guid& group, uint32_t control_index) override;
+  // Closes every refresh group event that the tables joined and forgets them: the engine's state is released, and
+  // the next rebuild joins the groups again.
+  void CloseRefreshEvents();
   base::Status WatchFormsPackages() override;
   void StopWatchingFormsPackages() override;
 

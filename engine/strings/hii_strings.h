@@ -102,6 +102,8 @@ class HiiStrings final : public GlyphWidths {
   // The width of a glyph in pixels (low byte), measured once. A character without a glyph image measures as a
   // space. Fails with HII Font's error, or kOutOfResources when there is no table.
   base::Result<uint8_t> GlyphPixelWidth(char16_t c);
+  // Frees the glyph-width table; the next measurement makes it again.
+  void ForgetGlyphWidths() { glyph_widths_.reset(); }
   // (sum of the glyphs' pixel widths / 8) x 19: callers divide by 19 for text columns. A glyph error ends the sum
   // there. 0 for null or without the table.
   uint64_t GetStringGlyphWidth(const char16_t* text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "gui/runtime/application.h"
 #include "gui/widgets/option_tags.h"
@@ -94,7 +95,13 @@ FixedLabel* ListBox::NewItem(int32_t index) {
   WeakPtr<ListBox> self(this);
   l->SetCommand(
       [self](uint32_t i) {
-        if (ListBox* b = self.get()) b->ItemChosen(static_cast<int32_t>(i));
+        ListBox* b = self.get();
+        if (b == nullptr) return;
+        if (b->reorders) {
+          b->SetCurrent(static_cast<int32_t>(i));
+        } else {
+          b->ItemChosen(static_cast<int32_t>(i));
+        }
       },
       static_cast<uint32_t>(index));
   return l;
@@ -105,6 +112,8 @@ void ListBox::SetData(std::unique_ptr<DataRecord> data) {
   const OptionListData* o = options();
   if (o == nullptr || view() == nullptr) return;
   const auto count = static_cast<int32_t>(o->options.size() - (tagged() ? 1 : 0));
+  order_.resize(static_cast<size_t>(std::max(count, 0)));
+  for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint16_t>(i);
   visible_rows_ = std::min(kMaxVisibleRows, count);
   // A second list reuses the rows it has, makes the ones it lacks and drops the rest.
   while (item_count() > count) {
@@ -237,6 +246,25 @@ void ListBox::MoveTo(int32_t index) {
   if (Below(current_)) Reveal(current_, 2);
 }
 
+bool ListBox::MoveCurrent(bool toward_start) {
+  const OptionListData* o = options();
+  const int32_t to = toward_start ? current_ - 1 : current_ + 1;
+  if (o == nullptr || tagged() || item(current_) == nullptr || item(to) == nullptr) return false;
+  Ref<ListBox> keep(this);
+  auto moved = std::make_unique<OptionListData>();
+  moved->options = o->options;
+  moved->fixed_text = o->fixed_text;
+  std::swap(moved->options[static_cast<size_t>(current_)], moved->options[static_cast<size_t>(to)]);
+  std::vector<uint16_t> order = order_;
+  std::swap(order[static_cast<size_t>(current_)], order[static_cast<size_t>(to)]);
+  Highlight(current_, false);
+  SetData(std::move(moved));
+  order_ = std::move(order);
+  chosen_ = to;
+  MoveTo(to);
+  return true;
+}
+
 bool ListBox::ChooseAtOnce(int32_t index) {
   Highlight(current_, false);
   current_ = chosen_ = index;
@@ -302,9 +330,17 @@ bool ListBox::OnKey(KeyActionCode action) {
       if (last >= 0) ItemChosen(current_);
       return true;
     case key::kPlus:
+      if (reorders) {
+        (void)MoveCurrent(true);
+        return true;
+      }
       if (last >= 0) return ChooseAtOnce(current_ >= last ? 0 : current_ + 1);
       return true;
     case key::kMinus:
+      if (reorders) {
+        (void)MoveCurrent(false);
+        return true;
+      }
       if (last >= 0) return ChooseAtOnce(current_ <= 0 ? last : current_ - 1);
       return true;
     case key::kEscape: {

@@ -2,6 +2,10 @@
 // arrows, page keys, Home and End move the highlight; Enter or a click chooses; plus and minus choose the next or
 // previous option at once. A choice reports code 9 with the index, or, while a modal pop-up runs, ends it with
 // that index. Escape, and with attribute 408 a click outside the list, report code 13.
+//
+// A list that puts its options in order instead: plus moves the current option one place towards the start,
+// minus one place towards the end, a click makes an option the current one, and Enter reports code 9 with the
+// current index. `order()` names, for each place, the option that the list was given there.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +46,9 @@ class ListBox : public Widget {
   View* GetContentView() override { return content_; }
 
   void ItemChosen(int32_t index);
+  // Reordering lists: the current option moves one place; false when it is already at that end.
+  bool MoveCurrent(bool toward_start);
+  const std::vector<uint16_t>& order() const { return order_; }
   int32_t chosen_index() const { return chosen_; }
   int32_t current_index() const { return current_; }
   void SetCurrent(int32_t index);
@@ -56,6 +63,7 @@ class ListBox : public Widget {
   ColorSet own_background = {};  // the same
   Color item_colors[8] = {};
   bool close_on_outside_click = false;
+  bool reorders = false;
 
  private:
   void Highlight(int32_t index, bool on);
@@ -74,6 +82,7 @@ class ListBox : public Widget {
   ListLayout* layout_ = nullptr;
   std::vector<FixedLabel*> items_;  // held by the content view
   std::vector<std::u16string> texts_;
+  std::vector<uint16_t> order_;  // reordering lists: the given option at each place
 };
 
 }  // namespace gui

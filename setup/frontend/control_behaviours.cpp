@@ -2,14 +2,20 @@
 // record its widget edits with, where its value is read and written, and what activating it does. Prompts, help
 // texts and rows have behaviours of their own that pass activation on to their control's.
 #include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/boot/boot_entries.h"
 #include "engine/core/engine.h"
 #include "engine/forms/engine_forms.h"
+#include "engine/forms/form_build.h"
 #include "engine/forms/ifr_opcodes.h"
 #include "engine/forms/question_callbacks.h"
 #include "engine/forms/question_fields.h"
 #include "engine/variables/variable_cache.h"
+#include "setup/frontend/dialog_session.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/item_events.h"
 #include "setup/frontend/item_values.h"
@@ -23,6 +29,8 @@ using gui::ValueFormat;
 using gui::ValueType;
 
 // --- Shared pieces of the engine kinds ---
+
+constexpr uint16_t kMonitorFormId = 10013;  // the hardware monitor's form
 
 CellKind Cell(ValueType type, ValueFormat format, WidgetType widget, uint32_t style, bool active,
               DirtyLevel level = DirtyLevel::kClean) {
@@ -141,8 +149,9 @@ class DateTimeBehaviour final : public ControlBehaviour {
  public:
   explicit DateTimeBehaviour(bool date) : date_(date) {}
   CellKind ControlCell(ItemContext&, const FormControl&) const override {
-    return date_ ? Cell(ValueType::kDate, ValueFormat::kTextLengths, WidgetType::kDateEditor, 0x1000F, false)
-                 : Cell(ValueType::kTime, ValueFormat::kTextLengths, WidgetType::kTimeEditor, 0x10010, false);
+    // Enter opens the editor's fields; what it sets goes to the question's own storage (the clock, or a variable).
+    return date_ ? Cell(ValueType::kDate, ValueFormat::kTextLengths, WidgetType::kDateEditor, 0x1000F, true)
+                 : Cell(ValueType::kTime, ValueFormat::kTextLengths, WidgetType::kTimeEditor, 0x10010, true);
   }
   std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
     return ReadDateTime(context, record);
@@ -228,10 +237,12 @@ class EditedValueBehaviour final : public StoredQuestion {
   bool numeric_;
 };
 
+// A password is never typed into its row: the cell is a blank field that, on Enter or a click, opens the password
+// dialog, where the current password is asked for before a new one is taken.
 class PasswordBehaviour final : public ControlBehaviour {
  public:
   CellKind ControlCell(ItemContext&, const FormControl&) const override {
-    return Cell(ValueType::kPassword, ValueFormat::kTextLengths, WidgetType::kEditBox, 0x1000C, true);
+    return Cell(ValueType::kText, ValueFormat::kTextLengths, WidgetType::kTextButton, 0x1000C, true);
   }
   std::unique_ptr<gui::DataRecord> WidgetData(ItemContext& context, PageItemNode& node) const override {
     return TextLimitsFor(context, node);
@@ -245,6 +256,132 @@ class PasswordBehaviour final : public ControlBehaviour {
       return;
     }
     if (IsPasswordKeyCode(code)) PasswordKey(context, code, detail);
+  }
+};
+
+// An ordered list keeps its entries' option values one after another, each as wide as the options' values. Every
+// option is an entry, whatever its conditions say: the list puts all of them in order.
+class EveryOption final : public engine::OptionConditions {
+ public:
+  bool IsSuppressed(base::Bytes) override { return false; }
+};
+
+struct OrderedEntries {
+  uint32_t variable = 0;
+  uint32_t offset = 0;
+  uint8_t width = 0;                  // of one entry's value
+  std::vector<uint64_t> values;       // in the stored order
+  std::vector<std::u16string> texts;  // the entries' texts in that order
+};
+
+// The entries in the order that the question's storage holds. A stored value that names no option, or one named
+// twice, gives way to the options that the storage leaves out, in the options' own order.
+std::optional<OrderedEntries> ReadOrderedEntries(ItemContext& context, const FormControl& control) {
+  EveryOption every;
+  const std::optional<engine::OptionWidth> width = engine::GetOptionValueWidth(control.question_code(), every);
+  base::Result<engine::ControlOptions> options = engine::GetControlOptions(control.question_code(), every);
+  if (!width || width->width == 0 || width->width > 8 || !options.ok() || options->list.count == 0) {
+    return std::nullopt;
+  }
+  const size_t count = options->list.count;
+  OrderedEntries out;
+  out.variable = control.record().variable_index;
+  out.offset = PlaceOf(context, control).offset;
+  out.width = width->width;
+  std::vector<uint8_t> bytes(count * out.width, 0);
+  if (context.engine->variables()
+          .ReadCachedValue(out.variable, out.offset, static_cast<uint32_t>(bytes.size()), bytes.data(),
+                           engine::Defaults::kCurrent)
+          .IsError()) {
+    return std::nullopt;
+  }
+  std::vector<bool> taken(count, false);
+  std::vector<size_t> order;
+  for (size_t place = 0; place < count; ++place) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + place * out.width, out.width);
+    for (size_t k = 0; k < count; ++k) {
+      if (!taken[k] && options->list.items[k].value == value) {
+        taken[k] = true;
+        order.push_back(k);
+        break;
+      }
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (!taken[k]) order.push_back(k);
+  }
+  const uint64_t handle =
+      options->engine_strings ? engine::HandleValue(engine::kEngineStrings) : control.record().hii_handle;
+  for (size_t k : order) {
+    out.values.push_back(options->list.items[k].value);
+    base::Result<base::Text> text =
+        context.engine->strings().GetHiiString(engine::HandleOf(handle), options->list.items[k].text);
+    out.texts.emplace_back(text.ok() ? std::u16string(text->view()) : std::u16string());
+  }
+  return out;
+}
+
+// The entries in a new order (for each place, the index of the entry that was there) into the question's storage,
+// then the driver's callback and the refresh as for any other change.
+void StoreOrder(ItemContext& context, ItemRecord& record, std::span<const uint16_t> order) {
+  FormControl* control = ControlOf(context, record);
+  if (control == nullptr) return;
+  const std::optional<OrderedEntries> entries = ReadOrderedEntries(context, *control);
+  if (!entries || order.size() != entries->values.size()) return;
+  std::vector<uint8_t> bytes(order.size() * entries->width, 0);
+  for (size_t place = 0; place < order.size(); ++place) {
+    if (order[place] >= entries->values.size()) return;
+    const uint64_t value = entries->values[order[place]];
+    std::memcpy(bytes.data() + place * entries->width, &value, entries->width);
+  }
+  const std::optional<uint32_t> index = ControlIndexOf(context, record);
+  context.engine->questions().SaveOldValue(index ? &*index : nullptr);
+  if (context.engine->variables()
+          .SetCachedValue(entries->variable, entries->offset, static_cast<uint32_t>(bytes.size()), bytes.data())
+          .IsError()) {
+    return;
+  }
+  if (RunCallback(context, record).IsError()) return;
+  NoteResetRequired(context, record);
+  RefreshAfterEvent(context, record);
+}
+
+// The cell shows the entries in their order; activating it opens the order dialog over the page.
+class OrderedListBehaviour final : public ControlBehaviour {
+ public:
+  CellKind ControlCell(ItemContext&, const FormControl&) const override {
+    return Cell(ValueType::kText, ValueFormat::kTextLengths, WidgetType::kTextButton, 0x10012, true);
+  }
+  std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
+    const FormControl* control = ControlOf(context, record);
+    if (control == nullptr) return std::nullopt;
+    const std::optional<OrderedEntries> entries = ReadOrderedEntries(context, *control);
+    if (!entries) return std::nullopt;
+    std::u16string shown;
+    for (const std::u16string& text : entries->texts) {
+      if (!shown.empty()) shown += u", ";
+      shown += text;
+    }
+    return TextItemValue(shown);
+  }
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void*) const override {
+    if (code != gui::cb::kActivated) return;
+    const FormControl* control = ControlOf(context, record);
+    DialogSession* dialogs = DialogSession::Current();
+    if (control == nullptr || dialogs == nullptr) return;
+    std::optional<OrderedEntries> entries = ReadOrderedEntries(context, *control);
+    if (!entries) return;
+    base::Result<base::Text> prompt = context.engine->strings().GetHiiString(
+        engine::HandleOf(control->record().hii_handle), engine::GetQuestionPrompt(control->question_opcode()));
+    // The dialog outlives this event: it names the control by its handle, which goes stale with the tables.
+    ItemContext* where = &context;
+    const engine::ControlHandle handle = record.control;
+    dialogs->order.Open(prompt.ok() ? std::u16string_view(prompt->view()) : std::u16string_view(),
+                        std::move(entries->texts), [where, handle](std::span<const uint16_t> order) {
+                          const std::unique_ptr<ItemRecord> cell = ItemRecord::Engine(kind::kControlCell, handle);
+                          StoreOrder(*where, *cell, order);
+                        });
   }
 };
 
@@ -263,6 +400,7 @@ const CheckboxBehaviour kCheckbox;
 const EditedValueBehaviour kNumeric(true);
 const EditedValueBehaviour kString(false);
 const PasswordBehaviour kPassword;
+const OrderedListBehaviour kOrderedList;
 const OtherBehaviour kOther;
 
 // --- Prompts, help texts and rows of engine controls ---
@@ -341,6 +479,11 @@ class ControlCellBehaviour final : public ItemBehaviour {
                              kind == EngineKind::kGuidTaggedCheckbox || kind == EngineKind::kString;
     if (asks_driver && record.refresh_period != 0) {
       if (!callbacks_allowed) return {};
+      // On the hardware monitor's form a busy pointer device holds the drivers' readings back.
+      if (context.state != nullptr && context.state->current_form_id == kMonitorFormId && context.pages != nullptr &&
+          context.pages->PointerBusy()) {
+        return {};
+      }
       if (kind != EngineKind::kString && callback && index) {
         context.engine->questions().SaveOldValue(&*index);
         (void)context.engine->questions().CallQuestionCallback(*index, engine::CallbackAction::kChanging);
@@ -376,9 +519,11 @@ class BoardInfoBehaviour final : public ItemBehaviour {
   std::optional<ItemValue> ReadValue(ItemContext& context, ItemRecord& record) const override {
     return ReadBoardInfo(context, record);
   }
-  // A board fact is read again by showing it anew, but not while an item's change is being handled.
+  // A board fact is read again by showing it anew, but not while an item's change is being handled, nor while the
+  // pointer device is busy.
   TickResult Tick(ItemContext& context, ItemRecord&, bool callbacks_allowed) const override {
     if (!callbacks_allowed || (context.state != nullptr && context.state->item_event_in_progress)) return {};
+    if (context.pages != nullptr && context.pages->PointerBusy()) return {};
     return {false, false, true};
   }
 };
@@ -428,6 +573,8 @@ const ControlBehaviour& ControlBehaviourOf(EngineKind kind) {
       return kString;
     case EngineKind::kPassword:
       return kPassword;
+    case EngineKind::kOrderedList:
+      return kOrderedList;
     default:
       return kOther;
   }

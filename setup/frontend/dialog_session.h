@@ -9,6 +9,7 @@
 #include "setup/frontend/dialog_host.h"
 #include "setup/frontend/flash_tool.h"
 #include "setup/frontend/language_dialog.h"
+#include "setup/frontend/order_dialog.h"
 #include "setup/frontend/password_dialog.h"
 #include "setup/frontend/popup_dialogs.h"
 #include "setup/frontend/save_summary.h"
@@ -34,6 +35,7 @@ class DialogSession {
   ConfirmDialog confirm{*this};
   PopupDialogs popups{*this};
   PasswordDialog password{*this};
+  OrderDialog order{*this};
   SaveSummary summary{*this};
   FlashTool flash{*this};
   ScreenCapture capture{*this};

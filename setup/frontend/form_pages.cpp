@@ -84,6 +84,17 @@ constexpr std::array<StyleEntry, 31> FieldRun(uint32_t id) {
   return run;
 }
 
+// A field that is a button (a password's, which opens its dialog): the field's look, its frame and fill drawn.
+constexpr std::array<StyleEntry, 33> FieldButtonRun(uint32_t id) {
+  const std::array<StyleEntry, 31> field = FieldRun(id);
+  std::array<StyleEntry, 33> run{};
+  std::copy(field.begin(), field.end() - 1, run.begin());
+  run[30] = E(id, a::kBorderOn, 1);
+  run[31] = E(id, a::kFillOn, 1);
+  run[32] = End(id);
+  return run;
+}
+
 template <size_t... N>
 constexpr auto Join(const std::array<StyleEntry, N>&... parts) {
   std::array<StyleEntry, (N + ... + 0) + 1> all{};
@@ -198,7 +209,7 @@ constexpr StyleEntry kFormLayout[] = {
 constexpr auto kFormStyles =
     Join(std::to_array(kFormLayout), PromptRun(0x10001, color::kText), PromptRun(0x10006, color::kTextQuiet),
          PromptRun(0x10009, color::kText), PromptRun(0x1000B, color::kText), ValueRun(0x10007, 0),
-         ValueRun(0x1000F, color::kField), ValueRun(0x10010, color::kField), FieldRun(0x1000A), FieldRun(0x1000C),
+         ValueRun(0x1000F, color::kField), ValueRun(0x10010, color::kField), FieldRun(0x1000A), FieldButtonRun(0x1000C),
          FieldRun(0x10012));
 
 bool Visible(const FormPageTree& page, const engine::FormTables& tables) {

@@ -23,6 +23,7 @@ base::Status PageServices::ShowPasswordDialog(ItemRecord&) { return base::kUnsup
 base::Status PageServices::PasswordDialogKey(char16_t) { return base::kUnsupported; }
 base::Status PageServices::RebuildPopupPage(ItemRecord&) { return base::kUnsupported; }
 void PageServices::SetFocus(gui::View*) {}
+bool PageServices::PointerBusy() { return false; }
 void PageServices::LoadPageState(PageState&) {}
 void PageServices::StorePageState(const PageState&) {}
 void PageServices::OnSaveAndExitKey() {}

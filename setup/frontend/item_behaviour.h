@@ -81,6 +81,9 @@ class PageServices {
   virtual base::Status RebuildPopupPage(ItemRecord& record);
   // The keyboard focus to a view.
   virtual void SetFocus(gui::View* view);
+  // True while the pointer device reports that it is busy: refreshes that would read a board value or ask a driver
+  // wait for it.
+  virtual bool PointerBusy();
   // The pages' own record of where they are: read into the state before an item reacts, written back after.
   virtual void LoadPageState(PageState& state);
   virtual void StorePageState(const PageState& state);

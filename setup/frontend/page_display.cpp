@@ -14,8 +14,6 @@ namespace {
 namespace engine_kind {
 inline constexpr uint16_t kSubmenu = 1;
 inline constexpr uint16_t kText = 3;
-inline constexpr uint16_t kDate = 4;
-inline constexpr uint16_t kTime = 5;
 inline constexpr uint16_t kTextArea = 8;
 inline constexpr uint16_t kPassword = 13;
 inline constexpr uint16_t kAction = 27;
@@ -83,8 +81,8 @@ bool ItemTakesFocus(const PageItemNode& node, const std::optional<ItemReader::Co
     case kind::kPromptCell:
       return k == engine_kind::kSubmenu || k == engine_kind::kPassword || k == engine_kind::kAction;
     case kind::kControlCell:
-      return k != engine_kind::kText && k != engine_kind::kDate && k != engine_kind::kTime &&
-             k != engine_kind::kTextArea && k != engine_kind::kAction;
+      // The clock's and other dates and times are edited in their cells' editors, so those cells take the focus.
+      return k != engine_kind::kText && k != engine_kind::kTextArea && k != engine_kind::kAction;
     default:
       return false;
   }

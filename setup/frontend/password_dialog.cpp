@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "gui/runtime/focus.h"
 #include "gui/widgets/widget.h"
+#include "gui/widgets/widget_env.h"
 #include "setup/frontend/dialog_look.h"
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
@@ -219,10 +221,15 @@ void PasswordDialog::Key(const ItemRecord& field, char16_t c, uint32_t action) {
 }
 
 void PasswordDialog::KeyInFocusedField(char16_t c) {
-  gui::View* focused = gui::Widget::FocusRecord();
+  // The view that holds the keyboard focus: the field's row records itself as the last focus notice, so that is
+  // not where the key was typed.
+  gui::View* focused = gui::Env().focus != nullptr ? gui::Env().focus->focused() : nullptr;
   for (uint32_t id : kFieldIds) {
     PageItemNode* f = FindLocal(tree_.root, id);
-    if (f == nullptr || f->record == nullptr || f->view() == nullptr || f->view() != focused) continue;
+    if (f == nullptr || f->record == nullptr || f->view() == nullptr ||
+        (f->view() != focused && !f->view()->IsAncestorOf(focused))) {
+      continue;
+    }
     Key(*f->record, c, c == kBackspaceChar ? kBackspace : 0);
     return;
   }

@@ -102,6 +102,10 @@ class SessionItems::Services final : public PageServices {
     return base::kSuccess;
   }
   void SetFocus(gui::View* view) override { session_.gui().focus().SetFocus(view); }
+  bool PointerBusy() override {
+    protocols::PointerDevice* pointer = session_.pointer();
+    return pointer != nullptr && pointer->IsBusy != nullptr && pointer->IsBusy(pointer) != 0;
+  }
   void LoadPageState(PageState& state) override {
     SetupPages& pages = session_.pages();
     state.current_page = session_.display().current_page();

@@ -306,7 +306,10 @@ class SetupDialogs::Actions final : public SetupActions {
     std::memset(value.data(), 0, width);
     std::memcpy(value.data(), text.data(), std::min<size_t>(text.size() * 2, width));
     if (!text.empty() && engine_.forms().walk().IsEncodedPasswordStore(control)) {
-      std::u16string copy(text);
+      // The encoding reads the whole width: the text is given as a zero-filled slot of that width, as the prompt
+      // at entry encodes what is typed there.
+      std::u16string copy(text.substr(0, width / 2));
+      copy.resize(width / 2 + 1, u'\0');
       base::Buffer encoded = TRY(engine::EncodePassword(engine_, copy.c_str(), width));
       std::fill(copy.begin(), copy.end(), u'\0');
       std::memset(value.data(), 0, width);

@@ -103,6 +103,7 @@ class SetupSession final : private gui::LoopDuties, private gui::WidgetHost {
   gui::ImageCache& images() { return images_; }
   const WidgetFactoryContext& factory() const { return factory_; }
   ScaleFactors scale() const { return scale_; }
+  protocols::PointerDevice* pointer() const { return devices_.pointer; }
   uint32_t width() const { return devices_.width; }
   uint32_t height() const { return devices_.height; }
   size_t fonts_loaded() const { return fonts_.loaded(); }

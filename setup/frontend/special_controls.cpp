@@ -27,7 +27,9 @@ using engine::FormControl;
 namespace special_kind = engine::special_kind;
 
 constexpr uint16_t kTemplateValue = 0xFFFF;
-constexpr uint32_t kExitActions = 2;          // the list kind whose entries are the exit questions
+constexpr uint32_t kExitActions = 2;       // the list kind whose entries are the exit questions
+constexpr uint16_t kPopupExitAction = 12;  // exit actions that open the selection pop-up
+constexpr uint16_t kPopupExitActionAlternate = 13;
 constexpr uint32_t kConfirmSaveAndReset = 9;  // the confirm dialog's action
 constexpr uint32_t kRoomForOptions = 64;      // generated choices that a copy's code has room for
 
@@ -307,9 +309,19 @@ std::optional<SpecialEntry> SpecialEntryOf(ItemContext& context, const ItemRecor
 bool RunSpecialEntry(ItemContext& context, ItemRecord& record, const SpecialEntry& entry) {
   if ((entry.descriptor.flags & special_flag::kEntryAction) == 0) return false;
   if (entry.descriptor.kind == kExitActions) {
+    if (context.pages == nullptr) return true;
+    // The two pop-up actions list their choices over the page they were chosen on: the page is shown again and
+    // the selection pop-up is made anew for this row before its action runs.
+    if (entry.index == kPopupExitAction || entry.index == kPopupExitActionAlternate) {
+      PageState* state = context.state;
+      if (state != nullptr && state->return_page != nullptr) {
+        (void)context.pages->ShowPage(*state->return_page, state->return_item);
+      }
+      (void)context.pages->RebuildPopupPage(record);
+    }
     // The exit question of the entry's value; an action nothing answers still counts as handled, so that the row's
     // link is not followed.
-    if (context.pages != nullptr) (void)context.pages->RunExitAction(entry.index);
+    (void)context.pages->RunExitAction(entry.index);
     return true;
   }
   // The drive and health entries act and then follow their row's link to the page that shows the result.

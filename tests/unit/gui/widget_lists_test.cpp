@@ -97,6 +97,36 @@ TEST_F(Lists, PlusWrapsAndTheListStaysFocusable) {
   EXPECT_EQ(reports().back().detail, 2u);
 }
 
+TEST_F(Lists, AReorderingListMovesTheCurrentOptionAndReportsOnlyEnter) {
+  ListBox* l = MakeList(4);
+  l->reorders = true;
+  Key(key::kDown);
+  Key(key::kDown);
+  Key(key::kPlus);  // C one place towards the start
+  Key(key::kPlus);  // and to the start
+  Key(key::kPlus);  // already there: nothing moves
+  EXPECT_TRUE(reports().empty()) << "moving chooses nothing";
+  EXPECT_EQ(l->order(), (std::vector<uint16_t>{2, 0, 1, 3}));
+  EXPECT_EQ(l->current_index(), 0) << "the moved option stays the current one";
+  EXPECT_EQ(l->item(0)->shown_text(), u"Option C");
+  Key(key::kEnd);
+  Key(key::kMinus);  // the last cannot go further
+  Key(key::kUp);
+  Key(key::kMinus);  // B to the end
+  EXPECT_EQ(l->order(), (std::vector<uint16_t>{2, 0, 3, 1}));
+  EXPECT_EQ(l->item(3)->shown_text(), u"Option B");
+
+  // A click makes an option current; Enter reports the current place.
+  const View* row = l->item(1)->view();
+  Click(row->abs_x() + 40, row->abs_y() + row->height() / 2);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(l->current_index(), 1);
+  Key(key::kEnter);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].code, cb::kActivated);
+  EXPECT_EQ(reports()[0].detail, 1u);
+}
+
 TEST_F(Lists, EscapeReportsAndGoesBackToTheChosenOption) {
   ListBox* l = MakeList(5);
   Key(key::kDown);

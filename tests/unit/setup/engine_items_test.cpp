@@ -211,7 +211,8 @@ TEST_F(EngineItemsTest, EachControlGetsTheRowAndCellsOfItsKind) {
       {WidgetType::kToggleSwitch, gui::ValueType::kBoolean, gui::ValueFormat::kNone, control_style::kCheckboxPrompt},
       {WidgetType::kComboBox, gui::ValueType::kOption, gui::ValueFormat::kOptionList, control_style::kChoicePrompt},
       {WidgetType::kEditBox, gui::ValueType::kU16, gui::ValueFormat::kUnsigned16, control_style::kPrompt},
-      {WidgetType::kEditBox, gui::ValueType::kPassword, gui::ValueFormat::kTextLengths, control_style::kPrompt},
+      // A password is not typed into its row: its field is a button that opens the password dialog.
+      {WidgetType::kTextButton, gui::ValueType::kText, gui::ValueFormat::kTextLengths, control_style::kPrompt},
       {WidgetType::kDateEditor, gui::ValueType::kDate, gui::ValueFormat::kTextLengths, control_style::kPrompt},
   };
   for (size_t i = 0; i < std::size(expected); ++i) {

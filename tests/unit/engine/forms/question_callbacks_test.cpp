@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/setup_front_end.h"
 #include "engine/forms/form_tables.h"
 #include "tests/fake_uefi/firmware.h"
 #include "tests/fake_uefi/hii_string_package.h"
@@ -178,6 +179,41 @@ TEST_F(QuestionCallbacksTest, AnErrorOrADiscardKeepsTheOldValue) {
   EXPECT_EQ(engine_->questions().CallQuestionCallback(control, CallbackAction::kRetrieve), base::kNotFound);
   EXPECT_EQ(Cached(0x10, 4), Hex("09000000"));
   EXPECT_EQ(engine_->questions().CallQuestionCallback(control, static_cast<CallbackAction>(9)), base::kUnsupported);
+}
+
+// The exit actions that a front end was asked for.
+class AskedFrontEnd final : public SetupFrontEnd {
+ public:
+  base::Status RunGraphicalSetup(Engine&) override { return base::kUnsupported; }
+  bool RunExitAction(uint16_t id) override {
+    asked.push_back(id);
+    return true;
+  }
+  std::vector<uint16_t> asked;
+};
+
+TEST_F(QuestionCallbacksTest, ResetSubmitAndExitRequestsAskTheFrontEndsExitQuestions) {
+  const uint32_t control = AddControl(kNumeric, EngineKind::kNumeric);
+  // Without a front end the requests ask nothing and the change stands.
+  driver_.request = action_request::kSubmit;
+  Edit(control, 0x10, Hex("02000000"));
+  EXPECT_EQ(engine_->questions().CallQuestionCallback(control, CallbackAction::kChanging), base::kSuccess);
+  EXPECT_EQ(Cached(0x10, 4), Hex("02000000"));
+
+  AskedFrontEnd front_end;
+  engine_->set_front_end(&front_end);
+  const struct {
+    uint64_t request;
+    uint16_t exit_action;
+  } cases[] = {{action_request::kReset, 10}, {action_request::kSubmit, 1}, {action_request::kExit, 2}};
+  for (const auto& c : cases) {
+    front_end.asked.clear();
+    driver_.request = c.request;
+    Edit(control, 0x10, Hex("03000000"));
+    EXPECT_EQ(engine_->questions().CallQuestionCallback(control, CallbackAction::kChanging), base::kSuccess);
+    EXPECT_EQ(front_end.asked, std::vector<uint16_t>{c.exit_action}) << c.request;
+  }
+  engine_->set_front_end(nullptr);
 }
 
 TEST_F(QuestionCallbacksTest, ATypedPasswordReachesTheDriverAndLeavesNoTextBehind) {

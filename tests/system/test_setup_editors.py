@@ -5,6 +5,7 @@ put in a new order in its dialog and saved."""
 
 import calendar
 import re
+import struct
 import time
 import uuid
 
@@ -149,4 +150,6 @@ def test_passwords_dates_and_orders_are_edited_and_kept(boot, tmp_path):
     assert "QUOR7".encode("utf-16-le") not in stored, "the password is not kept as typed"
     setup = board.variable("Setup", SETUP_GUID)
     assert list(setup[ORDER_OFFSET:ORDER_OFFSET + 4]) == [3, 1, 2, 4], setup[ORDER_OFFSET:ORDER_OFFSET + 4].hex()
-    assert setup[ALARM_OFFSET + 3] == 1, setup[ALARM_OFFSET:ALARM_OFFSET + 7].hex()
+    # The alarm starts on its default, 2027-01-01 at 07:30; its day was stepped up once.
+    alarm = setup[ALARM_OFFSET:ALARM_OFFSET + 7]
+    assert alarm == struct.pack("<HBB", 2027, 1, 2) + bytes([7, 30, 0]), alarm.hex()

@@ -26,6 +26,8 @@ the formset's strings file (main.strings); a question's prompt is the string of 
 its name followed by Help when that exists. See boards/qemu/forms/main.form for every statement.
 """
 
+import struct
+
 import ifr
 from expressions import ExpressionError, compile_expression
 from ifr import Op
@@ -621,8 +623,29 @@ class _FormsetBuilder:
         else:
             varstore_id, offset = self.storage(line, info, 4 if opcode == "DATE" else 3)
             storage = ifr.STORAGE_NORMAL
+        # A date or time kept in a variable may start from a value of its own: default=YYYY-MM-DD or HH:MM:SS.
+        default = line.option("default")
         line.finish(2)
-        extras = self.scope_extras(line, info)
+        defaults = []
+        if default is not None:
+            if storage != ifr.STORAGE_NORMAL:
+                raise FormsError(f"{line.where}: a clock question has no default")
+            try:
+                parts = [int(p) for p in default.split("-" if opcode == "DATE" else ":")]
+            except ValueError:
+                parts = []
+            if len(parts) != 3:
+                raise FormsError(f"{line.where}: default {default!r} is no {'date' if opcode == 'DATE' else 'time'}")
+            if opcode == "DATE":
+                value, type_ = tuple(parts), ifr.TYPE_DATE
+                stored = struct.pack("<HBB", *parts)
+            else:
+                value, type_ = parts, ifr.TYPE_TIME
+                stored = bytes(parts)
+            defaults = self.default_ops(info, type_, value, value)
+            info["std"], info["mfg"] = stored, stored
+            info["width"] = len(stored)
+        extras = defaults + self.scope_extras(line, info)
         op = Op(opcode, extras, prompt=info["prompt"], help=info["help"], question_id=info["qid"],
                 varstore_id=varstore_id, varstore_info=offset, question_flags=qflags, flags=storage)
         op.info = info

@@ -275,6 +275,9 @@ def formset_source(body, varstores="  varstore Setup\n"):
     ("check without error text", "    numeric A var=Setup:0\n      inconsistentif A == 1\n", "needs error"),
     ("lines under a statement", "    subtitle A\n      checkbox A var=Setup:0\n", "holds no lines"),
     ("an option under a checkbox", "    checkbox A var=Setup:0\n      option A 1\n", "does not belong under"),
+    ("a date default that is no date", "    date A var=Setup:0 default=2027-01\n", "is no date"),
+    ("a time default that is no time", "    time A var=Setup:0 default=7h30\n", "is no time"),
+    ("a default of the clock", "    date A storage=rtc default=2027-01-01\n", "no default"),
 ])
 def test_refuses_bad_forms(what, body, message):
     board_desc = form_text.parse_board(BOARD_TEXT, "board")

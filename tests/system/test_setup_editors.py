@@ -1,7 +1,8 @@
 """The editors of the Advanced Mode page on the board, by keyboard and by pointer: a password set in setup is kept,
 asked for at the next entry, and changing it needs the old one; the real-time clock's date is stepped in its editor
 and the clock keeps it, while an alarm date stored in a variable leaves the clock alone; the boot device order is
-put in a new order in its dialog and saved."""
+put in a new order in its dialog and saved. A save that the store refuses keeps setup open with the edits and says
+so."""
 
 import calendar
 import re
@@ -15,10 +16,11 @@ from test_setup_values import (DIALOG, FORM, LEFT, READY, VALUE_X, click, count,
 
 SETUP_GUID = uuid.UUID("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A")
 PASSWORDS_GUID = uuid.UUID("C811FA38-42C8-4579-A9BB-60E94EDDFB34")
+EVENT_LOG_GUID = uuid.UUID("4034591C-48EA-4CDC-864F-E7CB61CFD0F2")
 ASKING = r"^debug: Passwords: asking$"
 LOGIN = r"^debug: Passwords: login at access level (\d)$"
 ORDER_OFFSET = 40  # the boot device order's four bytes in Setup
-ALARM_OFFSET = 100  # the alarm date's four bytes and its time's three in Setup
+ALARM_OFFSET = 140  # the alarm date's four bytes and its time's three in Setup
 PANEL = (192, 234, 832, 534)  # the password dialog's and the questions' panel, where Tesseract reads them best
 ORDER_PANEL = (232, 194, 792, 574)  # the order dialog's panel
 MOVE_UP, ORDER_OK = (316, 537), (576, 537)  # its "+" and "Ok"
@@ -153,3 +155,51 @@ def test_passwords_dates_and_orders_are_edited_and_kept(boot, tmp_path):
     # The alarm starts on its default, 2027-01-01 at 07:30; its day was stepped up once.
     alarm = setup[ALARM_OFFSET:ALARM_OFFSET + 7]
     assert alarm == struct.pack("<HBB", 2027, 1, 2) + bytes([7, 30, 0]), alarm.hex()
+
+
+def shown_alarm(board):
+    """The Alarm date row's value on the Monitor tab, the tab's only date, as (month, day, year)."""
+    text = board.screen_text(FORM)
+    found = re.search(r"Alarm date.*?(\d\d)/(\d\d)/(\d{4})", text, re.S)
+    assert found, text
+    return tuple(int(g) for g in found.groups())
+
+
+def test_a_save_that_fails_stays_with_the_edits_and_says_so(boot, tmp_path):
+    # The alarm was stored on 29 February 2028; every write of Setup fails from the POST screen on.
+    leap_day = struct.pack("<HBB", 2028, 2, 29)
+    board = boot(switches=["timeout=65535", "nvram-fail=Setup", "setup-bytes=%d:%s" % (ALARM_OFFSET, leap_day.hex())])
+    wait_count(board, r"^signal: PostWaitStart ", 1, seconds=90)
+    board.press("delete")
+    wait_count(board, READY, 1)
+    board.wait_for_text(r"(?i)quor setup utility")
+    open_tab(board, "Monitor", r"Alarm date")
+    assert shown_alarm(board) == (2, 29, 2028)
+
+    # The year stepped on in the alarm's editor: 2029 has no 29 February, so the day comes down to the 28th.
+    click(board, VALUE_X, row_y(board, tmp_path, ("Alarm", "date")))
+    keys(board, "ret", "right", "right", "up")
+    board.screenshot(tmp_path / "alarm-year.png")
+    keys(board, "ret")
+    assert shown_alarm(board) == (2, 28, 2029)
+
+    # F10 and Ok: the write fails, setup says so and stays, the edit still on the page.
+    keys(board, "f10")
+    board.wait_for_text(r"Save configuration", seconds=20, box=DIALOG)
+    board.screenshot(tmp_path / "summary.png")
+    board.press("ret")
+    failed = squash(board.wait_for_text(r"could not be saved", seconds=30, box=DIALOG))
+    board.screenshot(tmp_path / "save-failed.png")
+    assert "Your changes are kept" in failed, failed
+    assert "board: nvram write of Setup failed" in board.log()
+    keys(board, "ret")
+    assert shown_alarm(board) == (2, 28, 2029)
+    board.screenshot(tmp_path / "after-failed-save.png")
+    assert count(board, LEFT) == 0, "setup stays after a failed save"
+    board.stop()
+
+    # Nothing reached the store, and no change was logged as saved.
+    setup = board.variable("Setup", SETUP_GUID)
+    assert setup[ALARM_OFFSET:ALARM_OFFSET + 4] == leap_day, setup[ALARM_OFFSET:ALARM_OFFSET + 7].hex()
+    changes = board.variable("BiosEventLog", EVENT_LOG_GUID)
+    assert changes is None or "Alarm date" not in changes.decode("utf-16-le", "replace"), changes

@@ -21,7 +21,8 @@ ASKING = r"^debug: Passwords: asking$"
 LOGIN = r"^debug: Passwords: login at access level (\d)$"
 ORDER_OFFSET = 40  # the boot device order's four bytes in Setup
 ALARM_OFFSET = 140  # the alarm date's four bytes and its time's three in Setup
-PANEL = (192, 234, 832, 534)  # the password dialog's and the questions' panel, where Tesseract reads them best
+# The password dialogs and their questions: centred panels of two heights, read where Tesseract reads them best.
+PANELS = ((192, 272, 832, 497), (192, 250, 832, 519), (192, 234, 832, 534))
 ORDER_PANEL = (232, 194, 792, 574)  # the order dialog's panel
 MOVE_UP, ORDER_OK = (316, 537), (576, 537)  # its "+" and "Ok"
 
@@ -44,14 +45,26 @@ def next_day(date):
     return month, day % calendar.monthrange(year, month)[1] + 1, year
 
 
+def panel_text(board, pattern, seconds=20, panels=PANELS):
+    """The text of the first of the panels that shows the pattern, once one does."""
+    deadline = time.monotonic() + seconds
+    while True:
+        for box in panels:
+            text = board.screen_text(box)
+            if re.search(pattern, text):
+                return text
+        assert time.monotonic() < deadline, "no %r in a dialog; it reads: %s" % (pattern, text)
+
+
 def open_dialog(board, tmp_path, words, title, panel, name):
     """Clicks the field of the row whose prompt begins with the words until its dialog, which shows the title, is
     open (a click while the page still settles may be lost); returns the dialog's text."""
     for _ in range(3):
         click(board, VALUE_X, row_y(board, tmp_path, words))
         try:
-            text = board.wait_for_text(title, seconds=10, box=panel)
+            text = panel_text(board, title, 10, panel)
         except AssertionError:
+            board.screenshot(tmp_path / ("missed-" + name))
             continue
         board.screenshot(tmp_path / name)
         return text
@@ -69,7 +82,7 @@ def test_passwords_dates_and_orders_are_edited_and_kept(boot, tmp_path):
 
     # The administrator password: with none set, the new one is typed twice and Ok keeps it.
     open_tab(board, "Main", r"Administrator password")
-    open_dialog(board, tmp_path, ("Administrator", "password"), r"Enter Password", PANEL,
+    open_dialog(board, tmp_path, ("Administrator", "password"), r"Enter Password", PANELS,
                 "new-password.png")
     type_keys(board, "quor7")
     keys(board, "down")
@@ -78,7 +91,7 @@ def test_passwords_dates_and_orders_are_edited_and_kept(boot, tmp_path):
     board.wait_for_text(r"Administrator password", seconds=20, box=FORM)
 
     # Changing it needs the current one: a wrong one is refused with a message, and nothing is stored.
-    open_dialog(board, tmp_path, ("Administrator", "password"), r"Enter Password", PANEL,
+    open_dialog(board, tmp_path, ("Administrator", "password"), r"Enter Password", PANELS,
                 "current-password.png")
     type_keys(board, "nope")
     keys(board, "down")
@@ -86,7 +99,7 @@ def test_passwords_dates_and_orders_are_edited_and_kept(boot, tmp_path):
     keys(board, "down")
     type_keys(board, "abc")
     keys(board, "tab", "ret")
-    refused = squash(board.wait_for_text(r"Invalid Current Password", seconds=20, box=PANEL))
+    refused = squash(panel_text(board, r"Invalid Current Password"))
     board.screenshot(tmp_path / "refused.png")
     assert "Retry" in refused, refused
     keys(board, "esc")
@@ -115,7 +128,7 @@ def test_passwords_dates_and_orders_are_edited_and_kept(boot, tmp_path):
     # The boot device order: its dialog lists the four kinds; + moves the chosen one up, by key and by the
     # pointer's button, and the pointer's Ok keeps the new order.
     open_tab(board, "Boot", r"Boot device order")
-    listed = squash(open_dialog(board, tmp_path, ("Boot", "device", "order"), r"Built-in shell", ORDER_PANEL,
+    listed = squash(open_dialog(board, tmp_path, ("Boot", "device", "order"), r"Built-in shell", (ORDER_PANEL,),
                                  "order-open.png"))
     assert re.search(r"USB drive Hard disk Network Built-in shell", listed), listed
     keys(board, "down", "down", "kp_add")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/forms/callback_state.h"
 #include "tests/fake_uefi/firmware.h"
 #include "tests/fake_uefi/hii_string_package.h"
 #include "tests/support/firmware_test.h"
@@ -155,6 +156,33 @@ TEST_F(FormBrowserTest, SendFormChecksItsHandles) {
   EXPECT_EQ(SendForm(*engine_, without_forms, 2, nullptr), base::kUnsupported) << "not from inside setup";
   engine_->post().flags.setup_running = 0;
   EXPECT_FALSE(engine_->tables().state.send_form_active);
+}
+
+// Calls nest: each pop makes the call around it current again. The stack is bounded: a push beyond it is refused
+// and its scope pops nothing, so the contexts below stay as they were.
+TEST(CallbackContexts, NestAndStayBoundedBeyondTheirDepth) {
+  CallbackContextStack stack;
+  auto handle = [](uintptr_t n) { return reinterpret_cast<uefi::HiiHandle>(n); };
+  {
+    const ScopedCallbackContext outer(stack, {handle(1), 10});
+    {
+      const ScopedCallbackContext inner(stack, {handle(2), 20});
+      EXPECT_EQ(stack.current().formset, handle(2));
+    }
+    EXPECT_EQ(stack.current().formset, handle(1));
+    EXPECT_EQ(stack.current().variable_index, 10u);
+  }
+  EXPECT_EQ(stack.current().formset, nullptr);
+  stack.Pop();  // popping an empty stack does nothing
+  EXPECT_EQ(stack.depth(), 0u);
+
+  for (uintptr_t n = 1; n <= CallbackContextStack::kDepth; ++n) ASSERT_TRUE(stack.Push({handle(n), 0}));
+  {
+    const ScopedCallbackContext refused(stack, {handle(99), 0});
+    EXPECT_EQ(stack.depth(), CallbackContextStack::kDepth);
+  }
+  EXPECT_EQ(stack.depth(), CallbackContextStack::kDepth);
+  EXPECT_EQ(stack.current().formset, handle(CallbackContextStack::kDepth));
 }
 
 }  // namespace

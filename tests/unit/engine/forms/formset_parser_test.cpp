@@ -205,6 +205,57 @@ TEST(FormsetParser, RefusesFormsetsItCannotShow) {
   EXPECT_EQ(ParseFormset(not_forms.record, build), base::kUnsupported);
 }
 
+// The first page of a formset that the setup data does not name stands for the formset: it takes the formset's
+// title and an entry of its own, under the dynamic parent page unless it is the driver health or user credential
+// formset. Inside SendForm only the formset asked for keeps its entry.
+TEST(FormsetParser, DynamicTopPagesHangWhereTheirFormsetBelongs) {
+  constexpr uint16_t kFormsetTitle = 0x11;
+  constexpr uint16_t kDynamicParent = 7;
+  const std::optional<uefi::Guid> none;
+  const struct {
+    const char* what;
+    uefi::Guid guid;
+    uefi::Guid klass;
+    std::optional<uefi::Guid> send_form;  // SendForm running, with this formset asked for (or none)
+    base::Status status;
+    uint32_t flags;
+    uint16_t parent;
+  } cases[] = {
+      {"another driver's formset", kFormsetGuid, kPlatformSetupClassGuid, none, base::kSuccess,
+       page_flag::kDynamicTopPage | page_flag::kUnderDynamicParent, kDynamicParent},
+      {"driver health, by its class", kFormsetGuid, kDriverHealthFormsetGuid, none, base::kAborted,
+       page_flag::kDynamicTopPage, 0},
+      {"user credential", kUserCredentialFormsetGuid, kPlatformSetupClassGuid, none, base::kSuccess,
+       page_flag::kDynamicTopPage, 0},
+      {"the formset SendForm asked for", kFormsetGuid, kPlatformSetupClassGuid, kFormsetGuid, base::kSuccess,
+       page_flag::kDynamicTopPage, 0},
+      {"another than SendForm asked for", kFormsetGuid, kPlatformSetupClassGuid, kStoreGuid, base::kSuccess, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Formset f;
+    f.Begin(c.guid, kFormsetTitle, c.klass).Form(1, kTitle).End().End();
+    Build b;
+    b.state.dynamic_parent_page = kDynamicParent;
+    b.state.send_form_active = c.send_form.has_value();
+    b.state.send_form_formset = c.send_form;
+    EXPECT_EQ(b.Parse(f), c.status) << c.what;
+    ASSERT_EQ(b.tables.pages.size(), 2u) << c.what << ": the page is kept whatever the status";
+    const SetupPage& top = b.tables.pages[1].record();
+    EXPECT_EQ(uint32_t{top.flags}, c.flags) << c.what;
+    EXPECT_EQ(uint16_t{top.parent_index}, c.parent) << c.what;
+    EXPECT_EQ(uint16_t{top.title}, kFormsetTitle) << c.what;
+  }
+
+  // A formset the setup data names keeps its form's title and no entry of its own.
+  Formset named;
+  named.Begin(kFormsetGuid, kFormsetTitle).Form(1, kTitle).End().End();
+  Build b;
+  ASSERT_TRUE(b.state.static_formset_guids.Append(kFormsetGuid).ok());
+  ASSERT_EQ(b.Parse(named), base::kSuccess);
+  EXPECT_EQ(uint32_t{b.tables.pages[1].record().flags}, 0u);
+  EXPECT_EQ(uint16_t{b.tables.pages[1].record().title}, kTitle);
+}
+
 TEST(FormsetParser, ReferenceCyclesHangUnderTheFirstPage) {
   Formset f;
   f.Begin(kFormsetGuid, kTitle);

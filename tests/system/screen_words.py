@@ -50,9 +50,20 @@ def open_advanced_tab(board):
         board.press("f7")
         time.sleep(2)
     for attempt in range(3):
+        # A loaded machine may draw the tab's rows late; by then the pointer's hover has changed how the tab reads.
+        if attempt > 0 and has_words(board, "Board Devices"):
+            return
         board.click(*find_words(board, "Advanced Monitor", 30))  # the tab, not a row that names it
         try:
             find_words(board, "Board Devices", 10)
             return
         except AssertionError:
             assert attempt < 2, "the Advanced tab does not open"
+
+
+def has_words(board, phrase):
+    try:
+        find_words(board, phrase, 0)
+        return True
+    except AssertionError:
+        return False

@@ -579,6 +579,7 @@ base::Status Launch(uefi::Handle image) {
   // The POST screen is the driver's: the board writes on it only when there is no driver to draw it.
   if (found != std::size(kDriverProtocols)) Say(u"Quor board: the driver did not load; see debug.log.\r\n");
   if (Switches::Find(u"send-form") == std::u16string_view(u"all")) CallSendForm();
+  if (Switches::Find(u"send-form") == std::u16string_view(u"runtime")) CallSendForm(RuntimeFormsDriver::OwnForms());
   if (Switches::Find(u"showcase") == std::u16string_view(u"gui")) {
     RunVolumeApplication(image, **self, kShowcaseFileGuid, "showcase");
   }

@@ -516,4 +516,6 @@ base::Status RuntimeFormsDriver::Install() {
   return base::kSuccess;
 }
 
+uefi::HiiHandle RuntimeFormsDriver::OwnForms() { return own_handle; }
+
 }  // namespace board

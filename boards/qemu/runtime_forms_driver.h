@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "uefi/hii.h"
 
 namespace board {
 
@@ -18,6 +19,8 @@ class RuntimeFormsDriver {
   static bool Wanted();
   // Makes the driver's handle (a vendor device path and Config Access) and publishes its formset.
   static base::Status Install();
+  // The package list of the driver's formset; null before Install.
+  static uefi::HiiHandle OwnForms();
 };
 
 }  // namespace board

@@ -31,4 +31,15 @@ void CallSendForm() {
   LogLine("board").Text("SendForm of ").Decimal(count).Text(" package lists returned ").Hex(status);
 }
 
+void CallSendForm(uefi::HiiHandle handle) {
+  base::Result<uefi::FormBrowser2*> browser = uefi::LocateProtocol<uefi::FormBrowser2>();
+  if (!browser.ok() || handle == nullptr) {
+    LogLine("board").Text("SendForm: no Form Browser 2 or no package list");
+    return;
+  }
+  uefi::BrowserActionRequest action = 0;
+  const uefi::EfiStatus status = (*browser)->SendForm(*browser, &handle, 1, nullptr, 0, nullptr, &action);
+  LogLine("board").Text("SendForm of one package list returned ").Hex(status);
+}
+
 }  // namespace board

@@ -518,14 +518,31 @@ uint64_t AdvancedModePage::OnMenuTab(uint64_t record, uint64_t) {
 
 bool AdvancedModePage::StartOnFirstForm() {
   FormPageTree* first = FindFormPageByFormId(form_id::kMain);
+  uint16_t first_form = form_id::kMain;
+  if (first != nullptr) {
+    base::Result<engine::SetupPage*> page = tables_.GetPageRecord(first->page_index);
+    const bool live = page.ok() && (*page)->hii_handle != 0 && (*page)->hii_handle != engine::kRemovedPageHandle;
+    if (!live) first = nullptr;
+  }
+  // Without the board's first tab (SendForm given other forms) the first tab there is opens.
+  for (size_t i = 0; first == nullptr && i < tabs_.size(); ++i) {
+    first = FindOrBuild(tabs_[i]->remembered_page);
+    first_form = tabs_[i]->form_id;
+  }
   HideFormPages();
   if (first == nullptr) return false;
   host_.SetCurrentPageIndex(first->page_index);
+  // A page built here came after the page was shown: its widgets are made now.
+  if (first->page.widget == nullptr) {
+    host_.RefreshFormPage(first->page);
+    host_.MakeWidgets(first->page);
+    host_.ApplyItemDirtyLevels(first->page);
+  }
   nav_.current = first;
   state_.current_form_page = &first->page;
   MarkOpenTab(first->page_index);
-  state_.current_form_id = form_id::kMain;
-  FocusMenuTab(form_id::kMain);
+  state_.current_form_id = first_form;
+  FocusMenuTab(first_form);
   gui::View* v = first->page.view();
   if (v == nullptr) return true;
   v->SetVisible(true);

@@ -269,8 +269,10 @@ bool SetupPages::ShowAdvancedPage() {
   return_item = root.record;
   session_.display().ShowPage(&root, nullptr);
   if (!advanced_->StartOnFirstForm()) return true;
-  if (FormPageTree* first = advanced_->navigation().current) current_form_page = &first->page;
-  current_form_id = kFirstFormId;
+  if (FormPageTree* first = advanced_->navigation().current) {
+    current_form_page = &first->page;
+    current_form_id = first->form_id;
+  }
   return true;
 }
 

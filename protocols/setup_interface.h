@@ -45,8 +45,20 @@ inline constexpr uint64_t kPlus = 1;
 inline constexpr uint64_t kMinus = 2;
 }  // namespace widget_event
 
-// The user profile page's serializer, which the caller of member 8 supplies.
-using ProfileSerializer = uefi::EfiStatus(EFIAPI*)(void* context, uint32_t operation, void* data, uint64_t size);
+// The user profile page's serializer, which the caller of member 8 supplies: serializer(mode, size, buffer).
+// kSaveProfile hands out the profile image of the current settings (the buffer stays the serializer's until its
+// next call; none means nothing can be saved); kLoadProfile takes a profile file read from a drive and answers one
+// of the results below.
+using ProfileSerializer = int64_t(EFIAPI*)(uint64_t mode, uint64_t* size, void** buffer);
+namespace profile {
+inline constexpr uint64_t kLoadProfile = 0;
+inline constexpr uint64_t kSaveProfile = 1;
+inline constexpr int64_t kLoaded = 0;
+inline constexpr int64_t kDamaged = -1;
+inline constexpr int64_t kOtherPlatform = -2;
+inline constexpr int64_t kOtherCpuFamily = -3;
+inline constexpr int64_t kOtherControlVersion = -4;
+}  // namespace profile
 
 struct SetupInterfaceProtocol {
   static constexpr uefi::Guid kGuid = uefi::MakeGuid("451175CF-377B-4BBC-B0C3-F592C4920871");

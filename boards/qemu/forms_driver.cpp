@@ -6,6 +6,7 @@
 
 #include "boards/qemu/config_fields.h"
 #include "boards/qemu/debug_log.h"
+#include "boards/qemu/profile_serializer.h"
 #include "boards/qemu/switches.h"
 #include "form_ids.h"
 #include "uefi/device_path.h"
@@ -280,6 +281,10 @@ uefi::EfiStatus EFIAPI Callback(const uefi::HiiConfigAccess*, uefi::BrowserActio
       if (action != browser_action::kChanging || action_request == nullptr) break;
       *action_request =
           question_id == questions::kApplyBoardSettings ? action_request::kFormApply : action_request::kFormDiscard;
+      return 0;
+    case questions::kUserProfiles:
+      if (action != browser_action::kChanging) break;
+      (void)ProfileProvider::Launch();
       return 0;
     case questions::kClearEventLog:
       if (action != browser_action::kChanging) break;

@@ -12,6 +12,7 @@
 #include "setup/frontend/order_dialog.h"
 #include "setup/frontend/password_dialog.h"
 #include "setup/frontend/popup_dialogs.h"
+#include "setup/frontend/profile_page.h"
 #include "setup/frontend/save_summary.h"
 #include "setup/tools/screen_capture.h"
 
@@ -38,6 +39,7 @@ class DialogSession {
   OrderDialog order{*this};
   SaveSummary summary{*this};
   FlashTool flash{*this};
+  ProfilePage profiles{*this};
   ScreenCapture capture{*this};
   DateTimeDialog clock{*this};
   BootMenuPopup boot_menu{*this};

@@ -61,6 +61,8 @@ constexpr GuiHotKeyEntry kTable[] = {
 std::span<const GuiHotKeyEntry> GuiHotKeyTable() { return kTable; }
 
 bool RunGuiHotKey(ItemContext& context, const gui::KeyRecord& key) {
+  // The profile page, while it is open, has the keys to itself.
+  if (ProfilePage* profiles = ProfilePage::Current(); profiles != nullptr && profiles->TakeKey(key)) return false;
   for (const GuiHotKeyEntry& row : kTable) {
     if (row.scan_code != key.scan_code || row.unicode_char != key.unicode_char) continue;
     if (!engine::MatchShiftState(key.shift_state, row.shift_mask)) continue;

@@ -147,8 +147,12 @@ EfiStatus EFIAPI AskTextInput(void* hii_handle, uint16_t title, uint16_t prompt,
   return base::kSuccess.raw();
 }
 
-// The user profile page and its serializers are not part of the setup yet.
-EfiStatus EFIAPI LaunchUserProfile(protocols::ProfileSerializer) { return base::kUnsupported.raw(); }
+// The page is a dialog of a running visit; outside one there is nothing to show it on.
+EfiStatus EFIAPI LaunchUserProfile(protocols::ProfileSerializer serializer) {
+  DialogSession* dialogs = DialogSession::Current();
+  if (dialogs == nullptr) return base::kNotReady.raw();
+  return dialogs->profiles.Launch(serializer).raw();
+}
 
 EfiStatus EFIAPI LoadSetupDefaults() {
   engine::Engine* e = RunningEngine();

@@ -7,3 +7,4 @@ quor_fuzz_target(board_pppoe_frames SOURCE board_pppoe_frames_fuzz.cpp DEPENDS b
 quor_fuzz_target(board_config_fields SOURCE board_config_fields_fuzz.cpp DEPENDS base uefi board_qemu)
 quor_fuzz_target(board_sensor_switches SOURCE board_sensor_switches_fuzz.cpp DEPENDS base uefi board_qemu fake_uefi)
 quor_fuzz_target(board_capsule_signature SOURCE board_capsule_signature_fuzz.cpp DEPENDS base uefi board_qemu)
+quor_fuzz_target(board_profile_file SOURCE board_profile_file_fuzz.cpp DEPENDS base uefi board_qemu)

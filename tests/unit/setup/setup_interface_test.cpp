@@ -114,7 +114,7 @@ TEST_F(SetupInterfaceTest, IsInstalledOnceAndItsMembersAnswer) {
   // Outside a visit there is no text question to show.
   char16_t typed[8] = {};
   EXPECT_NE(table->AskTextInput(nullptr, 0, 0, typed, 7), 0u);
-  EXPECT_EQ(table->LaunchUserProfile(nullptr), base::kUnsupported.raw());
+  EXPECT_EQ(table->LaunchUserProfile(nullptr), base::kNotReady.raw());  // nor a profile page
 }
 
 TEST_F(SetupInterfaceTest, WithoutAPointerDeviceSetupIsNotEnteredButTheModeIsChosen) {

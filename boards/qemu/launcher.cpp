@@ -18,6 +18,7 @@
 #include "boards/qemu/flash_part.h"
 #include "boards/qemu/forms_driver.h"
 #include "boards/qemu/graphics_modes.h"
+#include "boards/qemu/hand_off_switches.h"
 #include "boards/qemu/health_driver.h"
 #include "boards/qemu/image_resource.h"
 #include "boards/qemu/key_code.h"
@@ -317,6 +318,7 @@ void ApplyPopupSwitches() {
   }
   if (HealthDriver::Wanted()) LogResult("health driver", HealthDriver::Install());
   LogResult("flash tool switch", ResidentFlashDevice::ApplySwitch().status());
+  LogResult("hand-off switches", HandOffSwitches::Apply().status());
 }
 
 void RemoveDevices() {

@@ -17,6 +17,7 @@ constexpr uefi::Guid kEngineSettingsGuid = uefi::MakeGuid("C811FA38-42C8-4579-A9
 constexpr size_t kItemControlSize = 29;
 constexpr size_t kBootMenuKey = 1;
 constexpr size_t kKeepSetupHint = 7;
+constexpr size_t kInternetUpdate = 24;
 constexpr size_t kEngineSettingsSize = 81;
 constexpr size_t kQuietBoot = 80;
 constexpr uefi::Guid kSetupGuid = uefi::MakeGuid("93F769DF-E07E-44B7-A1CB-90BC0C7AEE8A");
@@ -43,6 +44,8 @@ void WriteItemControl() {
   uint8_t control[kItemControlSize] = {};
   control[kKeepSetupHint] = Switches::Find(u"hint") == std::u16string_view(u"hidden") ? 0 : 1;
   control[kBootMenuKey] = Switches::Find(u"boot-menu-key") == std::u16string_view(u"off") ? 0 : 1;
+  // The flash tool first asks how to update when the board offers updates over the internet.
+  control[kInternetUpdate] = Switches::Find(u"internet-update") == std::u16string_view(u"offered") ? 1 : 0;
   const uefi::EfiStatus status = uefi::Runtime().SetVariable(u"SIBoardItemControl", &kBoardItemControlGuid,
                                                              kNonVolatileBootRuntime, sizeof control, control);
   LogLine("board")

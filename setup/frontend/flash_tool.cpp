@@ -11,6 +11,7 @@
 #include "protocols/console_control.h"
 #include "protocols/flash.h"
 #include "resources/strings/string_ids.h"
+#include "setup/frontend/board_info.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
 #include "setup/frontend/popup_dialogs.h"
@@ -29,6 +30,7 @@ FlashTool* running = nullptr;
 // The boot mode of the hand-off record that leads the HOB list; none when there is no list.
 constexpr uefi::Guid kHobListGuid = uefi::MakeGuid("7739F24C-93D7-11D4-9A3A-0090273FC14D");
 constexpr uint16_t kHandOffHob = 0x0001;
+constexpr uint32_t kBootOnFlashUpdate = 0x12;
 constexpr uint32_t kBootInRecoveryMode = 0x20;
 std::optional<uint32_t> HandOffBootMode() {
   const uefi::SystemTable* st = uefi::Fw().system;
@@ -120,6 +122,55 @@ constexpr auto kStyles = [] {
   return s;
 }();
 
+// The method page over the tool: where the new firmware comes from.
+namespace method_row {
+inline constexpr uint32_t kRoot = 0xAB880;
+inline constexpr uint32_t kDim = 0xAB881;
+inline constexpr uint32_t kEdge = 0xAB882;
+inline constexpr uint32_t kFace = 0xAB883;
+inline constexpr uint32_t kTitleBar = 0xAB884;
+inline constexpr uint32_t kTitle = 0xAB885;
+inline constexpr uint32_t kMessage = 0xAB886;
+inline constexpr uint32_t kStorage = 0xAB887;
+inline constexpr uint32_t kInternet = 0xAB888;
+inline constexpr uint32_t kNext = 0xAB889;
+}  // namespace method_row
+
+constexpr DialogBox kMethodBox{theme::dialog::kWidth, 300};
+constexpr int32_t kMethodButtonWidth = 280;
+
+constexpr auto kMethodStyles = [] {
+  namespace d = theme::dialog;
+  DialogStyles<128> s;
+  s.Panel(method_row::kRoot, 768, method_row::kDim, method_row::kEdge, method_row::kFace, method_row::kTitleBar,
+          method_row::kTitle, kMethodBox);
+  s.Text(method_row::kMessage, kMethodBox.ContentX(), kMethodBox.BodyY(), kMethodBox.ContentWidth(), 28,
+         d::kMessageType);
+  const int32_t x = kMethodBox.ContentX() + (kMethodBox.ContentWidth() - kMethodButtonWidth) / 2;
+  s.Button(method_row::kStorage, x, kMethodBox.BodyY() + 44);
+  s.With(method_row::kStorage, gui::attr::kWidth, kMethodButtonWidth);
+  s.Button(method_row::kInternet, x, kMethodBox.BodyY() + 44 + d::kButtonHeight + 12);
+  s.With(method_row::kInternet, gui::attr::kWidth, kMethodButtonWidth);
+  s.Button(method_row::kNext, kMethodBox.ButtonX(0), kMethodBox.ButtonY());
+  return s;
+}();
+
+uint32_t MethodKindOf(const PageRow& r) {
+  switch (r.local_id) {
+    case method_row::kRoot:
+      return kind::kDialogRoot;
+    case method_row::kStorage:
+    case method_row::kInternet:
+    case method_row::kNext:
+      return kind::kTextInputButton;
+    case method_row::kTitle:
+    case method_row::kMessage:
+      return kind::kStaticText;
+    default:
+      return 0;
+  }
+}
+
 uint32_t KindOf(const PageRow& r) {
   switch (r.local_id) {
     case row::kRoot:
@@ -202,6 +253,57 @@ EFIAPI void ResetNow(uefi::Event, void*) { uefi::Runtime().ResetSystem(uefi::Res
   for (;;) uefi::Boot().Stall(1'000'000);  // a reset that returned: nothing is left to do
 }
 
+// Byte 24 of the board's item control: the board offers updates over the internet.
+constexpr uefi::Guid kBoardItemControlGuid = uefi::MakeGuid("0024FD50-3BC1-436C-BDDD-2C92515C1285");
+constexpr size_t kBoardItemControlSize = 29;
+constexpr size_t kInternetOffered = 24;
+bool InternetOffered() {
+  std::array<uint8_t, kBoardItemControlSize> control{};
+  uint64_t size = control.size();
+  if (uefi::Runtime().GetVariable(u"SIBoardItemControl", &kBoardItemControlGuid, nullptr, &size, control.data()) != 0 ||
+      size != control.size()) {
+    return false;
+  }
+  return control[kInternetOffered] != 0;
+}
+
+// The flash update and recovery boot modes run the tool before anything else.
+bool FlashBootMode() {
+  const std::optional<uint32_t> mode = HandOffBootMode();
+  return mode == kBootOnFlashUpdate || mode == kBootInRecoveryMode;
+}
+
+// Whether the operating system's drive encryption may be holding its disk: the stored settings turn it on (byte 13)
+// while the live ones have not stood it down (byte 18). In the flash boot modes the live settings are not read.
+constexpr size_t kStoredSetupBytes = 452;
+constexpr size_t kEncryptionStored = 13;
+constexpr size_t kEncryptionLive = 18;
+bool EncryptionNoticeDue() {
+  if (FlashBootMode()) return false;
+  std::array<uint8_t, kStoredSetupBytes> stored{};
+  uint64_t size = stored.size();
+  const uefi::EfiStatus read =
+      uefi::Runtime().GetVariable(kSetupVariableName, &kSetupVariableGuid, nullptr, &size, stored.data());
+  if ((read != 0 && read != base::kBufferTooSmall.raw()) || size <= kEncryptionStored) return false;
+  if (read != 0) {
+    // A longer variable: its first bytes are all that is looked at.
+    base::Result<base::Buffer> whole = base::Buffer::Allocate(size);
+    if (!whole ||
+        uefi::Runtime().GetVariable(kSetupVariableName, &kSetupVariableGuid, nullptr, &size, whole->data()) != 0) {
+      return false;
+    }
+    std::memcpy(stored.data(), whole->data(), stored.size());
+  }
+  protocols::SetupInterfaceProtocol* setup = LocateBoardSetupInterface();
+  void* live = nullptr;
+  uint64_t live_size = 0;
+  if (setup == nullptr || setup->GetVariableBuffer(kSetupVariableName, &kSetupVariableGuid, &live, &live_size) != 0 ||
+      live == nullptr || live_size <= kEncryptionLive) {
+    return false;
+  }
+  return static_cast<const uint8_t*>(live)[kEncryptionLive] == 0 && stored[kEncryptionStored] == 1;
+}
+
 }  // namespace
 
 void RegisterToolListBehaviour(ItemBehaviours& behaviours) { behaviours.Register(kind::kToolList, kToolListBehaviour); }
@@ -210,6 +312,8 @@ FlashTool* FlashTool::Current() { return running; }
 
 FlashTool::~FlashTool() {
   if (running == this) running = nullptr;
+  ReleaseDialogTree(method_.root);
+  method_ = {};
   ReleaseDialogTree(page_.root);
   page_ = {};
 }
@@ -393,18 +497,114 @@ base::Status FlashTool::Start() {
     folder_ = VolumeName(n);
     if (RefreshFileList(Report::kQuiet)) break;
   }
+  FlashCapsuleInMemory();
+  if (InternetOffered() && !FlashBootMode()) ShowMethodPage();
   uint8_t cleared = 0;
   return uefi::ToStatus(uefi::Runtime().SetVariable(kEnterQvUpdateName, &kEnterQvUpdateGuid, kVariableAttributes,
                                                     sizeof cleared, &cleared));
 }
 
+void FlashTool::ShowMethodPage() {
+  ReleaseDialogTree(method_.root);
+  using gui::ValueType;
+  const auto B = WidgetType::kTextButton;
+  const std::array<PageRow, 10> rows = {{
+      {0, 0, ValueType::kNone, WidgetType::kSlidePageContainer, 0, method_row::kRoot, method_row::kRoot},
+      {0, 0, ValueType::kNone, WidgetType::kImage, method_row::kRoot, method_row::kDim, method_row::kDim},
+      {0, 0, ValueType::kNone, WidgetType::kImage, method_row::kRoot, method_row::kEdge, method_row::kEdge},
+      {0, 0, ValueType::kNone, WidgetType::kImage, method_row::kRoot, method_row::kFace, method_row::kFace},
+      {0, 0, ValueType::kNone, WidgetType::kImage, method_row::kRoot, method_row::kTitleBar, method_row::kTitleBar},
+      {0, strings::kFlashMethodTitle, ValueType::kNone, WidgetType::kTextLabel, method_row::kRoot, method_row::kTitle,
+       method_row::kTitle},
+      {0, strings::kFlashMethodQuestion, ValueType::kNone, WidgetType::kTextLabel, method_row::kRoot,
+       method_row::kMessage, method_row::kMessage},
+      {Handler(&OnFlashFromStorageItem), strings::kFlashViaStorage, ValueType::kNone, B, method_row::kRoot,
+       method_row::kStorage, method_row::kStorage},
+      {Handler(&OnFlashFromInternetItem), strings::kFlashViaInternet, ValueType::kNone, B, method_row::kRoot,
+       method_row::kInternet, method_row::kInternet},
+      {Handler(&OnFlashMethodNext), strings::kFlashMethodNext, ValueType::kNone, B, method_row::kRoot,
+       method_row::kNext, method_row::kNext},
+  }};
+  method_ =
+      BuildPageFromRows(rows, kind::kDialogRoot, {MethodKindOf, true}, kMethodStyles.table(), session_.host.Scale());
+  if (method_.root == nullptr) return;
+  method_.root->active = true;
+  for (size_t i = 0; i < method_.count; ++i) method_.nodes[i].active = method_.nodes[i].record != nullptr;
+  marked_ = Method::kNone;
+  PageItemNode* storage = FindLocal(method_.root, method_row::kStorage);
+  session_.host.ShowPage(method_.root, storage != nullptr ? storage->record : nullptr);
+  ShowItems(method_.root);
+  engine::DebugLine(u"Flash tool: method page shown\n");
+}
+
+void FlashTool::MarkMethod(Method method) {
+  marked_ = method;
+  // The marked button says so in front of its text.
+  const std::pair<uint32_t, uint16_t> buttons[] = {{method_row::kStorage, strings::kFlashViaStorage},
+                                                   {method_row::kInternet, strings::kFlashViaInternet}};
+  for (const auto& [id, text] : buttons) {
+    PageItemNode* node = FindLocal(method_.root, id);
+    if (node == nullptr || node->record == nullptr || !node->record->gui) continue;
+    const bool marked = (id == method_row::kStorage && method == Method::kStorage) ||
+                        (id == method_row::kInternet && method == Method::kInternet);
+    StringSlot& slot = id == method_row::kStorage ? storage_mark_ : internet_mark_;
+    node->record->gui->string_id = marked ? slot.Set(session_.host, u"\u00BB " + Text(text)) : text;
+    ShowDialogItem(*node, session_.host);
+  }
+  engine::DebugLine(u"Flash tool: method %d marked\n", static_cast<uint64_t>(method));
+}
+
+void FlashTool::OnMethodChosen(Method method) {
+  if (method_.root == nullptr) return;
+  if (marked_ != method) {
+    MarkMethod(method);
+    return;
+  }
+  MarkMethod(Method::kNone);
+  if (method == Method::kStorage) {
+    ShowTool(false);
+    return;
+  }
+  // The update over the internet needs the network client, which this build does not have: the page stays.
+  engine::DebugLine(u"Flash tool: the update over the internet is not part of this build\n");
+}
+
+void FlashTool::OnMethodNext() {
+  if (marked_ != Method::kNone) OnMethodChosen(marked_);
+}
+
 void FlashTool::StartWhenAsked() {
   uint8_t asked = 0;
   uint64_t size = sizeof asked;
-  if (uefi::Runtime().GetVariable(kEnterQvUpdateName, &kEnterQvUpdateGuid, nullptr, &size, &asked) != 0 || asked != 1) {
-    return;
-  }
+  const bool requested =
+      uefi::Runtime().GetVariable(kEnterQvUpdateName, &kEnterQvUpdateGuid, nullptr, &size, &asked) == 0 && asked == 1;
+  if (!requested && !FlashBootMode()) return;
   (void)Start();
+}
+
+void FlashTool::FlashCapsuleInMemory() {
+  if (HandOffBootMode() != kBootOnFlashUpdate) return;
+  uint64_t address = 0;
+  uint64_t length = 0;
+  if (FindFlashCapsuleHob(&address, &length) && address != 0 && length != 0) {
+    // The capsule stays where the earlier boot left it, from the resident driver's look at it to the flash.
+    const base::Bytes capsule(reinterpret_cast<const uint8_t*>(address), length);  // NOLINT(performance-no-int-to-ptr)
+    engine::DebugLine(u"Flash tool: capsule of %d bytes in memory\n", length);
+    FirmwareSectionOpeners openers;
+    base::Result<CapsuleFlashDriver> driver = CapsuleFlashDriver::Start(capsule, openers, nullptr);
+    if (driver && ValidateWithFlashDriver(driver->driver(), capsule)) {
+      std::u16string error;
+      if (FlashImage(driver->driver(), capsule, error).ok()) {
+        driver->Keep();
+        ResetAfterFlash(session_, strings::kFlashDoneTitle);
+      }
+      engine::DebugLine(u"Flash tool: the capsule in memory failed: %s\n", error.c_str());
+      SetProgressVisible(false);
+    }
+  }
+  // Whatever failed, the machine stays up and the tool goes on.
+  (void)AskText(strings::kFlashDoneTitle, Text(strings::kFlashUpdateFailed), message_box::kOneButton);
+  ShowTool(volumes_.has_value());
 }
 
 void FlashTool::OnDriveChosen(int64_t n) {
@@ -434,6 +634,10 @@ void FlashTool::OnFileChosen(int64_t n) {
 }
 
 void FlashTool::FlashFile(const std::u16string& path) {
+  if (EncryptionNoticeDue() &&
+      Ask(strings::kFlashNoticeTitle, strings::kFlashEncryptionNotice, message_box::kYesNo) != message_box::kAnswerOk) {
+    return;
+  }
   if (Ask(strings::kFlashBoxTitle, strings::kFlashReadQuestion, message_box::kYesNo) != message_box::kAnswerOk) return;
   base::Result<VolumeFile> file = OpenVolumeFile(*volumes_, path, uefi::kFileModeRead);
   if (!file) return;  // a file that can't be opened ends the choice without a word
@@ -558,6 +762,24 @@ uint64_t OnFlashDriveChosen(uint64_t record, uint64_t row) {
 uint64_t OnFlashFileChosen(uint64_t record, uint64_t row) {
   if (record == ~uint64_t{0}) return 0;
   if (FlashTool* tool = FlashTool::Current()) tool->OnFileChosen(static_cast<int64_t>(row));
+  return 0;
+}
+
+uint64_t OnFlashFromStorageItem(uint64_t record, uint64_t) {
+  if (record == ~uint64_t{0}) return 0;
+  if (FlashTool* tool = FlashTool::Current()) tool->OnMethodChosen(FlashTool::Method::kStorage);
+  return 0;
+}
+
+uint64_t OnFlashFromInternetItem(uint64_t record, uint64_t) {
+  if (record == ~uint64_t{0}) return 0;
+  if (FlashTool* tool = FlashTool::Current()) tool->OnMethodChosen(FlashTool::Method::kInternet);
+  return 0;
+}
+
+uint64_t OnFlashMethodNext(uint64_t record, uint64_t) {
+  if (record == ~uint64_t{0}) return 0;
+  if (FlashTool* tool = FlashTool::Current()) tool->OnMethodNext();
   return 0;
 }
 

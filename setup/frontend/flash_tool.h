@@ -49,7 +49,7 @@ class FlashTool {
 
   // Shows the tool over the page that is shown now and clears EnterQvUpdate (the status of that).
   base::Status Start();
-  // Starts the tool when EnterQvUpdate asks for it.
+  // Starts the tool when EnterQvUpdate asks for it, or when the boot is a flash update (0x12) or a recovery (0x20).
   void StartWhenAsked();
   bool open() const { return page_.root != nullptr && open_; }
 
@@ -62,6 +62,12 @@ class FlashTool {
   // The flash driver's progress: the bar moves and the screen is painted; no input is handled meanwhile.
   void OnProgressTick();
 
+  // The method page, shown over the tool when the board offers updates over the internet: a method's button marks
+  // it, a second activation (or Next) goes on with the marked one.
+  enum class Method : uint8_t { kNone, kStorage, kInternet };
+  void OnMethodChosen(Method method);
+  void OnMethodNext();
+
  private:
   void Build();
   void ShowItems(PageItemNode* node);
@@ -73,6 +79,11 @@ class FlashTool {
   // False when the folder could not be listed.
   bool RefreshFileList(Report report);
   void FlashFile(const std::u16string& path);
+  // In a flash update boot: flashes the capsule that the earlier boot left in memory and resets, or says
+  // "Update failed!" and goes on.
+  void FlashCapsuleInMemory();
+  void ShowMethodPage();
+  void MarkMethod(Method method);
   base::Status FlashImage(protocols::FlashProtocol& driver, base::Bytes capsule, std::u16string& error);
   void SetProgressVisible(bool shown);
   void PaintOnly();
@@ -83,6 +94,9 @@ class FlashTool {
 
   DialogSession& session_;
   PageTree page_;
+  PageTree method_;
+  Method marked_ = Method::kNone;
+  StringSlot storage_mark_, internet_mark_;
   bool open_ = false;
   std::optional<VolumeList> volumes_;
   std::u16string folder_ = u"fs0:\\";
@@ -101,5 +115,8 @@ class FlashTool {
 uint64_t OnFlashDriveChosen(uint64_t record, uint64_t row);
 uint64_t OnFlashFileChosen(uint64_t record, uint64_t row);
 uint64_t ExitFlashTool(uint64_t record, uint64_t detail);
+uint64_t OnFlashFromStorageItem(uint64_t record, uint64_t detail);
+uint64_t OnFlashFromInternetItem(uint64_t record, uint64_t detail);
+uint64_t OnFlashMethodNext(uint64_t record, uint64_t detail);
 
 }  // namespace setup

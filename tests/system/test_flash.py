@@ -80,6 +80,7 @@ def choose(board, rows_down, question, shot):
 
 def answer(board, yes, shot):
     """Answers a yes/no box: Yes has the focus, the right arrow moves it to No. The box is looked at first."""
+    time.sleep(1)  # the box drawn: keys pressed while it is made are not its own
     if not yes:
         board.press("right")
     board.screenshot(shot)
@@ -161,3 +162,57 @@ def test_refused_capsules_start_nothing_and_a_failing_part_says_why(boot, firmwa
     answer(board, True, tmp_path / "yes.png")
     box(board, "Flash part write failed at 0x00010000 (device error)", tmp_path / "failed.png", seconds=120)
     assert "flash: Flash part write failed at 0x00010000 (device error)" in board.log()
+
+
+def test_a_changed_capsule_in_memory_is_refused_and_the_machine_stays_up(boot, firmware, tmp_path):
+    """A flash update boot whose capsule in memory has one byte changed: its driver never starts, the part stays
+    erased, the tool says "Update failed!" and goes on; then the tool is left as usual."""
+    capsule = bytearray(sample_capsule(firmware))
+    capsule[len(capsule) - 1000] ^= 0x01
+    state = tmp_path / "state"
+    put_on_stick(state, "BAD.CAP", bytes(capsule))
+    board = boot(switches=["timeout=65535", "boot-mode=0x12", "memory-capsule=BAD.CAP"], state=state)
+    board.wait_for_log(r"^board: memory capsule BAD.CAP: read, %d$" % len(capsule))
+    board.wait_for_log(r"^board: boot mode 0x12$")
+    open_tool(board)
+    board.wait_for_log(r"^debug: Flash tool: capsule of %d bytes in memory$" % len(capsule))
+    box(board, "Update failed!", tmp_path / "memory_failed.png")
+    log = board.log()
+    assert "flash: resident driver: capsule signature refused" in log, log
+    assert "capsule driver: started" not in log, log
+    assert "Update successfully" not in log, log
+    assert set(flash_part(board)) == set(ERASED)
+    board.press("ret")
+    board.wait_for_text(r"QV Flash 3 Utility")
+    board.screenshot(tmp_path / "tool_after.png")
+
+
+def test_recovery_mode_resets_on_leaving_and_the_method_page_asks_first(boot, tmp_path):
+    """In recovery mode the tool opens at once and leaving it resets the machine. A board that offers updates over
+    the internet gets the method page first: a method's button marks it, the second press goes on with it."""
+    board = boot(switches=["timeout=65535", "boot-mode=0x20"])
+    open_tool(board)
+    board.screenshot(tmp_path / "recovery.png")
+    assert "Flash tool: method page shown" not in board.log()
+    starts = board.log().count("board: calling MainStart")
+    board.press("esc")
+    box(board, "Do you want to leave QV Flash 3?", tmp_path / "leave.png")
+    board.press("ret")
+    deadline = time.monotonic() + 90
+    while board.log().count("board: calling MainStart") == starts:
+        assert time.monotonic() < deadline, "no reset after leaving; the log:\n%s" % board.log()
+        time.sleep(0.5)
+    board.stop()
+
+    board = boot(switches=["timeout=65535", "flash-tool=open", "internet-update=offered"], state=board.state)
+    open_tool(board)
+    board.wait_for_log(r"^debug: Flash tool: method page shown$")
+    time.sleep(2)  # the page slid in
+    board.screenshot(tmp_path / "method.png")
+    board.press("ret")
+    board.wait_for_log(r"^debug: Flash tool: method 1 marked$")
+    board.screenshot(tmp_path / "method_marked.png")
+    board.press("ret")
+    board.wait_for_log(r"^debug: Flash tool: method 0 marked$")
+    board.wait_for_text(r"QV Flash 3 Utility")
+    board.screenshot(tmp_path / "storage.png")

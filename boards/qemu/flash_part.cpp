@@ -11,12 +11,14 @@ namespace board {
 namespace {
 
 constexpr uint64_t kFailAfter = 64 * 1024;
+constexpr uint64_t kSlowWriteMicroseconds = 100 * 1000;
 constexpr uint8_t kHardwarePci = 1;
 
 struct Part {
   FlashPartProtocol protocol;
   uefi::BlockIo* disk;
   bool failing;
+  bool slow;
   uefi::Handle handle;
 };
 Part part{};
@@ -48,6 +50,7 @@ EFIAPI uefi::EfiStatus Write(FlashPartProtocol* self, uint64_t offset, const voi
     return base::kInvalidParameter.raw();
   }
   if (part.failing && offset + size > kFailAfter) return base::kDeviceError.raw();
+  if (part.slow) uefi::Boot().Stall(kSlowWriteMicroseconds);
   const uint64_t whole = size - size % block;
   if (whole != 0) {
     const uefi::EfiStatus s = disk->WriteBlocks(disk, disk->Media->MediaId, offset / block, whole, data);
@@ -67,7 +70,7 @@ EFIAPI uefi::EfiStatus Write(FlashPartProtocol* self, uint64_t offset, const voi
 
 }  // namespace
 
-base::Result<void> FlashPartDevice::Install(bool failing) {
+base::Result<void> FlashPartDevice::Install(std::u16string_view mode) {
   uefi::HandleBuffer disks = TRY(uefi::LocateHandles<uefi::BlockIo>());
   for (uefi::Handle h : disks.handles()) {
     base::Result<uefi::DevicePathNode*> path = uefi::HandleProtocol<uefi::DevicePathNode>(h);
@@ -75,7 +78,8 @@ base::Result<void> FlashPartDevice::Install(bool failing) {
     uefi::BlockIo* disk = TRY(uefi::HandleProtocol<uefi::BlockIo>(h));
     if (disk->Media == nullptr || disk->Media->LogicalPartition || disk->Media->BlockSize == 0) continue;
     part.disk = disk;
-    part.failing = failing;
+    part.failing = mode == u"fail";
+    part.slow = mode == u"slow";
     part.protocol.size = (disk->Media->LastBlock + 1) * disk->Media->BlockSize;
     part.protocol.Write = Write;
     part.handle = h;

@@ -2,10 +2,11 @@
 // script backs with flash.bin of the state folder. The launcher finds it and publishes it under the board's own
 // FlashPartProtocol, which both flash drivers (the board's resident one and the one each capsule carries) write
 // through. With the switch `flash-part=fail` the part stops taking writes after its first 64 KiB, as a worn part
-// would.
+// would; with `flash-part=slow` each write takes a tenth of a second longer, as erasing a real part's sectors does.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/result.h"
 #include "uefi/guid.h"
@@ -25,8 +26,8 @@ inline constexpr uint8_t kFlashPartPciDevice = 0x10;
 
 class FlashPartDevice {
  public:
-  // kNotFound when the machine has no such disk.
-  static base::Result<void> Install(bool failing);
+  // `mode` is the switch's value: "fail", "slow" or empty. kNotFound when the machine has no such disk.
+  static base::Result<void> Install(std::u16string_view mode);
 };
 
 }  // namespace board

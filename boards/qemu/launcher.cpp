@@ -285,8 +285,7 @@ void InstallDevices() {
   LogResult("pointer device", UsbTabletDevice::Install().status());
   LogResult("image resources", ImageResourceDevice::Install(kPictures).status());
   // The flash part and the running firmware's own flash driver, which judges every capsule.
-  LogResult("flash part",
-            FlashPartDevice::Install(Switches::Find(u"flash-part") == std::u16string_view(u"fail")).status());
+  LogResult("flash part", FlashPartDevice::Install(Switches::Find(u"flash-part").value_or(u"")).status());
   LogResult("resident flash driver", ResidentFlashDevice::Install().status());
   if (Switches::Find(u"mouse") == std::u16string_view(u"keypad")) InstallKeypad();
   auto stack = NetworkStack::Apply();

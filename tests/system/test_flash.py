@@ -12,6 +12,7 @@ READY = r"^debug: Setup: ready$"
 READ = "Do you want to read this file?"
 ERASED = b"\xff"
 IMAGE_OFFSET = 0x80  # where the sample capsule's firmware image starts (tools/capsule/capsule_tool.py)
+BAR_ROW, BAR_LEFT, BAR_RIGHT = 682, 42, 981  # the middle row of the progress bar, inside its ends
 
 
 def wait_for_count(board, pattern, count, seconds=60):
@@ -87,6 +88,23 @@ def answer(board, yes, shot):
     board.press("ret")
 
 
+def bar_fills(board, tmp_path):
+    """Looks at the progress bar until the part is written; returns its filled width each time it was partly
+    filled. The filled part has the colour of the bar's left end, which differs from its right end's."""
+    from PIL import Image
+
+    fills = []
+    deadline = time.monotonic() + 120
+    while not re.search(r"^flash: wrote ", board.log(), re.M):
+        assert time.monotonic() < deadline, "the flash did not end; the log:\n%s" % board.log()
+        shot = board.screenshot(tmp_path / ("flashing%d.png" % len(fills)))
+        with Image.open(shot) as image:
+            row = [image.getpixel((x, BAR_ROW))[:3] for x in range(BAR_LEFT, BAR_RIGHT + 1)]
+        if row[0] != row[-1]:
+            fills.append(sum(1 for pixel in row if pixel == row[0]))
+    return fills
+
+
 def flash_part(board):
     return (board.state / "flash.bin").read_bytes()
 
@@ -95,7 +113,7 @@ def test_signed_capsule_flashes_and_resets(boot, firmware, tmp_path):
     capsule = sample_capsule(firmware)
     state = tmp_path / "state"
     put_on_stick(state, "BIOS/QUOR1004.CAP", capsule)
-    board = boot(switches=["timeout=65535"], state=state)
+    board = boot(switches=["timeout=65535", "flash-part=slow"], state=state)
     text = open_from_tools_tab(board)
     assert re.search(r"Version: ?1003", text), text
     board.screenshot(tmp_path / "tool.png")
@@ -111,10 +129,11 @@ def test_signed_capsule_flashes_and_resets(boot, firmware, tmp_path):
     assert "flash: resident driver: capsule signature verified" in log, log
     assert "capsule driver: started, version 1004" in log, log
     answer(board, True, tmp_path / "confirm.png")
-    board.screenshot(tmp_path / "flashing.png")
 
     # The bar moves while the part is written; then the box, and the reset.
-    board.wait_for_log(r"^flash: wrote \d+ bytes of version 1004$", seconds=120)
+    fills = bar_fills(board, tmp_path)
+    assert len(set(fills)) >= 3 and fills == sorted(fills), fills
+    board.wait_for_log(r"^flash: wrote \d+ bytes of version 1004$")
     box(board, "Update successfully! System will be reset!", tmp_path / "done.png")
     firmware_image = capsule[IMAGE_OFFSET:]
     assert flash_part(board)[:len(firmware_image)] == firmware_image

@@ -4,12 +4,19 @@
 
 #include "base/buffer.h"
 #include "engine/boot/boot_entries.h"
+#include "engine/boot/boot_popup.h"
+#include "engine/boot/boot_state.h"
 #include "engine/boot/launch.h"
+#include "engine/boot/text_boot_menu.h"
 #include "engine/core/engine.h"
+#include "engine/hooks/hook_table.h"
+#include "engine/popups/post_menu.h"
 #include "engine/post/logo_drawing.h"
+#include "engine/strings/engine_string.h"
 #include "engine/support/status_report.h"
 #include "engine/support/variable_read.h"
 #include "protocols/pointer_device.h"
+#include "resources/strings/string_ids.h"
 #include "setup/frontend/dialog_rows.h"
 #include "setup/frontend/dialog_session.h"
 #include "setup/frontend/dialog_styles.h"
@@ -147,7 +154,90 @@ void RestoreScreen(engine::Engine& engine, const SavedScreen& saved) {
            uefi::BltOperation::kBufferToVideo, 0, 0, 0, 0, saved.size.width, saved.size.height, stride);
 }
 
+// The pointer is handed to the booted program and taken back when it returns.
+class PointerLentForBoot {
+ public:
+  PointerLentForBoot() {
+    if (base::Result<protocols::PointerDevice*> found = uefi::LocateProtocol<protocols::PointerDevice>()) {
+      pointer_ = *found;
+      pointer_->SuspendForBoot(pointer_);
+      pointer_->Release(pointer_);
+    }
+  }
+  ~PointerLentForBoot() {
+    if (pointer_ == nullptr) return;
+    pointer_->SetMode(pointer_, protocols::kPointerSetupMode);
+    pointer_->ResumeAfterBoot(pointer_);
+  }
+  PointerLentForBoot(const PointerLentForBoot&) = delete;
+  PointerLentForBoot& operator=(const PointerLentForBoot&) = delete;
+
+ private:
+  protocols::PointerDevice* pointer_ = nullptr;
+};
+
+uint64_t BootChosenThenOthersHook(engine::Engine& engine, uint64_t, uint64_t) {
+  engine::BootChosenThenOthers(engine);
+  return 0;
+}
+
+// The pop-up's entries, in BootOrder order as the boot priority shows them, and the choice. A disabled entry, or
+// one without a name, is listed greyed after the others; the last entry is "Enter Setup". Escape, or a pop-up closed
+// without a choice, boots as the defaults say: the first active option of BootOrder.
+base::Status SelectBootDevice(engine::Engine& engine, DialogSession& dialogs, size_t count) {
+  std::vector<engine::ListBoxItem> items(count + 1);
+  for (size_t i = 0; i < count; ++i) {
+    const char16_t* name = engine::GetBootEntryName(engine, i, /*from_boot_order=*/true);
+    if (name == nullptr || engine::IsBootEntryDisabled(engine, i, /*from_boot_order=*/true, /*by_order=*/false)) {
+      items[i].string_id = engine::kHotKeyOnlyString;
+      continue;
+    }
+    items[i].string_id =
+        engine::AddEngineString(engine.strings(), engine.languages().entries(), engine.hii_handle(), name);
+    if (items[i].string_id == engine::kNoStringId) return base::kOutOfResources;
+  }
+  items[count].string_id = strings::kEnterSetup;
+  engine.boot().boot_menu_choice = 0;
+  uint16_t answer = 0;
+  const base::Status status = uefi::ToStatus(dialogs.popups.GuiPopupMenu(
+      0, strings::kBootMenuTitle, strings::kBootMenuHelp, items.data(), static_cast<uint16_t>(items.size()), &answer));
+  if (status == base::kAborted || status == base::kUnsupported) {
+    engine.boot().boot_menu_choice = engine::DefaultBootChoice(engine);
+    engine.hooks().Call(engine, engine::Hook::kBeforeBoot, nullptr);
+    return status;
+  }
+  if (status.IsError()) return status;
+  if (answer == count) {
+    engine.post().setup_requested = 1;
+  } else if (answer < count) {
+    // The names are in BootOrder order; the boot counts entries in the option list's order.
+    engine.boot().boot_menu_choice = ListIndexOf(engine, answer).value_or(0);
+  }
+  return base::kSuccess;
+}
+
 }  // namespace
+
+base::Status ShowGuiBootPopup(SetupSession& visit) {
+  engine::Engine& engine = visit.engine();
+  const SavedScreen saved = SaveScreen(engine);
+  const base::Status built = engine.boot().boot_now.Build(engine);
+  // The list's preparation sizes the text screen for the text menu, which may change the graphics mode under the
+  // pages: the pop-up is drawn at the resolution that the screen had.
+  if (saved.size.width != 0) (void)engine::SetNearestGopMode(engine, saved.size);
+  if (built.IsError()) return built;
+  visit.pages().BuildBackdrop();
+  visit.display().ShowPage(visit.pages().backdrop(), nullptr);
+  const base::Status chosen = SelectBootDevice(engine, visit.dialogs(), engine.boot().boot_now.count());
+  engine::DebugLine(u"Setup: boot pop-up %r, entry %d%s\n", chosen.raw(), engine.boot().boot_menu_choice,
+                    engine.post().setup_requested != 0 ? u", setup" : u"");
+  {
+    const PointerLentForBoot lent;
+    engine.hooks().Call(engine, engine::Hook::kBootPopupChosen, &BootChosenThenOthersHook);
+  }
+  RestoreScreen(engine, saved);
+  return chosen;
+}
 
 std::vector<uint16_t> ListedBootEntries(engine::Engine& engine) {
   std::vector<uint16_t> listed;
@@ -201,17 +291,10 @@ void BootMenuPopup::OnChosen(uint32_t row) {
   const std::optional<uint16_t> entry = ListIndexOf(engine, entries_[row]);
   if (!entry) return;
   const SavedScreen saved = SaveScreen(engine);
-  protocols::PointerDevice* pointer = nullptr;
-  if (base::Result<protocols::PointerDevice*> found = uefi::LocateProtocol<protocols::PointerDevice>()) {
-    pointer = *found;
-    pointer->SuspendForBoot(pointer);
-    pointer->Release(pointer);
-  }
-  const base::Status booted = engine::BootEntryByIndex(engine, *entry);
-  engine::DebugLine(u"Setup: boot menu entry %d returned %r\n", *entry, booted.raw());
-  if (pointer != nullptr) {
-    pointer->SetMode(pointer, protocols::kPointerSetupMode);
-    pointer->ResumeAfterBoot(pointer);
+  {
+    const PointerLentForBoot lent;
+    const base::Status booted = engine::BootEntryByIndex(engine, *entry);
+    engine::DebugLine(u"Setup: boot menu entry %d returned %r\n", *entry, booted.raw());
   }
   RestoreScreen(engine, saved);
   session_.host.ShowPage(session_.host.ReturnPage(), session_.host.ReturnItem());

@@ -41,10 +41,6 @@ struct PageState {
   bool item_event_in_progress = false;
   // The date and time editors pause the timed refresh while their panel is open.
   bool refresh_ticks_allowed = true;
-  // The popup of a running modal loop.
-  bool popup_modal_active = false;
-  bool popup_confirmed = false;
-  PageItemNode* popup_page = nullptr;
   // The form page nodes of the "Advanced Mode" page, each showing an engine page (its record's page index):
   // opening a form by link and leaving the current form walk them.
   std::vector<PageItemNode*> form_page_links;

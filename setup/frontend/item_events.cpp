@@ -12,6 +12,7 @@
 #include "engine/variables/variable_cache.h"
 #include "gui/runtime/application.h"
 #include "gui/widgets/view.h"
+#include "gui/widgets/widget_env.h"
 #include "setup/frontend/advanced_page.h"
 #include "setup/frontend/engine_controls.h"
 #include "setup/frontend/hot_keys.h"
@@ -60,8 +61,11 @@ void ShowReturnPage(ItemContext& context) {
   (void)context.pages->ShowPage(*state->return_page, state->return_item);
 }
 
+// The selection pop-up's state is the toolkit's, which the pop-up's own run sets.
+bool PopupModalActive() { return gui::Host().Popup().modal_active; }
+
 void EndPopupWithoutChoice(ItemContext& context) {
-  if (context.state != nullptr) context.state->popup_confirmed = false;
+  gui::Host().Popup().confirmed = false;
   if (context.app != nullptr) context.app->QuitModal();
 }
 
@@ -77,7 +81,7 @@ void EscapeAtAdvancedRoot(ItemContext& context) {
   if (!page.ok()) return;
   const uint16_t parent = (*page)->parent_index;
   if (parent == 0) {
-    if (state->popup_modal_active) EndPopupWithoutChoice(context);
+    if (PopupModalActive()) EndPopupWithoutChoice(context);
     ShowReturnPage(context);
   }
   state->going_back = true;
@@ -109,17 +113,11 @@ void OnCancel(ItemContext& context, ItemRecord& record) {
   // The roots of dialogs and lists: a popup's modal loop ends, else the page they were shown over comes back.
   if (record.kind == kind::kDialogRoot || record.kind == kind::kPasswordRoot || record.kind == kind::kSelectionList ||
       record.kind == kListRoot || record.kind == kActionList || record.kind == kChangeList) {
-    if (context.state != nullptr && context.state->popup_modal_active) {
-      if (context.app != nullptr) context.app->QuitModal();
+    if (PopupModalActive()) {
+      EndPopupWithoutChoice(context);
     } else {
       ShowReturnPage(context);
     }
-    return;
-  }
-  PageState* state = context.state;
-  if (state != nullptr && state->popup_page != nullptr && state->current_page == state->popup_page) {
-    EndPopupWithoutChoice(context);
-    ShowReturnPage(context);
     return;
   }
   BehaviourOf(context, record).OnEvent(context, record, gui::cb::kClosed, nullptr);
@@ -165,7 +163,7 @@ void OnLabelClicked(ItemContext& context, ItemRecord& record) {
 // A key that no widget took.
 void OnKey(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) {
   const FormControl* control = ControlOf(context, record);
-  const bool popup = context.state != nullptr && context.state->popup_modal_active;
+  const bool popup = PopupModalActive();
   const bool screenshot = context.app != nullptr && context.app->current_key().scan_code == kScreenshotScanCode;
   if (control != nullptr && control->record().kind == EngineKind::kPassword) {
     PasswordKey(context, code, detail);

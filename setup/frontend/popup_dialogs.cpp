@@ -318,8 +318,8 @@ uint16_t PopupDialogs::RunPopupList(uint64_t hii_handle, const PopupRecord& reco
   app.clear_left_held();
   app.RunModalLoop();
   popup.modal_active = false;
-  // A chosen row ends the loop with the pop-up still shown (its buttons put the page back themselves).
-  if (popup.confirmed) ShowReturnPage();
+  // A chosen row and Escape end the loop with the pop-up still shown (its buttons put the page back themselves).
+  if (popup.confirmed || host.CurrentPage() == popup_.root) ShowReturnPage();
   return static_cast<uint16_t>(popup.chosen_index);
 }
 

@@ -93,8 +93,9 @@ class SetupPages {
   StartPages* start() const { return start_.get(); }
   // The fan control page of the visit, made at its first opening.
   FanControlPage& fan_page();
-  // The page shown while the pages are built, and when they could not be.
+  // The black page shown while the pages are built, when they could not be, and under the boot-device pop-up.
   PageItemNode* backdrop() const { return backdrop_.root; }
+  void BuildBackdrop();
   // The page that dialogs and tools return to, and the item focused there.
   PageItemNode* return_page = nullptr;
   ItemRecord* return_item = nullptr;
@@ -104,7 +105,6 @@ class SetupPages {
 
  private:
   base::Status StartEngineSide();
-  void BuildBackdrop();
   void BuildFirstPage();
   void ShowFirstForm();
   bool ShowAdvancedPage();

@@ -9,6 +9,7 @@
 #include "engine/hooks/key_action.h"
 #include "engine/support/status_report.h"
 #include "protocols/board_fonts.h"
+#include "setup/frontend/boot_menu_popup.h"
 #include "setup/frontend/item_events.h"
 #include "uefi/firmware.h"
 #include "uefi/firmware_volume.h"
@@ -158,10 +159,18 @@ base::Status SetupSession::Run() {
   engine::PostGlobals& post = engine_.post();
   const engine::PostState entered_from = post.state;
   base::ScopeExit restore([&post, entered_from] { post.state = entered_from; });
+  // The dialogs, and the POST services' pop-ups lent to them, come first: the boot-device pop-up is one of them.
+  dialogs_->Start();
+  if (entered_from == engine::PostState::kBootMenuRequested) {
+    // F8 at POST: the boot devices first. A choice boots at once; setup follows when the boot returns, or when
+    // "Enter Setup" was chosen.
+    post.setup_requested = 0;
+    (void)ShowGuiBootPopup(*this);
+    post.setup_requested = 1;
+  }
   post.state = engine::PostState::kInSetup;
   const base::Status started = pages_->StartSetupPages();
   if (started.IsError()) return started;
-  dialogs_->Start();
   engine::DebugLine(u"Setup: ready\n");
   // A restart prepared for an update enters the flash tool over the pages, before the loop runs.
   dialogs().flash.StartWhenAsked();

@@ -143,8 +143,12 @@ def test_post_hot_keys_are_recognised(boot, tmp_path, firmware, keys, seen):
     if keys == ("f8",):
         assert "debug: Boot: boot menu requested" in log.splitlines()
         assert "debug: Boot: entering setup (state 6, boot flow page ffffffff)" in log.splitlines()
-    # Leaving setup without saving goes on to the first option.
-    board.leave_setup()
+        # The boot-device pop-up comes first; Escape boots as the defaults say.
+        board.wait_for_text(r"select boot device", box=(232, 230, 792, 470))
+        board.press("esc")
+    else:
+        # Leaving setup without saving goes on to the first option.
+        board.leave_setup()
     board.wait_for_log(STARTED)
 
 

@@ -1,8 +1,12 @@
-"""The boot menu of the Qv Mode page: its button and F8 list the boot devices, the chosen one boots at once, and when
-its program returns the page is back as it was. With the board's key disabled F8 does nothing."""
+"""The boot menus of setup. On the Qv Mode page its button and F8 list the boot devices, the chosen one boots at once,
+and when its program returns the page is back as it was; with the board's key disabled F8 does nothing. F8 at POST
+opens the boot-device pop-up before the pages: a choice boots it, Escape boots as BootOrder says, "Enter Setup"
+enters setup."""
 
 import re
 import time
+
+import pytest
 
 from PIL import Image, ImageChops
 
@@ -63,3 +67,28 @@ def test_f8_does_nothing_when_the_board_disables_it(boot):
     # The button still opens it.
     board.click(*BOOT_MENU_BUTTON)
     board.wait_for_text(r"Boot Menu", box=TITLE)
+
+
+POPUP = (232, 230, 792, 470)
+
+
+@pytest.mark.parametrize("keys, booted", [(("down", "ret"), "second"), (("esc",), "first"),
+                                          (("down", "down", "ret"), None)])
+def test_f8_at_post_opens_the_boot_device_popup_before_the_pages(boot, tmp_path, firmware, keys, booted):
+    state = stick_with_target(tmp_path, firmware, "post")
+    board = boot(state=state, qemu_args=second_stick(tmp_path, firmware), switches=["timeout=65535", "target=return"])
+    first, second = sorted(options_written(board))
+    board.wait_for_log(r"^signal: PostWaitStart ")
+    board.press("f8")
+    rows = board.wait_for_text(r"Enter Setup", box=POPUP)
+    assert re.search(r"select boot device", rows), rows
+    assert re.search(r"disk 1.*disk 2.*Enter Setup", rows, re.S), rows
+    if booted == "second":
+        board.screenshot(tmp_path / "post-popup.png")
+    board.press(*keys)
+    # Enter Setup boots nothing; a choice boots that device, then the other when it returns; Escape boots what
+    # BootOrder names first. Setup's pages follow.
+    board.wait_for_log(r"^debug: Setup: ready$")
+    started = [m.group(1) for m in re.finditer(STARTED, board.log(), re.M)]
+    expected = {"second": [second, first], "first": [first, second], None: []}[booted]
+    assert started == ["%04X" % n for n in expected], board.log()

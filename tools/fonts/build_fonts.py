@@ -12,6 +12,7 @@ writes to DIR:
 """
 
 import argparse
+import re
 import sys
 from pathlib import Path
 
@@ -49,6 +50,11 @@ def write_subset(source, codes, output, font_number=0):
     font.save(str(output))
 
 
+def unescape(text):
+    """The text with its \\uXXXX escapes, as the strings files write characters, turned into the characters."""
+    return re.sub(r"\\u([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
+
+
 def missing_characters(texts, fonts):
     """The characters of the texts that none of the fonts has, control characters aside."""
     covered = set()
@@ -69,9 +75,11 @@ def main():
     out = Path(args.output)
     out.mkdir(parents=True, exist_ok=True)
     cjk = expand(CJK_RANGES)
-    texts = [Path(name).read_text(encoding="utf-8") for name in args.text]
+    texts = [unescape(Path(name).read_text(encoding="utf-8")) for name in args.text]
+    # The CJK face also carries what the Latin face lacks (arrows, say), since the font host falls back to it.
+    latin_has = set(TTFont(args.latin).getBestCmap())
     for text in texts:
-        cjk |= {ord(c) for c in text if is_cjk(ord(c))}
+        cjk |= {ord(c) for c in text if is_cjk(ord(c)) or (ord(c) >= 0x20 and ord(c) not in latin_has)}
     latin = expand(LATIN_RANGES)
     write_subset(args.latin, latin, out / "sans-regular.ttf")
     write_subset(args.bold, latin, out / "sans-bold.ttf")

@@ -1,15 +1,22 @@
 """Where words are on the board's screen, as Tesseract reads them: tests click rows by their text, so that rows
 moving up or down do not move the clicks off them."""
 
+import os
 import subprocess
 import tempfile
 import time
 from pathlib import Path
 
+# The Advanced tab on the 1024 x 768 screen. Tesseract may read the tab bar as several lines, so the tab is not
+# looked for by its words.
+ADVANCED_TAB = (283, 100)
+
 
 def read_lines(shot):
     """The screen's lines: [(words, [(left, top, width, height), ...])] in reading order."""
-    read = subprocess.run(["tesseract", str(shot), "stdout", "tsv"], capture_output=True, text=True)
+    # One thread: on a machine busy with other boots, Tesseract's threads wait on each other for minutes.
+    read = subprocess.run(["tesseract", str(shot), "stdout", "tsv"], capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     if read.returncode != 0:
         raise AssertionError("tesseract failed: %s" % read.stderr)
     lines = {}
@@ -50,10 +57,10 @@ def open_advanced_tab(board):
         board.press("f7")
         time.sleep(2)
     for attempt in range(3):
-        # A loaded machine may draw the tab's rows late; by then the pointer's hover has changed how the tab reads.
+        # On a loaded machine the rows may have come after the last look.
         if attempt > 0 and has_words(board, "Board Devices"):
             return
-        board.click(*find_words(board, "Advanced Monitor", 30))  # the tab, not a row that names it
+        board.click(*ADVANCED_TAB)
         try:
             find_words(board, "Board Devices", 10)
             return

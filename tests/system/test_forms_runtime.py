@@ -101,7 +101,7 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     board.wait_for_log(r"^board: runtime forms: progress closed: 0x0$", 30)
     for percent in (20, 40, 60, 80, 100):
         assert "progress at %d: 0x0" % percent in board.log()
-    board.wait_for_text(r"Show a progress box", 30)
+    board.wait_for_text(r"progress box", 30)  # the pointer, still on the row, may hide its first words
 
     # The refresh group: the driver counts up and signals it, and the engine reads the new count from the driver.
     click_row(board, "count")

@@ -8,6 +8,7 @@
 #include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/dialog_host.h"
 #include "setup/frontend/flash_tool.h"
+#include "setup/frontend/internet_update.h"
 #include "setup/frontend/language_dialog.h"
 #include "setup/frontend/order_dialog.h"
 #include "setup/frontend/password_dialog.h"
@@ -40,6 +41,7 @@ class DialogSession {
   SaveSummary summary{*this};
   FlashTool flash{*this};
   ProfilePage profiles{*this};
+  InternetUpdate internet{*this};
   ScreenCapture capture{*this};
   DateTimeDialog clock{*this};
   BootMenuPopup boot_menu{*this};

@@ -79,6 +79,9 @@ inline constexpr uint32_t kHelp = 0xAB81E;
 inline constexpr uint32_t kProgressText = 0xAB821;
 inline constexpr uint32_t kProgressBar = 0xAB822;
 inline constexpr uint32_t kExit = 0xAB823;
+inline constexpr uint32_t kInternetGroup = 0xAB80D;
+inline constexpr uint32_t kInternet = 0xAB80E;
+inline constexpr uint32_t kInternetRule = 0xAB80F;
 }  // namespace row
 
 constexpr auto kStyles = [] {
@@ -119,6 +122,11 @@ constexpr auto kStyles = [] {
   s.Place(row::kProgressBar, 40, 672, 944, 20);
   s.With(row::kProgressBar, a::kBackgroundColor, theme::dialog::kTrack);
   s.Button(row::kExit, 984 - theme::dialog::kButtonWidth, 712);
+  // The update over the internet, top right across from the title, above a rule.
+  s.Place(row::kInternetGroup, 744, 18, 240, 50);
+  s.Button(row::kInternet, 0, 0);
+  s.With(row::kInternet, a::kWidth, 240);
+  s.Rectangle(row::kInternetRule, 0, 46, 240, 1, theme::dialog::kRule);
   return s;
 }();
 
@@ -179,6 +187,7 @@ uint32_t KindOf(const PageRow& r) {
     case row::kFileList:
       return kind::kToolList;
     case row::kExit:
+    case row::kInternet:
       return kind::kTextInputButton;
     case row::kProgressBar:
       return kind::kProgressBar;
@@ -339,7 +348,7 @@ void FlashTool::Build() {
   ReleaseDialogTree(page_.root);
   using gui::ValueType;
   const auto T = WidgetType::kTextLabel;
-  const std::array<PageRow, 23> rows = {{
+  const std::array<PageRow, 26> rows = {{
       {0, 0, ValueType::kNone, WidgetType::kPageContainer, 0, row::kRoot, row::kRoot},
       {0, 0, ValueType::kNone, WidgetType::kImage, row::kRoot, row::kBackground, row::kBackground},
       {0, strings::kFlashTitle, ValueType::kNone, T, row::kRoot, row::kTitle, row::kTitle},
@@ -366,14 +375,21 @@ void FlashTool::Build() {
       {0, 0, ValueType::kI64, WidgetType::kLevelBar, row::kRoot, row::kProgressBar, row::kProgressBar},
       {Handler(&ExitFlashTool), strings::kFlashExit, ValueType::kNone, WidgetType::kTextButton, row::kRoot, row::kExit,
        row::kExit},
+      {0, 0, ValueType::kNone, WidgetType::kPageContainer, row::kRoot, row::kInternetGroup, row::kInternetGroup},
+      {Handler(&OnInternetUpdateItem), strings::kInternetButton, ValueType::kNone, WidgetType::kTextButton,
+       row::kInternetGroup, row::kInternet, row::kInternet},
+      {0, 0, ValueType::kNone, WidgetType::kImage, row::kInternetGroup, row::kInternetRule, row::kInternetRule},
   }};
   // Without volumes there are no lists: only Exit and Escape work.
-  std::array<PageRow, 23> kept{};
+  std::array<PageRow, 26> kept{};
   size_t n = 0;
   for (const PageRow& r : rows) {
     const bool list = r.local_id == row::kDriveArea || r.local_id == row::kDriveList || r.local_id == row::kFileArea ||
                       r.local_id == row::kFileList;
     if (list && !volumes_) continue;
+    const bool internet =
+        r.local_id == row::kInternetGroup || r.local_id == row::kInternet || r.local_id == row::kInternetRule;
+    if (internet && !InternetOffered()) continue;
     kept[n++] = r;
   }
   page_ = BuildPageFromRows(std::span(kept.data(), n), kind::kFlashPage, {KindOf, true}, kStyles.table(),
@@ -560,13 +576,20 @@ void FlashTool::OnMethodChosen(Method method) {
     MarkMethod(method);
     return;
   }
-  MarkMethod(Method::kNone);
   if (method == Method::kStorage) {
+    MarkMethod(Method::kNone);
     ShowTool(false);
     return;
   }
-  // The update over the internet needs the network client, which this build does not have: the page stays.
-  engine::DebugLine(u"Flash tool: the update over the internet is not part of this build\n");
+  // The update over the internet needs the platform's network stack: without it the page stays, or the machine
+  // restarts with it turned on.
+  if (!session_.internet.EnsureNetworkStackEnabled()) return;
+  MarkMethod(Method::kNone);
+  session_.internet.Open();
+}
+
+void FlashTool::RefreshInternetButton() {
+  if (PageItemNode* button = FindLocal(page_.root, row::kInternet)) ShowDialogItem(*button, session_.host);
 }
 
 void FlashTool::OnMethodNext() {
@@ -590,17 +613,7 @@ void FlashTool::FlashCapsuleInMemory() {
     // The capsule stays where the earlier boot left it, from the resident driver's look at it to the flash.
     const base::Bytes capsule(reinterpret_cast<const uint8_t*>(address), length);  // NOLINT(performance-no-int-to-ptr)
     engine::DebugLine(u"Flash tool: capsule of %d bytes in memory\n", length);
-    FirmwareSectionOpeners openers;
-    base::Result<CapsuleFlashDriver> driver = CapsuleFlashDriver::Start(capsule, openers, nullptr);
-    if (driver && ValidateWithFlashDriver(driver->driver(), capsule)) {
-      std::u16string error;
-      if (FlashImage(driver->driver(), capsule, error).ok()) {
-        driver->Keep();
-        ResetAfterFlash(session_, strings::kFlashDoneTitle);
-      }
-      engine::DebugLine(u"Flash tool: the capsule in memory failed: %s\n", error.c_str());
-      SetProgressVisible(false);
-    }
+    FlashCapsule(capsule, CapsuleSource::kMemory);
   }
   // Whatever failed, the machine stays up and the tool goes on.
   (void)AskText(strings::kFlashDoneTitle, Text(strings::kFlashUpdateFailed), message_box::kOneButton);
@@ -648,39 +661,58 @@ void FlashTool::FlashFile(const std::u16string& path) {
     return;
   }
   // The capsule stays in this buffer from the resident driver's look at it to the flash.
+  FlashCapsule(capsule->span(), CapsuleSource::kFile);
+}
+
+void FlashTool::FlashDownloadedImage(base::Bytes image) {
+  if (!open_) return;
+  FlashCapsule(image, CapsuleSource::kDownload);
+  if (open_) ShowTool(true);
+}
+
+void FlashTool::FlashCapsule(base::Bytes capsule, CapsuleSource source) {
+  const bool asks = source != CapsuleSource::kMemory;
   FirmwareSectionOpeners openers;
   CapsuleRefusal refusal = CapsuleRefusal::kNotProper;
-  base::Result<CapsuleFlashDriver> driver = CapsuleFlashDriver::Start(capsule->span(), openers, &refusal);
+  base::Result<CapsuleFlashDriver> driver = CapsuleFlashDriver::Start(capsule, openers, &refusal);
   if (!driver) {
-    (void)Ask(strings::kFlashBoxTitle,
-              refusal == CapsuleRefusal::kNotUefi ? strings::kFlashNotUefi : strings::kFlashNotProper,
-              message_box::kOneButton);
+    if (asks) {
+      (void)Ask(strings::kFlashBoxTitle,
+                refusal == CapsuleRefusal::kNotUefi ? strings::kFlashNotUefi : strings::kFlashNotProper,
+                message_box::kOneButton);
+    }
     return;
   }
-  if (!ValidateWithFlashDriver(driver->driver(), capsule->span())) {
-    (void)Ask(strings::kFlashBoxTitle, strings::kFlashNotProper, message_box::kOneButton);
+  if (!ValidateWithFlashDriver(driver->driver(), capsule)) {
+    if (asks) (void)Ask(strings::kFlashBoxTitle, strings::kFlashNotProper, message_box::kOneButton);
     return;
   }
-  ShowNewFirmware(driver->driver());
   const protocols::FlashDriverData* d = driver->driver().data;
-  std::u16string info = Text(strings::kFlashBiosInformation);
-  if (d != nullptr) {
-    info += u"\n  Model: " + Ascii(d->model) + u"\n  Ver. " + Ascii(d->version_major) + Ascii(d->version_minor) +
-            u"\n  Date: " + Ascii(d->release_date);
+  if (asks) {
+    ShowNewFirmware(driver->driver());
+    std::u16string info = Text(strings::kFlashBiosInformation);
+    if (source == CapsuleSource::kDownload) info = Text(strings::kUpdateDownloaded) + u"\n" + info;
+    if (d != nullptr) {
+      info += u"\n  Model: " + Ascii(d->model) + u"\n  Ver. " + Ascii(d->version_major) + Ascii(d->version_minor) +
+              u"\n  Date: " + Ascii(d->release_date);
+    }
+    if (info.size() > kMostConfirmText) info.resize(kMostConfirmText);
+    if (AskText(strings::kFlashConfirmTitle, info, message_box::kYesNo) != message_box::kAnswerOk) return;
+    ShowTool(true);
+    RunOnePass();
   }
-  if (info.size() > kMostConfirmText) info.resize(kMostConfirmText);
-  if (AskText(strings::kFlashConfirmTitle, info, message_box::kYesNo) != message_box::kAnswerOk) return;
-
-  ShowTool(true);
-  RunOnePass();
-  if (d != nullptr) {
+  if (d != nullptr && source == CapsuleSource::kFile) {
     SetLabel(row::kPath, canonical_,
              Text(strings::kFlashPathPrefix) + folder_ + Ascii(d->model) + u"-Quor-" + Ascii(d->version_major) +
                  Ascii(d->version_minor) + u".CAP");
   }
   std::u16string error;
-  if (!FlashImage(driver->driver(), capsule->span(), error).ok()) {
+  if (!FlashImage(driver->driver(), capsule, error).ok()) {
     SetProgressVisible(false);
+    if (!asks) {
+      engine::DebugLine(u"Flash tool: the capsule in memory failed: %s\n", error.c_str());
+      return;
+    }
     engine::DebugLine(u"Flash tool: box %s\n", error.c_str());
     (void)session_.popups.GuiMessageBox(Text(strings::kFlashFailedTitle).c_str(), error.c_str(),
                                         message_box::kOneButton, nullptr);
@@ -780,6 +812,12 @@ uint64_t OnFlashFromInternetItem(uint64_t record, uint64_t) {
 uint64_t OnFlashMethodNext(uint64_t record, uint64_t) {
   if (record == ~uint64_t{0}) return 0;
   if (FlashTool* tool = FlashTool::Current()) tool->OnMethodNext();
+  return 0;
+}
+
+uint64_t OnInternetUpdateItem(uint64_t record, uint64_t) {
+  if (record == ~uint64_t{0}) return 0;
+  if (DialogSession* s = DialogSession::Current(); s != nullptr && s->flash.open()) s->internet.Open();
   return 0;
 }
 

@@ -61,6 +61,10 @@ class FlashTool {
   void Exit();
   // The flash driver's progress: the bar moves and the screen is painted; no input is handled meanwhile.
   void OnProgressTick();
+  // A release that the update over the internet downloaded: checked, shown and flashed as a capsule from a drive.
+  void FlashDownloadedImage(base::Bytes image);
+  // The internet button shows its text anew (offline or online).
+  void RefreshInternetButton();
 
   // The method page, shown over the tool when the board offers updates over the internet: a method's button marks
   // it, a second activation (or Next) goes on with the marked one.
@@ -84,6 +88,11 @@ class FlashTool {
   void FlashCapsuleInMemory();
   void ShowMethodPage();
   void MarkMethod(Method method);
+  // The one way to the flash part, for a file, a download and a capsule in memory: the running firmware's driver
+  // judges the capsule before the capsule's own driver starts, the user confirms what a file or a download holds,
+  // and the part is written; a success resets the machine, anything else returns.
+  enum class CapsuleSource : uint8_t { kFile, kDownload, kMemory };
+  void FlashCapsule(base::Bytes capsule, CapsuleSource source);
   base::Status FlashImage(protocols::FlashProtocol& driver, base::Bytes capsule, std::u16string& error);
   void SetProgressVisible(bool shown);
   void PaintOnly();
@@ -115,6 +124,7 @@ class FlashTool {
 uint64_t OnFlashDriveChosen(uint64_t record, uint64_t row);
 uint64_t OnFlashFileChosen(uint64_t record, uint64_t row);
 uint64_t ExitFlashTool(uint64_t record, uint64_t detail);
+uint64_t OnInternetUpdateItem(uint64_t record, uint64_t detail);
 uint64_t OnFlashFromStorageItem(uint64_t record, uint64_t detail);
 uint64_t OnFlashFromInternetItem(uint64_t record, uint64_t detail);
 uint64_t OnFlashMethodNext(uint64_t record, uint64_t detail);

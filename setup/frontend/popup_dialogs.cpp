@@ -531,6 +531,27 @@ uefi::EfiStatus PopupDialogs::GuiProgressBox(uint8_t action, const char16_t* tit
   return status;
 }
 
+void PopupDialogs::PaintProgress(uint64_t percentage) {
+  if (progress_.root == nullptr) return;
+  DialogHost& host = session_.host;
+  progress_percent_ = static_cast<uint32_t>(std::min<uint64_t>(percentage, 100));
+  if (PageItemNode* bar = FindLocal(progress_.root, progress_row::kBar);
+      bar != nullptr && bar->record != nullptr && bar->record->gui) {
+    bar->record->gui->value = progress_percent_;
+    ShowDialogItem(*bar, host);
+  }
+  if (PageItemNode* line = FindLocal(progress_.root, progress_row::kPercentage);
+      line != nullptr && line->record != nullptr && line->record->gui) {
+    std::u16string text = u"Progress: ";
+    const uint64_t shown = std::min<uint64_t>(percentage, 99);
+    if (shown >= 10) text += static_cast<char16_t>(u'0' + shown / 10);
+    text += static_cast<char16_t>(u'0' + shown % 10);
+    text += u'%';
+    line->record->gui->string_id = progress_text_.Set(host, text);
+    ShowDialogItem(*line, host);
+  }
+}
+
 // The text question.
 
 void PopupDialogs::BuildTextInputPage() {

@@ -89,6 +89,8 @@ class PopupDialogs {
                                uint64_t percentage, uint8_t* result);
   uefi::EfiStatus GuiProgressBox(uint8_t action, const char16_t* title, const char16_t* message, uint64_t percentage,
                                  uint8_t* result);
+  // The open box's share and percentage from a timer: its widgets take them, and nothing runs until the next paint.
+  void PaintProgress(uint64_t percentage);
 
   // Text question: returns when the dialog closes; "Ok" puts the typed text (at most max_length characters and a
   // terminator) into the result, "Cancel" leaves it as it was.

@@ -124,6 +124,12 @@ def test_another_driver_s_dialogs_and_forms_while_setup_is_shown(boot, tmp_path)
     assert removed.groups() == ("0", "consistent"), removed.group(0)
     assert not re.search(r"tables INCONSISTENT", board.log()), board.log()
 
-    # Setup still takes keys and is left as usual.
+    # Setup still takes keys: Escape goes back from the driver's page to its tab, and setup is left as usual.
+    drawn = board.log().count("debug: Setup: key 13 drawn")
+    board.press("esc")
+    deadline = time.monotonic() + 30
+    while board.log().count("debug: Setup: key 13 drawn") == drawn:
+        assert time.monotonic() < deadline, board.log()
+        time.sleep(0.1)
     board.leave_setup()
     board.wait_for_log(r"^debug: Boot: setup left \(EFI_SUCCESS\)$", 60)

@@ -466,8 +466,9 @@ void AdvancedModePage::BuildMenuTabs(ScaleFactors scale) {
     auto record = ItemRecord::Gui(kind::kMenuTab);
     record->gui->string_id = p.title;
     record->gui->page_data = reinterpret_cast<uint64_t>(tab.get());
-    // The favourites page answers its own tab once it exists; until then its tab opens the form as any other.
-    record->gui->handler_or_data = reinterpret_cast<uint64_t>(&AdvancedModePage::OnMenuTab);
+    // The favourites tab fills its form with the favourite questions before it opens it.
+    record->gui->handler_or_data = reinterpret_cast<uint64_t>(
+        p.form_id == kFavoritesTabForm ? &OnFavoritesTabFormOpen : &AdvancedModePage::OnMenuTab);
     record->page_index = static_cast<uint16_t>(i);
     record->form_id = p.form_id;
     node.Own(std::move(record));
@@ -720,8 +721,8 @@ uint64_t OnLastModifiedButton(uint64_t record, uint64_t) {
   return 0;
 }
 
-// The favourites and search pages, the fan control and Qv Mode pages and the FAQ panel are not built yet. Their buttons
-// answer by showing the Advanced page again with the focus kept on the button, so that pressing one changes nothing.
+// The fan control and Qv Mode pages and the FAQ panel are not built yet. Their buttons answer by showing the Advanced
+// page again with the focus kept on the button, so that pressing one changes nothing.
 uint64_t OnToolNotBuilt(uint64_t record, uint64_t) {
   DialogSession* s = DialogSession::Current();
   if (s == nullptr || record == 0 || record == ~uint64_t{0}) return 0;
@@ -739,7 +740,9 @@ FrameHandlers SetupFrameHandlers() {
   h.date_time = &OnClockClicked;
   h.language = &OnLanguageButton;
   h.led = &OnLedButton;
-  for (ItemHandler* later : {&h.favorites, &h.fan_control, &h.search, &h.qv_mode, &h.faq}) {
+  h.favorites = &OnMyFavoritesShortcut;
+  h.search = &OnSearchButton;
+  for (ItemHandler* later : {&h.fan_control, &h.qv_mode, &h.faq}) {
     *later = &OnToolNotBuilt;
   }
   return h;

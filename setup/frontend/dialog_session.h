@@ -7,6 +7,7 @@
 #include "setup/frontend/confirm_dialog.h"
 #include "setup/frontend/date_time_dialog.h"
 #include "setup/frontend/dialog_host.h"
+#include "setup/frontend/favourites.h"
 #include "setup/frontend/flash_tool.h"
 #include "setup/frontend/internet_update.h"
 #include "setup/frontend/language_dialog.h"
@@ -15,6 +16,7 @@
 #include "setup/frontend/popup_dialogs.h"
 #include "setup/frontend/profile_page.h"
 #include "setup/frontend/save_summary.h"
+#include "setup/frontend/setup_search.h"
 #include "setup/tools/screen_capture.h"
 
 namespace setup {
@@ -46,6 +48,8 @@ class DialogSession {
   DateTimeDialog clock{*this};
   BootMenuPopup boot_menu{*this};
   LanguageDialogs languages{*this};
+  Favourites favourites{*this};
+  SetupSearch search{*this};
 };
 
 }  // namespace setup

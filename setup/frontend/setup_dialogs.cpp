@@ -101,6 +101,10 @@ class SetupDialogs::Host final : public DialogHost {
     if (which == MainPage::kQv && session_.pages().qv() != nullptr && session_.pages().qv()->page() != nullptr) {
       return session_.pages().qv()->page()->root();
     }
+    if (which == MainPage::kFavourites) {
+      DialogSession* dialogs = DialogSession::Current();
+      return dialogs != nullptr ? dialogs->favourites.page_root() : nullptr;
+    }
     if (StartPages* start = session_.pages().start()) {
       if (which == MainPage::kStart) return start->start_page();
       if (which == MainPage::kBoot) return start->boot_page();
@@ -168,8 +172,10 @@ class SetupDialogs::Actions final : public SetupActions {
   void ApplyUserDefaults() override { engine_.saves().ApplyUserDefaults(); }
   void RememberLanguageAtSave() override { session_.pages().RememberSavedLanguage(); }
   void DiscardBoardState() override { session_.pages().DiscardBoardState(); }
-  // The favourites list is not part of this build: there is nothing to write.
-  base::Status SaveFavourites() override { return base::kUnsupported; }
+  base::Status SaveFavourites() override {
+    DialogSession* dialogs = DialogSession::Current();
+    return dialogs != nullptr ? dialogs->favourites.Save() : base::kNotStarted;
+  }
   base::Status WriteBootOrder(base::Bytes order) override {
     const uefi::EfiStatus status = uefi::Runtime().SetVariable(u"BootOrder", &uefi::kGlobalVariableGuid, kNvBsRt,
                                                                order.size(), const_cast<uint8_t*>(order.data()));

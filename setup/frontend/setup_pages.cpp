@@ -19,6 +19,7 @@
 #include "setup/frontend/language_dialog.h"
 #include "setup/frontend/page_display.h"
 #include "setup/frontend/session_items.h"
+#include "setup/frontend/setup_search.h"
 #include "setup/frontend/setup_session.h"
 
 namespace setup {
@@ -238,6 +239,7 @@ void SetupPages::BuildQvPage() {
   options.language = &OnLanguageButton;
   options.led = &OnLedButton;
   options.fan_control = OpenFanControlPage;
+  options.search = &OnSearchButton;
   if (!qv_->Build(options)) qv_.reset();
 }
 

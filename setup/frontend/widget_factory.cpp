@@ -91,8 +91,8 @@ gui::Widget* Construct(WidgetType type, gui::View* parent) {
       return gui::SetupPageContainer::Create(parent);
     case WidgetType::kCurveChart:
       return gui::CurveChart::Create(parent);
-    // The list item button is not in the toolkit yet: its nodes stay without widget.
     case WidgetType::kListItemButton:
+      return gui::ListItemButton::Create(parent);
     default:
       return nullptr;
   }

@@ -93,6 +93,15 @@ class SearchFrameBehaviour final : public ItemBehaviour {
 };
 const SearchFrameBehaviour kSearchFrame;
 
+// The query keeps what the user typed: it has no value of its own to be read again.
+class SearchQueryBehaviour final : public ItemBehaviour {
+ public:
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    GuiRowBehaviour().OnEvent(context, record, code, detail);
+  }
+};
+const SearchQueryBehaviour kSearchQueryBehaviour;
+
 using W = WidgetType;
 using V = gui::ValueType;
 
@@ -148,6 +157,7 @@ constexpr auto kStyles = [] {
   s.Panel(row::kRoot, 768, row::kDim, row::kFrame, row::kFace, row::kTitleBar, row::kTitle, b);
   s.Place(row::kInputPanel, b.ContentX(), b.BodyY(), b.ContentWidth(), kInputHeight);
   s.Field(row::kQuery, 0, 0, kFieldWidth);
+  s.With(row::kQuery, a::kVAlign, 1);
   s.Button(row::kOk, kFieldWidth + 16, -1);
   s.With(row::kOk, a::kY, static_cast<uint64_t>((d::kFieldHeight - d::kButtonHeight) / 2 + 1));
   s.Button(row::kExit, kFieldWidth + 16 + d::kButtonWidth + d::kButtonGap, -1);
@@ -228,6 +238,7 @@ void SetupSearch::Open() {
   if (context->behaviours != nullptr) {
     context->behaviours->Register(kind::kSearchRoot, kSearchFrame);
     context->behaviours->Register(kind::kSearchPanel, kSearchFrame);
+    context->behaviours->Register(kind::kSearchQuery, kSearchQueryBehaviour);
   }
   ClearRows();
   query_.clear();
@@ -268,7 +279,9 @@ void SetupSearch::ShowMessage(uint16_t title, std::u16string_view text) {
   host.SetReturnPage(dialog_.root, nullptr);
   const std::u16string copy(text);
   (void)session_.popups.ShowMessageBoxIdText(title, copy.c_str(), message_box::kOneButton, nullptr);
-  host.ShowPage(dialog_.root, nullptr);
+  // Back in the dialog, the query can be typed again.
+  PageItemNode* query = FindLocal(dialog_.root, row::kQuery);
+  host.ShowPage(dialog_.root, query != nullptr ? query->record : nullptr);
 }
 
 void SetupSearch::Search(std::u16string_view text) {
@@ -380,9 +393,8 @@ void SetupSearch::Close() {
   host.ShowPage(saved_page_, saved_item_);
   // What was changed in the dialog shows at once.
   if (saved_form_page_ != nullptr) host.RefreshItemTreeValues(*saved_form_page_);
-  if (saved_page_ != nullptr) {
-    host.RefreshItemTreeValues(*saved_page_);
-    if (context != nullptr && context->pages != nullptr) context->pages->ApplyItemDirtyLevels(*saved_page_);
+  if (saved_page_ != nullptr && context != nullptr && context->pages != nullptr) {
+    context->pages->ApplyItemDirtyLevels(*saved_page_);
   }
   host.App().ClearHover();
 }

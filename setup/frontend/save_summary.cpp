@@ -301,7 +301,7 @@ void SaveSummary::FillEventLogList() {
   uefi::RuntimeServices& rt = uefi::Runtime();
   uefi::EfiStatus status = rt.GetVariable(kEventLogName, &kSetupOwnGuid, nullptr, &size, nullptr);
   base::Buffer data;
-  if (status == base::kBufferTooSmall.raw() && size != 0) {
+  if (status == base::kBufferTooSmall.raw() && size != 0 && size <= kMostEventLogBytes) {
     base::Result<base::Buffer> buffer = base::Buffer::Allocate(size);
     if (buffer) {
       data = buffer.ReleaseValue();

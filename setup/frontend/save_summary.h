@@ -23,6 +23,8 @@ inline constexpr uefi::Guid kSetupOwnGuid = uefi::MakeGuid("4034591C-48EA-4CDC-8
 inline constexpr const char16_t* kEventLogName = u"BiosEventLog";
 // A list shows at most this many lines; the rest of a longer list is left out.
 inline constexpr size_t kMostListLines = 255;
+// A stored log longer than this is none that the setup wrote (it holds far more than a list shows): it is not read.
+inline constexpr size_t kMostEventLogBytes = 64 * 1024;
 
 // How a numeric question shows its value.
 enum class NumberDisplay : uint8_t { kSigned, kUnsigned, kHex };

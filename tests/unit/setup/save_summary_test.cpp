@@ -134,5 +134,18 @@ TEST_F(SaveSummaryTest, TheLastModifiedPageListsTheStoredLog) {
   EXPECT_EQ(CurrentPage(), advanced.root);
 }
 
+TEST_F(SaveSummaryTest, AStoredLogLongerThanAnyTheSetupWritesIsNotRead) {
+  std::vector<uint8_t> huge(kMostEventLogBytes + 2, 'a');
+  firmware.variables().Seed(kEventLogName, kSetupOwnGuid, 7, huge);
+  dialogs->summary.ShowEventLog();
+  EXPECT_EQ(dialogs->summary.log_lines().texts,
+            (std::vector<std::u16string>{u"You have not made any changes to the BIOS settings."}));
+  huge.resize(kMostEventLogBytes);
+  firmware.variables().Seed(kEventLogName, kSetupOwnGuid, 7, huge);
+  dialogs->summary.ShowEventLog();
+  EXPECT_EQ(dialogs->summary.log_lines().texts.size(), 1u);
+  EXPECT_EQ(dialogs->summary.log_lines().texts[0].size(), kMostEventLogBytes / 2);
+}
+
 }  // namespace
 }  // namespace setup

@@ -265,11 +265,15 @@ constexpr int32_t kListHeight = 440;
 constexpr int32_t kItemHeight = 30;
 constexpr int32_t kSmallButton = 60;
 
+constexpr uint32_t kPartByPart = 2;
+
 constexpr auto kStyles = [] {
   namespace a = gui::attr;
   namespace c = theme::color;
   DialogStyles<320> s;
   s.Place(fs::kRoot, 0, 0, 1024, 768);
+  // Tab goes from part to part: categories, tree, its buttons, the list, the page's buttons.
+  s.With(fs::kRoot, gui::attr::kNavigationMode, kPartByPart);
   s.Rectangle(fs::kBackground, 0, 0, 1024, 768, c::kGround);
   s.Rectangle(fs::kTreePanel, kMargin, kTop, kTreePanelWidth, kPanelHeight, c::kPanel);
   s.Rectangle(fs::kListPanel, kListPanelX, kTop, kListPanelWidth, kPanelHeight, c::kPanel);

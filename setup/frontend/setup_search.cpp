@@ -9,6 +9,7 @@
 #include "engine/forms/form_build.h"
 #include "engine/forms/question_fields.h"
 #include "gui/runtime/application.h"
+#include "gui/widgets/page_container.h"
 #include "gui/widgets/widget_values.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/advanced_page.h"
@@ -149,12 +150,16 @@ constexpr int32_t kFieldWidth = 420;
 constexpr int32_t kInputHeight = 96;
 constexpr int32_t kResultsTop = kInputHeight + 16;
 
+constexpr uint32_t kPartByPart = 2;
+
 constexpr auto kStyles = [] {
   namespace a = gui::attr;
   namespace d = theme::dialog;
   const DialogBox& b = kBox;
   DialogStyles<192> s;
   s.Panel(row::kRoot, 768, row::kDim, row::kFrame, row::kFace, row::kTitleBar, row::kTitle, b);
+  // Tab goes from the query to its buttons and on to the results.
+  s.With(row::kRoot, gui::attr::kNavigationMode, kPartByPart);
   s.Place(row::kInputPanel, b.ContentX(), b.BodyY(), b.ContentWidth(), kInputHeight);
   s.Field(row::kQuery, 0, 0, kFieldWidth);
   s.With(row::kQuery, a::kVAlign, 1);

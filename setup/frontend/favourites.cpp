@@ -7,13 +7,13 @@
 #include "engine/forms/engine_forms.h"
 #include "engine/forms/form_build.h"
 #include "engine/forms/question_fields.h"
+#include "gui/runtime/deferred_handler.h"
 #include "gui/runtime/focus.h"
 #include "gui/widgets/list_item.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/tree_node.h"
 #include "gui/widgets/view.h"
 #include "gui/widgets/widget_env.h"
-#include "gui/runtime/deferred_handler.h"
 #include "resources/strings/string_ids.h"
 #include "setup/frontend/advanced_page.h"
 #include "setup/frontend/dialog_rows.h"
@@ -212,10 +212,12 @@ const std::array<PageRow, 21> kRows = {{
     {0, 0, V::kNone, W::kVerticalList, row::kCategoryArea, row::kCategoryList, fs::kCategoryList},
     {0, 0, V::kNone, W::kPageContainer, row::kRoot, row::kTreeArea, fs::kTreeArea},
     {0, 0, V::kNone, W::kPageContainer, row::kRoot, row::kTreeButtons, fs::kTreeButtons},
-    {HandlerData(&OnPageUp), strings::kFavoritesPageUpSign, V::kText, W::kTextButton, row::kTreeButtons, row::kPageUp, fs::kPageUp},
-    {HandlerData(&OnPageDown), strings::kFavoritesPageDownSign, V::kText, W::kTextButton, row::kTreeButtons, row::kPageDown, fs::kPageDown},
-    {HandlerData(&OnToggleExpandAll), strings::kFavoritesExpandSign, V::kText, W::kTextButton, row::kTreeButtons, row::kExpandAll,
-     fs::kExpandAll},
+    {HandlerData(&OnPageUp), strings::kFavoritesPageUpSign, V::kText, W::kTextButton, row::kTreeButtons, row::kPageUp,
+     fs::kPageUp},
+    {HandlerData(&OnPageDown), strings::kFavoritesPageDownSign, V::kText, W::kTextButton, row::kTreeButtons,
+     row::kPageDown, fs::kPageDown},
+    {HandlerData(&OnToggleExpandAll), strings::kFavoritesExpandSign, V::kText, W::kTextButton, row::kTreeButtons,
+     row::kExpandAll, fs::kExpandAll},
     {0, ft::kExpandAll, V::kText, W::kTextLabel, row::kTreeButtons, row::kExpandLabel, fs::kExpandLabel},
     {0, 0, V::kNone, W::kPageContainer, row::kRoot, row::kListArea, fs::kListArea},
     {0, 0, V::kNone, W::kVerticalList, row::kListArea, row::kList, fs::kList},
@@ -663,7 +665,8 @@ void Favourites::ShowCategory(uint16_t form_id) {
   v->SetVisible(true);
   v->BringToFront();
   gui::View* items = tree->widget != nullptr ? tree->widget->inner() : nullptr;
-  if (items != nullptr && items->first_child() != nullptr) TakeFocus(gui::View::FindNextFocusable(items->first_child()));
+  if (items != nullptr && items->first_child() != nullptr)
+    TakeFocus(gui::View::FindNextFocusable(items->first_child()));
 }
 
 // ---- The list ----
@@ -744,8 +747,8 @@ void Favourites::OpenQuestion(ItemRecord& record) {
       continue;
     }
     gui::View* v = r->view();
-    gui::View* target = v != nullptr && v->first_child() != nullptr ? gui::View::FindNextFocusable(v->first_child())
-                                                                     : nullptr;
+    gui::View* target =
+        v != nullptr && v->first_child() != nullptr ? gui::View::FindNextFocusable(v->first_child()) : nullptr;
     if (target == nullptr) return;
     TakeFocus(target);
     if (gui::DeferredHandlerList* deferred = gui::Env().deferred) deferred->RunPending();
@@ -818,9 +821,8 @@ void Favourites::RebuildTabRows(PageItemNode& list, uint32_t page_index) {
     if (!found || !Qualifies(*context, *found->control)) continue;
     RowOptions options;
     options.row_focus = &FormPages::OnFormRowFocus;
-    PageItemNode* row = BuildControlRow(*context, list, context->engine->tables().HandleAt(found->page_index,
-                                                                                           found->position),
-                                        options);
+    PageItemNode* row = BuildControlRow(
+        *context, list, context->engine->tables().HandleAt(found->page_index, found->position), options);
     if (row == nullptr) continue;
     AddMemoryTimingCells(*context, *row, entry.form_id);
     ApplyStyleTable(*row, FormPages::Styles(), session_.host.Scale());

@@ -92,7 +92,8 @@ base::Result<std::vector<FavoriteEntry>> ReadStoredFavorites() {
   uint64_t read = size;
   status = rt.GetVariable(kMyFavName, &kFavouritesGuid, nullptr, &read, data.data());
   if (status != 0) return base::Status(status);
-  std::optional<std::vector<FavoriteEntry>> entries = ParseFavorites(base::Bytes(data.data(), static_cast<size_t>(read)));
+  std::optional<std::vector<FavoriteEntry>> entries =
+      ParseFavorites(base::Bytes(data.data(), static_cast<size_t>(read)));
   if (!entries) return base::kBadBufferSize;
   return std::move(*entries);
 }

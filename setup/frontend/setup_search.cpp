@@ -149,6 +149,8 @@ constexpr DialogBox kBox{.width = 880, .height = 660};
 constexpr int32_t kFieldWidth = 420;
 constexpr int32_t kInputHeight = 96;
 constexpr int32_t kResultsTop = kInputHeight + 16;
+// The buttons centred on the query's field.
+constexpr uint64_t kButtonInField = (theme::dialog::kFieldHeight - theme::dialog::kButtonHeight) / 2 + 1;
 
 constexpr uint32_t kPartByPart = 2;
 
@@ -164,9 +166,9 @@ constexpr auto kStyles = [] {
   s.Field(row::kQuery, 0, 0, kFieldWidth);
   s.With(row::kQuery, a::kVAlign, 1);
   s.Button(row::kOk, kFieldWidth + 16, -1);
-  s.With(row::kOk, a::kY, static_cast<uint64_t>((d::kFieldHeight - d::kButtonHeight) / 2 + 1));
+  s.With(row::kOk, a::kY, kButtonInField);
   s.Button(row::kExit, kFieldWidth + 16 + d::kButtonWidth + d::kButtonGap, -1);
-  s.With(row::kExit, a::kY, static_cast<uint64_t>((d::kFieldHeight - d::kButtonHeight) / 2 + 1));
+  s.With(row::kExit, a::kY, kButtonInField);
   s.Text(row::kNote, 0, d::kFieldHeight + 12, b.ContentWidth(), kInputHeight - d::kFieldHeight - 12,
          theme::type::kHelp);
   s.With(row::kNote, a::kTextColor, theme::color::kTextQuiet);
@@ -317,7 +319,7 @@ void SetupSearch::Search(std::u16string_view text) {
     if (at != std::u16string::npos) message.replace(at, 2, query_);
     if (message.size() > kMostMessageCharacters) message.resize(kMostMessageCharacters);
     ShowMessage(message_.Set(host, host.GetString(reinterpret_cast<uint64_t>(engine::kEngineStrings),
-                                                   strings::kSearchNotFoundTitle)),
+                                                  strings::kSearchNotFoundTitle)),
                 message);
   }
 }

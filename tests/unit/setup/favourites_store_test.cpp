@@ -16,7 +16,8 @@ std::vector<uint8_t> Stored(std::initializer_list<FavoriteEntry> entries) {
 TEST(Favourites, StoredListsAreReadBackInTheirOrder) {
   const std::vector<FavoriteEntry> list = {{7, 0, 10009}, {0, 2, 10010}, {0x1234, 0, 0xFFFF}};
   const std::vector<uint8_t> bytes = SerializeFavorites(list);
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{7, 0, 0, 0, 0x19, 0x27, 0, 0, 2, 0, 0x1A, 0x27, 0x34, 0x12, 0, 0, 0xFF, 0xFF}));
+  EXPECT_EQ(bytes,
+            (std::vector<uint8_t>{7, 0, 0, 0, 0x19, 0x27, 0, 0, 2, 0, 0x1A, 0x27, 0x34, 0x12, 0, 0, 0xFF, 0xFF}));
   EXPECT_EQ(ParseFavorites(bytes), list);
   EXPECT_EQ(ParseFavorites({}), std::vector<FavoriteEntry>{});
 }

@@ -172,6 +172,21 @@ class PackageTextBehaviour final : public ItemBehaviour {
 };
 const PackageTextBehaviour kPackageText;
 
+// The page's root: each tick of the page's timer shows the help of the question that the tree's focus is on.
+class FavouritesRootBehaviour final : public ItemBehaviour {
+ public:
+  void OnEvent(ItemContext& context, ItemRecord& record, uint32_t code, void* detail) const override {
+    if (code == gui::cb::kTick) {
+      if (Favourites* f = Running(); f != nullptr && f->page_root() != nullptr && f->page_root()->record == &record) {
+        f->FollowFocus();
+      }
+      return;
+    }
+    GuiRowBehaviour().OnEvent(context, record, code, detail);
+  }
+};
+const FavouritesRootBehaviour kFavouritesRoot;
+
 // ---- The page ----
 
 namespace row {
@@ -361,6 +376,14 @@ PageItemNode* VisibleTree(const std::vector<PageItemNode*>& trees) {
   return nullptr;
 }
 
+PageItemNode* FindNodeOfView(PageItemNode& node, const gui::View* view) {
+  if (node.view() == view) return &node;
+  for (PageItemNode* c = node.first_child; c != nullptr; c = c->next) {
+    if (PageItemNode* found = FindNodeOfView(*c, view)) return found;
+  }
+  return nullptr;
+}
+
 PageItemNode* FindByPageIndex(PageItemNode& parent, uint32_t style, uint32_t page_index) {
   for (PageItemNode* c = parent.first_child; c != nullptr; c = c->next) {
     if (c->style_id == style && c->record != nullptr && c->record->page_index == page_index) return c;
@@ -471,11 +494,13 @@ void Favourites::BuildPage() {
   ReleaseDialogTree(page_.root);
   trees_.clear();
   expanded_ = false;
+  help_shown_for_ = nullptr;
   ItemContext* context = Items();
   if (context == nullptr) return;
   if (context->behaviours != nullptr) {
     context->behaviours->Register(kind::kFavoritesCategory, kPackageText);
     context->behaviours->Register(kind::kFavoritesQuestion, kPackageText);
+    context->behaviours->Register(kind::kFavoritesRoot, kFavouritesRoot);
   }
   RebuildPageFromRows(page_, kRows, kind::kFavoritesRoot, {KindOf, true}, kStyles.table(), session_.host.Scale());
   if (page_.root == nullptr) return;
@@ -705,6 +730,20 @@ void Favourites::ShowQuestionHelp(ItemRecord& record) {
   help->record->gui->string_id = help_.Set(session_.host, text->view());
   RaiseDirty(help->dirty, DirtyLevel::kValue);
   Repaint();
+}
+
+void Favourites::FollowFocus() {
+  gui::FocusList* focus = gui::Env().focus;
+  gui::View* focused = focus != nullptr ? focus->focused() : nullptr;
+  if (focused == nullptr || !OnScreen()) return;
+  for (PageItemNode* tree : trees_) {
+    PageItemNode* node = FindNodeOfView(*tree, focused);
+    if (node == nullptr || node->record == nullptr || node->record->kind != kind::kFavoritesQuestion) continue;
+    if (node->record == help_shown_for_) return;
+    help_shown_for_ = node->record;
+    ShowQuestionHelp(*node->record);
+    return;
+  }
 }
 
 void Favourites::RemoveFocused(ItemRecord& record) {

@@ -114,6 +114,8 @@ class Favourites {
   void ShowCategory(uint16_t form_id);
   void AddQuestion(ItemRecord& record);
   void ShowQuestionHelp(ItemRecord& record);
+  // The help of the tree's focused question, when the focus has moved to another.
+  void FollowFocus();
   void RemoveFocused(ItemRecord& record);
   void OpenQuestion(ItemRecord& record);
   void DeleteAll();
@@ -144,6 +146,7 @@ class Favourites {
   std::vector<PageItemNode*> trees_;  // the form trees built so far, children of the tree area
   bool expanded_ = false;
   StringSlot help_;
+  const ItemRecord* help_shown_for_ = nullptr;
 };
 
 // Row handlers and the hot key.

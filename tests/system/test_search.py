@@ -3,7 +3,7 @@ shows on its own page and in the F10 summary. One character, and a query without
 
 import re
 
-from test_setup_values import DRAWN, FORM, click, count, enter_setup, keys, open_tab, squash, wait_count
+from test_setup_values import FORM, click, enter_setup, keys, open_tab, row_y, squash
 
 SEARCH = (72, 40, 952, 728)  # the dialog's panel
 RESULTS = (72, 220, 952, 728)
@@ -58,9 +58,8 @@ def test_a_query_lists_live_rows_and_short_or_unmatched_queries_are_told(boot, t
     board.press("ret")
     board.wait_for_text(r"(?i)search function", seconds=10, box=NOTE)
     keys(board, "esc")
-    board.wait_for_text(r"Target CPU", seconds=10, box=FORM)
+    board.wait_for_text(r"Fan control|Target CPU", seconds=10, box=FORM)  # the page it was opened over
 
 
 def row_of(board, tmp_path, words):
-    from test_setup_values import row_y
     return row_y(board, tmp_path, tuple(words.split()))

@@ -347,6 +347,8 @@ void SetupPages::RebindFormPages() {
 }
 
 void SetupPages::DiscardBoardState() {
+  // A launcher order dragged since the last save goes with the other unsaved changes.
+  if (start_ != nullptr) start_->DropLayoutOrder();
   if (language_at_save_.empty() || engine_.strings().engine_language() == language_at_save_) return;
   engine_.strings().SetEngineLanguage(language_at_save_);
 }

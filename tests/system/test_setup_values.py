@@ -174,7 +174,7 @@ def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, t
 
     setup = board.variable("Setup", SETUP_GUID)
     assert setup[3] == 1 and setup[4] == 1 and setup[44] == 1, setup[:48].hex()
-    assert setup[8:14].decode("utf-16-le") == "qa7", setup[8:40].hex()
+    assert setup[100:106].decode("utf-16-le") == "qa7", setup[100:132].hex()
     stored_log = board.variable("BiosEventLog", EVENT_LOG_GUID).decode("utf-16-le").split("\0")
     assert any(line.startswith("Power profile [Balanced]->[Maximum performance]") for line in stored_log), stored_log
 

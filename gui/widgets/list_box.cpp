@@ -170,6 +170,8 @@ void ListBox::SetData(std::unique_ptr<DataRecord> data) {
   layout_->Arrange(*content_);
   if (current_ >= count) current_ = 0;
   if (chosen_ >= count) chosen_ = 0;
+  // A list that has the focus already shows its current row from the start, not from the first key.
+  if (focused()) Highlight(current_, true);
   View* v = view();
   if (content_->auto_height() && sum > 0) {
     v->SetHeight(sum + 8);
@@ -187,6 +189,7 @@ void ListBox::SetValue(base::Buffer value) {
   chosen_ = index;
   Highlight(current_, false);
   current_ = index;
+  if (focused()) Highlight(current_, true);
 }
 
 // ---- Choosing ----

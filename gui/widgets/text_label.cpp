@@ -152,6 +152,11 @@ void FixedLabel::OnFocusIn() {
   UpdateColors();
 }
 
+void FixedLabel::OnFocusOut() {
+  SetFocused(false);
+  UpdateColors();
+}
+
 void FixedLabel::Activate() {
   if (!command_) return;
   Ref<FixedLabel> keep(this);
@@ -188,6 +193,12 @@ void FullWidthLabel::OnFocusIn() {
   SetFocused(true);
   // Unlike a list row, a full-width label tells its ancestors that it took the focus.
   Widget::OnFocusIn();  // NOLINT(bugprone-parent-virtual-call)
+  UpdateColors();
+}
+
+void FullWidthLabel::OnFocusOut() {
+  SetFocused(false);
+  Widget::OnFocusOut();  // NOLINT(bugprone-parent-virtual-call)
   UpdateColors();
 }
 

@@ -59,7 +59,10 @@ class FixedLabel : public TextLabel {
     argument_ = argument;
   }
   void OnClick(const PointerEvent& e) override;
+  // A list row keeps its focus to itself: lighting it up or down as a list's highlight moves tells the row, the
+  // field or the page around the list nothing.
   void OnFocusIn() override;
+  void OnFocusOut() override;
   void Activate() override;
   void ApplyAttributes(AttributeList list) override;
 
@@ -75,6 +78,7 @@ class FullWidthLabel : public FixedLabel {
   static FullWidthLabel* Create(View* parent);
   bool OnKey(KeyActionCode action) override;
   void OnFocusIn() override;
+  void OnFocusOut() override;
 
   FullWidthLabel(View* parent, int32_t width) : FixedLabel(parent, width) {}
 };

@@ -85,6 +85,19 @@ TEST_F(Lists, TwentyFiveOptionsShowTenRowsAndPageByWhatIsHidden) {
   EXPECT_EQ(l->current_index(), 0);
 }
 
+TEST_F(Lists, AFocusedListShowsItsCurrentRowBeforeAnyKey) {
+  ListBox* l = MakeList(4);
+  EXPECT_TRUE(l->item(0)->focused());
+  // Options and the value given while the list has the focus, as a dialog that is shown again gives them.
+  l->SetData(Options(5));
+  EXPECT_TRUE(l->item(0)->focused());
+  l->SetValue(Index(3));
+  EXPECT_TRUE(l->item(3)->focused());
+  EXPECT_FALSE(l->item(0)->focused());
+  session->focus().ClearFocus(l->view());
+  EXPECT_FALSE(l->item(3)->focused());
+}
+
 TEST_F(Lists, PlusWrapsAndTheListStaysFocusable) {
   ListBox* l = MakeList(3);
   Key(key::kEnd);

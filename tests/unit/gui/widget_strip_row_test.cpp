@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/runtime/focus.h"
+#include "gui/widgets/combo_box.h"
 #include "gui/widgets/page_container.h"
 #include "gui/widgets/strip_and_row.h"
 #include "gui/widgets/text_button.h"
@@ -73,6 +74,33 @@ TEST_F(StripRow, ARowGrowsToItsCellsAndHighlightsWhileFocused) {
   session->focus().ClearFocus(value->view());
   EXPECT_EQ(reports().back().detail, 3u);
   EXPECT_EQ(r->band()->background_color(), 0u);
+}
+
+TEST_F(StripRow, ARowStaysFocusedWhileItsComboListOpensMovesAndCloses) {
+  RowContainer* r = RowContainer::Create(main());
+  attrs.U32(attr::kX, 100).U32(attr::kY, 100).U32(attr::kWidth, 500).U32(attr::kHeight, 40);
+  attrs.U32(attr::kFocusedBackground, 0xff3a4250);
+  r->ApplyAttributes(attrs.list());
+  Bind(r);
+  ComboBox* c = ComboBox::Create(r->row());
+  c->view()->SetBounds(200, 2, 280, 36);
+  c->SetFocusable(true);
+  c->SetValueFormat(ValueFormat::kOptionList);
+  auto options = std::make_unique<OptionListData>();
+  for (const char16_t* t : {u"Balanced", u"Maximum performance", u"Quiet"})
+    options->options.push_back({ValueType::kText, t});
+  c->SetData(std::move(options));
+  c->SetValueType(ValueType::kOption);
+  c->RegisterFocus();
+  session->focus().SetFocus(c->view());
+  ASSERT_EQ(reports().size(), 1u);
+  // The list's highlight moving from row to row is no news to the row: it keeps its band and reports no leaving.
+  for (KeyActionCode k : {key::kEnter, key::kDown, key::kDown, key::kEscape, key::kEnter, key::kDown, key::kEnter}) {
+    Key(k);
+    EXPECT_EQ(r->band()->background_color(), 0xff3a4250u) << k;
+  }
+  EXPECT_FALSE(c->open());
+  for (const auto& report : reports()) EXPECT_FALSE(report.code == cb::kRowFocus && report.detail == 3u);
 }
 
 TEST_F(StripRow, ARowKeepsOrHandsOnItsKeysByItsMode) {

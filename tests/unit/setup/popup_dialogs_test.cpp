@@ -106,6 +106,7 @@ TEST_F(PopupDialogsTest, TheSelectionPopupListsWhatCanBeChosenAndAnswersTheCalle
     EXPECT_EQ(box->item_count(), 3);  // 300, 301, 300: the inactive one is not listed
     EXPECT_EQ(dialogs->popups.entry_ids(), (std::vector<uint16_t>{300, 301, 300}));
     EXPECT_EQ(Shown(Find(dialogs->popups.popup_root(), 20)), u"Boot from file");
+    EXPECT_TRUE(box->item(box->current_index())->focused()) << "the current row is lit before any key";
     PressKey(gui::key::kDown);
   });
   Then([&] { PressKey(gui::key::kDown); });

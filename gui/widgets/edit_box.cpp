@@ -69,7 +69,18 @@ void EditBox::OnWidthChanged() {
 void EditBox::OnHeightChanged() {
   if (view() == nullptr) return;
   inner_->SetHeight(view()->height() - 2 * v_padding);
-  if (!label_->view()->auto_height()) label_->view()->SetHeight(inner_->height());
+  View* t = label_->view();
+  if (t->auto_height()) return;
+  if (text_v_align_ != 1) {
+    t->SetHeight(inner_->height());
+    return;
+  }
+  // Centred: the text's line, placed from its top, sits in the middle of the field.
+  TextLayout line;
+  line.SetText(u"0", label_->Font(), 0);
+  const auto height = std::min(static_cast<int32_t>(line.LineHeight() + 0.5f), inner_->height());
+  t->SetHeight(height);
+  t->SetY((inner_->height() - height) / 2);
 }
 
 void EditBox::ApplyAttributes(AttributeList list) {
@@ -79,7 +90,8 @@ void EditBox::ApplyAttributes(AttributeList list) {
   View* t = label_->view();
   for (const WidgetAttribute& a : list) {
     if (a.id == attr::kClassValue) {
-      label_->v_align = a.U8();
+      text_v_align_ = a.U8();
+      label_->v_align = text_v_align_ == 1 ? 0 : text_v_align_;
       t->Invalidate();
     } else if (a.id == attr::kContentX) {
       t->SetX(a.I32());

@@ -82,6 +82,7 @@ class EditBox : public Widget {
   DisplayBase base_ = DisplayBase::kSigned;
   bool editing_ = false;
   bool has_buffer_ = false;
+  uint8_t text_v_align_ = 0;  // 0 top, 1 centre, 2 bottom
   TextElement* label_ = nullptr;
 };
 

@@ -121,7 +121,7 @@ class DialogStyles {
     Add(id, a::kFontSize, theme::dialog::kButtonType);
     return End();
   }
-  // An edit field: the theme's frame and fill by state, the text inset from the left.
+  // An edit field: the theme's frame and fill by state, the text inset from the left and centred down the field.
   constexpr DialogStyles& Field(uint32_t id, int32_t x, int32_t y, int32_t w) {
     namespace a = gui::attr;
     namespace c = theme::color;
@@ -139,6 +139,7 @@ class DialogStyles {
       Add(id, a::kFillColors + i, theme::field::kFills[i]);
     }
     Add(id, a::kContentX, 10);
+    Add(id, a::kClassValue, 1);  // an edit box reads it as the vertical alignment of its text
     Add(id, a::kFontSize, theme::type::kRow);
     return End();
   }

@@ -30,11 +30,11 @@ constexpr int32_t kPageWidth = 837;
 constexpr int32_t kPageHeight = 470;
 // The list leaves a gutter right of its rows for the scroll bar.
 constexpr int32_t kListWidth = 824;
-constexpr int32_t kRowWidth = 804;
+constexpr int32_t kRowWidth = theme::row::kWidth;
 constexpr int32_t kRowHeight = theme::row::kPitch;
 constexpr int32_t kFieldHeight = 30;
 constexpr int32_t kPromptWidth = 420;
-constexpr int32_t kValueWidth = 340;
+constexpr int32_t kValueWidth = theme::row::kValueWidth;
 constexpr int32_t kFullWidth = 780;
 constexpr uint32_t kRowType = theme::type::kRow;
 
@@ -45,20 +45,21 @@ constexpr std::array<StyleEntry, 7> PromptRun(uint32_t id, uint32_t text) {
            End(id)}};
 }
 
-// A value shown as text, or in a box of the field colour.
-constexpr std::array<StyleEntry, 7> ValueRun(uint32_t id, uint32_t background) {
+// A value shown as text, or in a box of the field colour; either way centred down its box.
+constexpr std::array<StyleEntry, 8> ValueRun(uint32_t id, uint32_t background) {
   return {{E(id, a::kWidth, kValueWidth), E(id, a::kHeight, background == 0 ? kRowHeight : kFieldHeight),
            E(id, a::kY, background == 0 ? 0 : 3), E(id, a::kFontSize, kRowType),
-           E(id, a::kTextColor, color::kTextStrong),
-           background == 0 ? E(id, a::kVAlign, 1) : E(id, a::kBackgroundColor, background), End(id)}};
+           E(id, a::kTextColor, color::kTextStrong), E(id, a::kVAlign, 1),
+           background == 0 ? E(id, a::kY, 0) : E(id, a::kBackgroundColor, background), End(id)}};
 }
 
 // A value that is edited in place (combo boxes, numbers, texts, passwords): the theme's frame and fill by state,
 // the text inset and centred in the field; a combo box draws its chevron in the quiet text colour.
-constexpr std::array<StyleEntry, 31> FieldRun(uint32_t id) {
-  std::array<StyleEntry, 31> run = {{
+constexpr std::array<StyleEntry, 32> FieldRun(uint32_t id) {
+  std::array<StyleEntry, 32> run = {{
       E(id, a::kHMargin, 10),
       E(id, a::kVAlign, 1),
+      E(id, a::kClassValue, 1),  // an edit box's and a combo box's text: centred down the field
       E(id, a::kWidth, kValueWidth),
       E(id, a::kHeight, kFieldHeight),
       E(id, a::kY, 3),
@@ -70,25 +71,27 @@ constexpr std::array<StyleEntry, 31> FieldRun(uint32_t id) {
       E(id, gui::attr::kComboArrowColor, theme::field::kArrow),
   }};
   for (uint32_t i = 0; i < 5; ++i) {
-    run[11 + i] = E(id, a::kBorderColors + i, theme::field::kFrames[i]);
-    run[16 + i] = E(id, a::kFillColors + i, theme::field::kFills[i]);
+    run[12 + i] = E(id, a::kBorderColors + i, theme::field::kFrames[i]);
+    run[17 + i] = E(id, a::kFillColors + i, theme::field::kFills[i]);
   }
   // The rows of a combo box's list: plain, and on the accent's band when focused or under the pointer.
   const uint32_t rows[8] = {color::kText,       0,
                             color::kTextStrong, color::kAccentSoft,
                             color::kTextStrong, color::kAccentFaint,
                             color::kTextStrong, color::kAccentSoft};
-  for (uint32_t i = 0; i < 8; ++i) run[21 + i] = E(id, gui::attr::kListItemColors + i, rows[i]);
-  run[29] = E(id, gui::attr::kListThumbColor, theme::field::kThumb);
-  run[30] = End(id);
+  for (uint32_t i = 0; i < 8; ++i) run[22 + i] = E(id, gui::attr::kListItemColors + i, rows[i]);
+  run[30] = E(id, gui::attr::kListThumbColor, theme::field::kThumb);
+  run[31] = End(id);
   return run;
 }
 
 // A field that is a button (a password's, which opens its dialog): the field's look, its frame and fill drawn.
+// A button reads the class value as its text's horizontal alignment: it keeps its text at the left.
 constexpr std::array<StyleEntry, 33> FieldButtonRun(uint32_t id) {
-  const std::array<StyleEntry, 31> field = FieldRun(id);
+  const std::array<StyleEntry, 32> field = FieldRun(id);
   std::array<StyleEntry, 33> run{};
-  std::copy(field.begin(), field.end() - 1, run.begin());
+  std::copy_if(field.begin(), field.end() - 1, run.begin(),
+               [](const StyleEntry& e) { return e.attribute != a::kClassValue; });
   run[30] = E(id, a::kBorderOn, 1);
   run[31] = E(id, a::kFillOn, 1);
   run[32] = End(id);
@@ -149,8 +152,8 @@ constexpr StyleEntry kFormLayout[] = {
     // Setup rows: a prompt column and a value column; the row's band shows the focus and the pointer.
     E(0x10000, a::kWidth, kRowWidth),
     E(0x10000, a::kHeight, kRowHeight),
-    E(0x10000, a::kLayoutFirst + 2, 14),
-    E(0x10000, a::kLayoutFirst + 4, 16),
+    E(0x10000, a::kLayoutFirst + 2, theme::row::kMargin),
+    E(0x10000, a::kLayoutFirst + 4, theme::row::kGap),
     E(0x10000, a::kFocusedBackground, color::kAccentSoft),
     E(0x10000, a::kHoverBackground, color::kHover),
     E(0x10000, a::kHoverFocusedBackground, color::kAccentSoft),
@@ -158,8 +161,8 @@ constexpr StyleEntry kFormLayout[] = {
     // A row that leads somewhere: as any row, with a chevron at its right end.
     E(control_style::kLinkRow, a::kWidth, kRowWidth),
     E(control_style::kLinkRow, a::kHeight, kRowHeight),
-    E(control_style::kLinkRow, a::kLayoutFirst + 2, 14),
-    E(control_style::kLinkRow, a::kLayoutFirst + 4, 16),
+    E(control_style::kLinkRow, a::kLayoutFirst + 2, theme::row::kMargin),
+    E(control_style::kLinkRow, a::kLayoutFirst + 4, theme::row::kGap),
     E(control_style::kLinkRow, a::kFocusedBackground, color::kAccentSoft),
     E(control_style::kLinkRow, a::kHoverBackground, color::kHover),
     E(control_style::kLinkRow, a::kHoverFocusedBackground, color::kAccentSoft),

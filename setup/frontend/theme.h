@@ -106,6 +106,11 @@ inline constexpr uint32_t kWord = color::kText;
 // as long as the share of the page in view.
 namespace row {
 inline constexpr int32_t kPitch = 36;
+// A form row's columns: the row inset by its margin on both sides, the prompt, a gap, the value column.
+inline constexpr int32_t kWidth = 804;
+inline constexpr int32_t kMargin = 14;
+inline constexpr int32_t kGap = 16;
+inline constexpr int32_t kValueWidth = 340;
 inline constexpr uint32_t kChevron = color::kTextQuiet;
 inline constexpr uint32_t kChevronFocused = color::kTextStrong;
 inline constexpr uint32_t kScrollTrack = color::kPanelEdge;

@@ -30,14 +30,14 @@ constexpr uint32_t kPromptLevels = 0x10013;
 constexpr uint8_t kRefreshTicks = 3;
 
 // Geometry of a row (as the form pages lay it out): the value column keeps its width, the prompt gives way.
-constexpr int32_t kRowHeight = 36;
+constexpr int32_t kRowHeight = theme::row::kPitch;
 constexpr int32_t kCellHeight = 30;
 constexpr int32_t kCellWidth = 64;
 constexpr int32_t kWideCellWidth = 90;
-constexpr int32_t kRowWidth = 816;
-constexpr int32_t kRowMargin = 14;
-constexpr int32_t kColumnGap = 16;
-constexpr int32_t kValueWidth = 340;
+constexpr int32_t kRowWidth = theme::row::kWidth;
+constexpr int32_t kRowMargin = theme::row::kMargin;
+constexpr int32_t kColumnGap = theme::row::kGap;
+constexpr int32_t kValueWidth = theme::row::kValueWidth;
 
 uint32_t CellWidth(uint32_t style) { return style >= kWideCellStyle ? kWideCellWidth : kCellWidth; }
 
@@ -63,7 +63,8 @@ std::vector<StyleEntry> MakeStyles() {
       // The prompt takes what the value column and the readouts leave of the row.
       const int32_t cells = level < 4 ? static_cast<int32_t>(level + 1) : 1;
       const int32_t cell = level < 4 ? kCellWidth : kWideCellWidth;
-      const int32_t width = kRowWidth - kRowMargin - kColumnGap - kValueWidth - cells * (cell + kColumnGap);
+      // The row's cells fit inside its margins: a wider row would wrap its value under the readouts.
+      const int32_t width = kRowWidth - 2 * kRowMargin - kColumnGap - kValueWidth - cells * (cell + kColumnGap);
       run(first + level, {{a::kWidth, static_cast<uint64_t>(width)},
                           {a::kHeight, kRowHeight},
                           {a::kFontSize, theme::type::kRow},

@@ -116,7 +116,8 @@ def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, t
     keys(board, "ret", "down", "ret")
     shown = text_brightness(board, tmp_path, prompt, "monitor.png")
     assert greyed + 40 < shown, (greyed, shown)
-    assert "Manual" in board.screen_text(FORM)
+    # Read from the rows alone: the focused row keeps its band, which Tesseract skips when it reads the whole form.
+    assert "Manual" in board.screen_text((0, ROW_Y[0] - 20, 840, ROW_Y[1] + 20))
 
     # A check box by pointer shows the row that it disables; a number typed into its field.
     click(board, *TABS["Advanced"])
@@ -174,7 +175,7 @@ def test_changed_values_show_their_dependants_and_last_through_the_reset(boot, t
 
     setup = board.variable("Setup", SETUP_GUID)
     assert setup[3] == 1 and setup[4] == 1 and setup[44] == 1, setup[:48].hex()
-    assert setup[100:106].decode("utf-16-le") == "qa7", setup[100:132].hex()
+    assert setup[100:106].decode("utf-16-le") == "qa7", setup[100:132].hex()  # the asset tag
     stored_log = board.variable("BiosEventLog", EVENT_LOG_GUID).decode("utf-16-le").split("\0")
     assert any(line.startswith("Power profile [Balanced]->[Maximum performance]") for line in stored_log), stored_log
 

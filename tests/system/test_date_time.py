@@ -6,8 +6,9 @@ import time
 
 CLOCK = (760, 28)
 TITLE = (232, 216, 792, 262)
-SECOND_BOX = (578, 422, 654, 450)
+SECOND_BOX = (578, 400, 660, 452)  # the second box with its name over it: Tesseract misreads the digits alone
 SYSTEM_TIME = (456, 238, 800, 264)
+DRAWN = r"^debug: Setup: key \d+ drawn$"
 SET = r"^debug: Setup: clock set to (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) \((\w+)\)$"
 
 
@@ -30,8 +31,14 @@ def test_the_clock_dialog_follows_the_clock_and_sets_it(boot, tmp_path):
     board.screenshot(tmp_path / "following.png")
 
     # A key in the hour box freezes the boxes; Escape leaves without touching the clock.
+    drawn = len(re.findall(DRAWN, board.log(), re.M))
     board.press("right", "right", "right")
     board.type_text("9")
+    # The boxes are read once the keys have been drawn: on a busy machine they may still be on their way.
+    deadline = time.monotonic() + 30
+    while len(re.findall(DRAWN, board.log(), re.M)) < drawn + 2:
+        assert time.monotonic() < deadline, "the keys were not drawn"
+        time.sleep(0.1)
     frozen = seconds_shown(board)
     time.sleep(2.5)
     assert seconds_shown(board) == frozen, "the boxes kept following the clock after a key"

@@ -39,11 +39,12 @@ TEST(BoardFormset, EveryKindOfControlAndConditionIsParsed) {
   FormBuild build{tables, state, services, false, std::nullopt};
   ASSERT_EQ(ParseFormset(record, build), base::kSuccess);
 
-  // The root form and its eight tabs; the security devices, drive and health pages under the tools tab.
+  // The root form and its eight tabs; the security devices, drive and health pages under the tools tab; the CPU
+  // features and USB configuration forms that hold default favourites.
   std::set<uint16_t> forms;
   for (uint32_t p = 1; p < tables.pages.size(); ++p) forms.insert(tables.pages[p].record().form_id);
   EXPECT_EQ(forms, (std::set<uint16_t>{10001, 10003, 10004, 10009, 10010, 10013, 10015, 10017, 10018, 10020, 10021,
-                                       10022, 10023, 10024}));
+                                       10022, 10023, 10024, 10037, 10089}));
 
   std::set<EngineKind> kinds;
   std::set<uint8_t> conditions;

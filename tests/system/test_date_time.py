@@ -39,6 +39,8 @@ def test_the_clock_dialog_follows_the_clock_and_sets_it(boot, tmp_path):
     while len(re.findall(DRAWN, board.log(), re.M)) < drawn + 2:
         assert time.monotonic() < deadline, "the keys were not drawn"
         time.sleep(0.1)
+    # Only some of the keys are marked as drawn: the last one may still be on its way.
+    time.sleep(2)
     frozen = seconds_shown(board)
     time.sleep(2.5)
     assert seconds_shown(board) == frozen, "the boxes kept following the clock after a key"

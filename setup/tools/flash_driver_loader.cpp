@@ -42,7 +42,9 @@ base::Result<base::Bytes> CapsuleFirmwareImage(base::Bytes capsule) {
   if (!HasCapsuleHeader(capsule)) return capsule;
   const uint32_t stated = Le32(capsule, protocols::capsule::kImageSizeOffset);
   if (stated > capsule.size()) return base::kCompromisedData;
-  if (stated != capsule.size()) return capsule;
+  // The resident driver's Validate judges the stated bytes only: what follows them is never searched, or a driver
+  // added after a signed capsule would run unchecked.
+  capsule = capsule.first(stated);
   const size_t offset =
       capsule[protocols::capsule::kImageOffsetOffset] | capsule[protocols::capsule::kImageOffsetOffset + 1] << 8;
   if (offset >= capsule.size()) return base::Bytes();

@@ -154,6 +154,13 @@ TEST_F(FlashDriverLoader, RefusedCapsulesLoadNothing) {
   ByteVector lying = Capsule();
   lying[protocols::capsule::kImageSizeOffset] += 1;  // one byte more than there is
   const ByteVector without_driver = Capsule(uefi::MakeGuid("0C3B8F54-2D17-4E0A-B6C9-71E2A45D9F30"));
+  // A capsule whose stated bytes hold no driver, with one added after them where the volume scan would meet it.
+  const ByteVector sound = Capsule();
+  ByteVector added(sound.begin(), sound.begin() + 0x40);
+  added[protocols::capsule::kImageSizeOffset] = 0x40;
+  added[protocols::capsule::kImageSizeOffset + 1] = 0;
+  added.resize(0x1000, 0);
+  added.insert(added.end(), sound.begin() + 0x40, sound.end());
   const struct {
     const char* what;
     ByteVector capsule;
@@ -163,6 +170,7 @@ TEST_F(FlashDriverLoader, RefusedCapsulesLoadNothing) {
       {"refused by the resident driver", Capsule(), 1, CapsuleRefusal::kNotProper},
       {"header states more bytes than there are", lying, 0, CapsuleRefusal::kNotProper},
       {"no flash driver inside", without_driver, 0, CapsuleRefusal::kNotUefi},
+      {"a driver only after the stated bytes", added, 0, CapsuleRefusal::kNotUefi},
   };
   for (const auto& c : cases) {
     verdict = c.verdict;

@@ -50,6 +50,8 @@ struct Time {
   uint8_t Pad2;
 };
 static_assert(sizeof(Time) == 16);
+// Time::TimeZone of a clock that keeps local time without saying its offset.
+inline constexpr int16_t kUnspecifiedTimeZone = 0x07FF;
 
 struct TimeCapabilities {
   uint32_t Resolution;

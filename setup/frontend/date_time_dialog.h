@@ -53,7 +53,8 @@ class DateTimeDialog {
 
   DialogSession& session_;
   PageTree page_;
-  uefi::Time time_{};
+  // A valid date until the clock is read, so that a clock that can't be read never gives Save an impossible one.
+  uefi::Time time_{2000, 1, 1, 0, 0, 0, 0, 0, uefi::kUnspecifiedTimeZone, 0, 0};
   bool following_clock_ = false;
 };
 

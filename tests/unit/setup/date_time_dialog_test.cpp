@@ -7,6 +7,8 @@
 #include "setup/frontend/item_events.h"
 #include "tests/unit/gui/screenshot.h"
 #include "tests/unit/setup/dialog_fixture.h"
+#include "uefi/firmware.h"
+#include "uefi/system_table.h"
 
 namespace setup {
 namespace {
@@ -115,6 +117,18 @@ TEST_F(DateTimeDialogTest, AChosenValueKeepsTheDateValid) {
     Report(s.box, gui::cb::kActivated, s.value);
     EXPECT_EQ(Boxes(), s.shown) << s.box << " " << s.value;
   }
+}
+
+// A clock that can't be read leaves the boxes on a valid date, never month 0 and day 0 for Save to send.
+TEST_F(DateTimeDialogTest, AClockThatCannotBeReadStillGivesAValidDate) {
+  auto& get_time = uefi::Runtime().GetTime;
+  const auto real = get_time;
+  get_time = [](uefi::Time*, uefi::TimeCapabilities*) EFIAPI -> uefi::EfiStatus { return base::kDeviceError.raw(); };
+  dialog().Open();
+  get_time = real;
+  EXPECT_GE(dialog().time().Month, 1);
+  EXPECT_GE(dialog().time().Day, 1);
+  EXPECT_EQ(Boxes(), u"1/1/2000 0:0:0");
 }
 
 TEST_F(DateTimeDialogTest, SaveSetsTheClockAndCancelLeavesItAlone) {

@@ -362,11 +362,15 @@ def test_engine_counts_take_no_default_and_the_board_lists_formsets_through_its_
 def test_board_template_row_compares_its_count_with_the_template_value(board):
     image = board["image"]
     # The lists: the formsets, the boot options (the boot order rows), the bootable entries (the boot override rows,
-    # which boot when chosen) and the exit actions (which ask their question when chosen).
+    # which boot when chosen), the exit actions (which ask their question when chosen), the drives with security and
+    # the health drivers and their controllers.
     assert image["special"] == {"B63BF800-F267-4F55-9217-E97FB3B69846": (14, 0),
                                 "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2": (1, 0),
                                 "052E6EB0-F240-42C5-8309-45874545C6B4": (1, 1),
-                                "6E0D9A4B-3C21-4F7A-8B5E-2D19C7A40F63": (2, 1)}
+                                "6E0D9A4B-3C21-4F7A-8B5E-2D19C7A40F63": (2, 1),
+                                "3DD0DE67-02D7-4129-914A-9F377CC34B0D": (8, 1),
+                                "6A1C4E2B-8F37-4D59-B0A4-3E9D27C58F11": (16, 1),
+                                "58279C2D-FB19-466E-B42E-CD437016DC25": (17, 1)}
     formset = board["formsets"][0][0]
     count_qid = formset.question_ids["FormsetCount"]
     templates = [op for op in formset.root.walk() if op.name == "SUPPRESS_IF" and op.children[0].name == "EQ_ID_VAL"
@@ -381,7 +385,7 @@ def test_a_list_that_boots_keeps_its_file_and_paths_behind_its_guid_record(tmp_p
     shutil.copytree(BOARD, tmp_path / "board")
     description = tmp_path / "board" / "setup_data.txt"
     text = description.read_text().replace("reserve 55", (
-        "variable 46 Tools 0D2B41A6-5C4F-4E0B-9F16-3A7E28C45B90 attributes=2 size=2 efi special-flags=1 "
+        "variable 47 Tools 0D2B41A6-5C4F-4E0B-9F16-3A7E28C45B90 attributes=2 size=2 efi special-flags=1 "
         "boot-file=7C04A583-9E3E-4F1C-AD65-E05268D0B4D1 boot-paths=\\EFI\\A.EFI|\\B.EFI\nreserve 55"))
     description.write_text(text)
     image = build_forms.build(tmp_path / "board")["setup_data.bin"]

@@ -28,13 +28,14 @@ def test_platform_formsets_are_parsed_evaluated_and_read(boot):
     assert sum(int(g[3]) for g in lines) > 20, "controls are shown"
     assert sum(int(g[5]) for g in lines) > 0, "some conditions hide what they guard"
     assert sum(int(g[7]) for g in lines) > 5, "values come from the platform's stores"
-    # The board's own formset: its root page and eight tabs, the settings its conditions hide and grey out, and
+    # The board's own formset: its root page and eight tabs with their forms (among them the CPU features and USB
+    # configuration forms of the default favourites), the settings its conditions hide and grey out, and
     # every value that fits a number read from its stores.
     assert re.search(r"^board: main formset of \d+ bytes published: 0x0$", board.log(), re.M), board.log()
     main = [g for g in lines if g[0].upper() == MAIN]
     assert len(main) == 1, board.log()
     main_pages, hidden, greyed, checks, read, questions = (int(main[0][i]) for i in (1, 5, 4, 6, 7, 8))
-    assert main_pages == 14, main
+    assert main_pages == 16, main
     assert hidden >= 2 and greyed >= 1 and checks == 0, main  # no check holds on the defaults
     # The engine's own lists (the boot order and the counts of boot options and entries, which the boot phase
     # writes, the word that the exit rows test, which only setup holds, and the two driver-health counts, which setup
